@@ -1,0 +1,56 @@
+// Clip synthesis (four voices into an 8-bit mono WAV image) and the chord
+// player that turns scale degrees of the current key into such a clip.
+#pragma once
+
+#include "audio_output.h"
+#include "tuning.h"
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+namespace harmovik {
+
+inline constexpr std::int32_t SampleRate = 11025;
+inline constexpr std::int32_t ChannelCount = 1;
+inline constexpr std::size_t kWavHeaderSize = 46;   // RIFF head, 18-byte fmt chunk, data head
+inline constexpr std::uint8_t kRestingLevel = 127;  // the byte of silence in every clip
+
+using Voices = std::array<Tenths, 4>;
+
+// The mixed waveform of four voices at phases x1..x4 (radians): each voice is
+// its fundamental with the third partial at -0.11 and the fifth at +0.041.
+double ToneSample(double x1, double x2, double x3, double x4);
+
+// Sample count of a clip: durationMs * 11025 / 1000, truncated; 0 for a
+// negative length.
+std::uint32_t SampleCount(std::int32_t durationMs);
+
+// The complete WAV image of four voices sounding for durationMs at `volume`.
+std::vector<std::uint8_t> BuildClip(const Voices& frequencies, std::int32_t durationMs,
+                                    std::uint8_t volume);
+
+// The same image computed sample by sample exactly as the formula reads: the
+// reference BuildClip must equal byte for byte.
+std::vector<std::uint8_t> BuildClipStraightforward(const Voices& frequencies,
+                                                   std::int32_t durationMs, std::uint8_t volume);
+
+// Semitone number of a major-scale degree: 1 (C) -> 1, 8 -> 13, 0 -> 0 (the H
+// below), -13 -> -23.
+int DegreeToSemitone(int degree);
+
+using Degrees = std::array<int, 4>;
+
+// The table slot a degree sounds at in the key `keyOffset`. A slot outside
+// the table is folded by octaves into it (the low bass of the keys H and
+// A#/Bb lands one octave up), so a chord keeps its root.
+int DegreeToSlot(int degree, int keyOffset);
+
+// The four frequencies a chord of degrees sounds at.
+Voices ChordFrequencies(const FreqTable& table, int keyOffset, const Degrees& degrees);
+
+// Builds the chord's clip from the table as it is now and plays it.
+void PlayChord(const FreqTable& table, int keyOffset, const Degrees& degrees,
+               std::int32_t durationMs, std::uint8_t volume, AudioOutput& output);
+
+} // namespace harmovik

@@ -1,0 +1,98 @@
+// The working frequency table and everything that sets or shows its values.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+namespace harmovik {
+
+// Every frequency is a count of tenths of a hertz: 4400 is 440 Hz.
+using Tenths = std::int32_t;
+
+// 60 slots, -24 to 35. Slot 12 * o + p is pitch class p (0 = C ... 11 = H)
+// in octave o (-2 to 2) relative to the middle octave; slots 0 to 11 are the
+// middle octave, the only one ever set from outside.
+class FreqTable {
+public:
+    static constexpr int kLowestSlot = -24;
+    static constexpr int kHighestSlot = 35;
+    static constexpr int kSlotCount = kHighestSlot - kLowestSlot + 1;
+    static constexpr int kPitchClasses = 12;
+
+    static constexpr bool contains(int slot) { return slot >= kLowestSlot && slot <= kHighestSlot; }
+
+    // Both throw std::out_of_range for a slot outside -24..35.
+    Tenths at(int slot) const;
+    void set(int slot, Tenths value);
+
+    bool operator==(const FreqTable&) const = default;
+
+private:
+    std::array<Tenths, kSlotCount> slots_{};
+};
+
+// A failed text-to-frequency conversion; what() is the message the user sees.
+class ConversionError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Nearest integer, an exact half going to the even neighbour: 1468.5 -> 1468,
+// 1555.5 -> 1556. Every rounding in the program is this one.
+double RoundHalfEven(double x);
+
+// The text a frequency box shows: 4400 -> "440", 2616 -> "261.6", -5 -> "-0.5"
+// (with `decimalSeparator` in place of the point).
+std::string TenthsToText(Tenths value, char decimalSeparator);
+
+// The value of a frequency box's text in tenths, rounded half to even on the
+// typed decimal digits themselves. Accepted: blanks (not tabs) around an
+// optional sign, digits with at most one `decimalSeparator`, an optional
+// exponent (E or e, optional sign, digits; no digits means 0). A lone
+// separator reads 0. Throws ConversionError with
+// "'<text>' is not a valid floating point value" for any other text and with
+// "Invalid floating point operation" when the tenths leave the 32-bit range.
+Tenths TextToTenths(std::string_view text, char decimalSeparator);
+
+// Derives the four outer octaves from the middle octave: the octaves above
+// are exact multiples (wrapping in 32 bits), the ones below rounded halves
+// and quarters.
+void DeriveOctaves(FreqTable& table);
+
+// What a tuning load writes to the window: the twelve frequency boxes in
+// pitch order and the tuning's name. The default does nothing, which is what
+// a load without a window needs.
+class TuningDisplay {
+public:
+    virtual ~TuningDisplay() = default;
+    // False when there is no window: loads then write the table directly.
+    virtual bool hasBoxes() const { return false; }
+    virtual void setBoxText(int /*pitchClass*/, const std::string& /*text*/) {}
+    virtual std::string boxText(int /*pitchClass*/) const { return {}; }
+    virtual void setTuningName(const std::string& /*name*/) {}
+};
+
+inline constexpr const char* kEqualTemperamentName = "Ligesvævende stemning";
+
+// Equal temperament with A at `pitchA` hertz (440 or 415): the boxes get the
+// values and are read back into the middle octave, the octaves are derived and
+// the name becomes "Ligesvævende stemning".
+void LoadEqualTemperament(FreqTable& table, int pitchA, TuningDisplay& display,
+                          char decimalSeparator);
+
+enum class Temperament { Just, Pythagorean, WellTempered };
+
+// The reference table of a historical tuning (C = 249 Hz) and its name.
+const std::array<Tenths, 12>& ReferenceTable(Temperament temperament);
+const char* TemperamentName(Temperament temperament);
+
+// A tabulated tuning scaled so that its A lands exactly on `pitchA` hertz:
+// sets the middle octave, derives the octaves, names the tuning and shows the
+// values in the boxes.
+void LoadPreset(FreqTable& table, Temperament temperament, int pitchA,
+                TuningDisplay& display, char decimalSeparator);
+
+} // namespace harmovik
