@@ -1,0 +1,17 @@
+// Sound through the Windows multimedia player: sndPlaySoundA with SND_MEMORY
+// alone plays an image from memory synchronously.
+
+#include "windows_output.h"
+
+#include <windows.h>
+#include <mmsystem.h>
+
+namespace harmovik {
+
+void WindowsOutput::play(std::span<const std::uint8_t> wavImage) {
+    if (cancelled() || wavImage.empty())
+        return;
+    sndPlaySoundA(reinterpret_cast<LPCSTR>(wavImage.data()), SND_MEMORY);
+}
+
+} // namespace harmovik
