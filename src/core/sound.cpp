@@ -1,0 +1,232 @@
+#include "sound.h"
+
+#include <cmath>
+#include <numbers>
+#include <stdexcept>
+
+namespace harmovik {
+
+namespace {
+
+constexpr double kPhaseDivisor = SampleRate * 10.0;  // frequencies are in tenths
+
+// The phase of a voice at sample t, evaluated in the order the formula is
+// written: 2t, times pi, times the frequency, over 110250.
+double Phase(Tenths frequency, std::uint32_t t) {
+    return static_cast<double>(2.0 * t) * std::numbers::pi * frequency / kPhaseDivisor;
+}
+
+// The byte of a waveform value already scaled by the volume.
+std::uint8_t LevelByte(double scaled) {
+    // |waveform| <= 0.4604, so the scaled value stays within +-118 and fits an int.
+    const auto level = static_cast<int>(scaled);  // truncates toward zero
+    return static_cast<std::uint8_t>((level + kRestingLevel) & 0xFF);
+}
+
+std::uint8_t SampleByte(double waveform, std::uint8_t volume) {
+    return LevelByte(waveform * volume);
+}
+
+void AppendLe(std::vector<std::uint8_t>& out, std::uint32_t value, int bytes) {
+    for (int k = 0; k < bytes; ++k)
+        out.push_back(static_cast<std::uint8_t>(value >> (8 * k)));
+}
+
+void AppendTag(std::vector<std::uint8_t>& out, const char (&tag)[5]) {
+    out.insert(out.end(), tag, tag + 4);
+}
+
+std::vector<std::uint8_t> ClipHeader(std::uint32_t samples) {
+    constexpr std::uint32_t kBlockAlign = ChannelCount * 8 / 8;
+    std::vector<std::uint8_t> image;
+    image.reserve(kWavHeaderSize + samples);
+    AppendTag(image, "RIFF");
+    AppendLe(image, samples + 38, 4);
+    AppendTag(image, "WAVE");
+    AppendTag(image, "fmt ");
+    AppendLe(image, 18, 4);  // the format chunk carries an extra-size word
+    AppendLe(image, 1, 2);   // PCM
+    AppendLe(image, ChannelCount, 2);
+    AppendLe(image, SampleRate, 4);
+    AppendLe(image, kBlockAlign * SampleRate, 4);
+    AppendLe(image, kBlockAlign, 2);
+    AppendLe(image, 8, 2);
+    AppendLe(image, 0, 2);
+    AppendTag(image, "data");
+    AppendLe(image, samples, 4);
+    return image;
+}
+
+// --- Fast rendering -------------------------------------------------------
+//
+// Twelve sines a sample make the straightforward loop slow. The fast path
+// takes one sine and cosine per voice every kBlock samples and rotates them
+// by a table of in-block angles, and gets the third and fifth partials from
+// sin x by the multiple-angle identities. That differs from the library sines
+// by far less than kTruncationMargin / volume; wherever the scaled sample
+// lies that close to an integer, where the truncation could come out
+// differently, the sample is evaluated the straightforward way. The bytes
+// are therefore the same as the straightforward loop's.
+
+constexpr std::uint32_t kBlock = 256;
+constexpr double kTruncationMargin = 1e-6;
+// Up to this phase the rounding of the phase itself (a few ulp, ~1e-10 rad)
+// stays far inside the margin; longer or higher clips take the plain loop.
+constexpr double kFastPhaseLimit = 1e6;
+
+struct Partials {
+    double s1, s3, s5;
+};
+
+Partials FromSine(double s) {
+    const double s2 = s * s;
+    return {s, s * (3.0 - 4.0 * s2), s * (5.0 + s2 * (16.0 * s2 - 20.0))};
+}
+
+bool FastPathApplies(const Voices& frequencies, std::uint32_t samples) {
+    for (Tenths f : frequencies)
+        if (std::fabs(Phase(f, samples)) > kFastPhaseLimit)
+            return false;
+    return true;
+}
+
+void RenderFast(const Voices& f, std::uint32_t samples, std::uint8_t volume,
+                std::vector<std::uint8_t>& image) {
+    // Voices that repeat another's frequency share its sines: the values are
+    // bitwise the same, so the sums in voice order are unchanged.
+    std::array<int, 4> source{};
+    for (int k = 0; k < 4; ++k) {
+        source[static_cast<std::size_t>(k)] = k;
+        for (int j = 0; j < k; ++j)
+            if (f[static_cast<std::size_t>(j)] == f[static_cast<std::size_t>(k)]) {
+                source[static_cast<std::size_t>(k)] = j;
+                break;
+            }
+    }
+
+    struct Rotation {
+        std::array<double, kBlock> cos, sin;
+    };
+    std::vector<Rotation> rotations(4);
+    for (std::size_t k = 0; k < 4; ++k) {
+        if (source[k] != static_cast<int>(k))
+            continue;
+        for (std::uint32_t j = 0; j < kBlock; ++j) {
+            const double x = Phase(f[k], j);
+            rotations[k].cos[j] = std::cos(x);
+            rotations[k].sin[j] = std::sin(x);
+        }
+    }
+
+    std::array<std::array<double, kBlock>, 4> sine{};
+    for (std::uint32_t start = 0; start < samples; start += kBlock) {
+        const std::uint32_t count = std::min(kBlock, samples - start);
+        for (std::size_t k = 0; k < 4; ++k) {
+            if (source[k] != static_cast<int>(k))
+                continue;
+            const double x0 = Phase(f[k], start);
+            const double s0 = std::sin(x0), c0 = std::cos(x0);
+            const Rotation& r = rotations[k];
+            for (std::uint32_t j = 0; j < count; ++j)
+                sine[k][j] = s0 * r.cos[j] + c0 * r.sin[j];  // sin(x0 + xj)
+        }
+        for (std::uint32_t j = 0; j < count; ++j) {
+            const std::uint32_t t = start + j;
+            std::array<Partials, 4> p{};
+            for (std::size_t k = 0; k < 4; ++k)
+                p[k] = FromSine(sine[static_cast<std::size_t>(source[k])][j]);
+            const double s1 = p[0].s1 + p[1].s1 + p[2].s1 + p[3].s1;
+            const double s3 = p[0].s3 + p[1].s3 + p[2].s3 + p[3].s3;
+            const double s5 = p[0].s5 + p[1].s5 + p[2].s5 + p[3].s5;
+            const double scaled = (s1 - 0.11 * s3 + 0.041 * s5) / 10 * volume;
+            if (std::fabs(scaled - std::round(scaled)) < kTruncationMargin)
+                image.push_back(SampleByte(ToneSample(Phase(f[0], t), Phase(f[1], t),
+                                                      Phase(f[2], t), Phase(f[3], t)),
+                                           volume));
+            else
+                image.push_back(LevelByte(scaled));
+        }
+    }
+}
+
+} // namespace
+
+double ToneSample(double x1, double x2, double x3, double x4) {
+    const double s1 = std::sin(x1) + std::sin(x2) + std::sin(x3) + std::sin(x4);
+    const double s3 = std::sin(3 * x1) + std::sin(3 * x2) + std::sin(3 * x3) + std::sin(3 * x4);
+    const double s5 = std::sin(5 * x1) + std::sin(5 * x2) + std::sin(5 * x3) + std::sin(5 * x4);
+    return (s1 - 0.11 * s3 + 0.041 * s5) / 10;
+}
+
+std::uint32_t SampleCount(std::int32_t durationMs) {
+    if (durationMs <= 0)
+        return 0;
+    // Widened: 11025 times a long length would overflow 32 bits.
+    return static_cast<std::uint32_t>(std::int64_t{durationMs} * SampleRate / 1000);
+}
+
+std::vector<std::uint8_t> BuildClipStraightforward(const Voices& f, std::int32_t durationMs,
+                                                   std::uint8_t volume) {
+    const std::uint32_t samples = SampleCount(durationMs);
+    std::vector<std::uint8_t> image = ClipHeader(samples);
+    for (std::uint32_t t = 0; t < samples; ++t) {
+        const double s = ToneSample(Phase(f[0], t), Phase(f[1], t), Phase(f[2], t), Phase(f[3], t));
+        image.push_back(SampleByte(s, volume));
+    }
+    return image;
+}
+
+std::vector<std::uint8_t> BuildClip(const Voices& frequencies, std::int32_t durationMs,
+                                    std::uint8_t volume) {
+    const std::uint32_t samples = SampleCount(durationMs);
+    const bool silent =
+        volume == 0 || (frequencies[0] == 0 && frequencies[1] == 0 && frequencies[2] == 0 &&
+                        frequencies[3] == 0);
+    if (silent) {
+        std::vector<std::uint8_t> image = ClipHeader(samples);
+        image.resize(kWavHeaderSize + samples, kRestingLevel);
+        return image;
+    }
+    if (!FastPathApplies(frequencies, samples))
+        return BuildClipStraightforward(frequencies, durationMs, volume);
+    std::vector<std::uint8_t> image = ClipHeader(samples);
+    RenderFast(frequencies, samples, volume, image);
+    return image;
+}
+
+int DegreeToSemitone(int degree) {
+    // Keeps 12 * octave comfortably inside int.
+    constexpr int kLimit = 100'000'000;
+    if (degree < -kLimit || degree > kLimit)
+        throw std::out_of_range("scale degree out of range: " + std::to_string(degree));
+    static constexpr std::array<int, 7> kStep = {1, 3, 5, 6, 8, 10, 12};
+    const int fromC = degree - 1;
+    const int octave = fromC >= 0 ? fromC / 7 : -((-fromC + 6) / 7);  // floor division
+    const int step = fromC - 7 * octave;                              // 0..6
+    return 12 * octave + kStep[static_cast<std::size_t>(step)];
+}
+
+int DegreeToSlot(int degree, int keyOffset) {
+    std::int64_t slot = std::int64_t{DegreeToSemitone(degree)} + keyOffset - 1;
+    if (slot < FreqTable::kLowestSlot)
+        slot += 12 * ((FreqTable::kLowestSlot - slot + 11) / 12);
+    else if (slot > FreqTable::kHighestSlot)
+        slot -= 12 * ((slot - FreqTable::kHighestSlot + 11) / 12);
+    return static_cast<int>(slot);
+}
+
+Voices ChordFrequencies(const FreqTable& table, int keyOffset, const Degrees& degrees) {
+    Voices voices{};
+    for (std::size_t k = 0; k < voices.size(); ++k)
+        voices[k] = table.at(DegreeToSlot(degrees[k], keyOffset));
+    return voices;
+}
+
+void PlayChord(const FreqTable& table, int keyOffset, const Degrees& degrees,
+               std::int32_t durationMs, std::uint8_t volume, AudioOutput& output) {
+    const std::vector<std::uint8_t> clip =
+        BuildClip(ChordFrequencies(table, keyOffset, degrees), durationMs, volume);
+    output.play(clip);
+}
+
+} // namespace harmovik
