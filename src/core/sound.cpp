@@ -1,6 +1,8 @@
 #include "sound.h"
 
 #include <cmath>
+#include <cstdint>
+#include <string>
 #include <numbers>
 #include <stdexcept>
 
@@ -158,16 +160,28 @@ double ToneSample(double x1, double x2, double x3, double x4) {
     return (s1 - 0.11 * s3 + 0.041 * s5) / 10;
 }
 
-std::uint32_t SampleCount(std::int32_t durationMs) {
+std::uint64_t SampleCount(std::int32_t durationMs) {
     if (durationMs <= 0)
         return 0;
     // Widened: 11025 times a long length would overflow 32 bits.
-    return static_cast<std::uint32_t>(std::int64_t{durationMs} * SampleRate / 1000);
+    return static_cast<std::uint64_t>(std::int64_t{durationMs} * SampleRate / 1000);
 }
+
+namespace {
+
+std::uint32_t ClipSamples(std::int32_t durationMs) {
+    const std::uint64_t samples = SampleCount(durationMs);
+    if (samples > std::uint64_t{UINT32_MAX} - 38)
+        throw std::length_error("a clip of " + std::to_string(durationMs) +
+                                " ms is too long for a WAV image");
+    return static_cast<std::uint32_t>(samples);
+}
+
+} // namespace
 
 std::vector<std::uint8_t> BuildClipStraightforward(const Voices& f, std::int32_t durationMs,
                                                    std::uint8_t volume) {
-    const std::uint32_t samples = SampleCount(durationMs);
+    const std::uint32_t samples = ClipSamples(durationMs);
     std::vector<std::uint8_t> image = ClipHeader(samples);
     for (std::uint32_t t = 0; t < samples; ++t) {
         const double s = ToneSample(Phase(f[0], t), Phase(f[1], t), Phase(f[2], t), Phase(f[3], t));
@@ -178,7 +192,7 @@ std::vector<std::uint8_t> BuildClipStraightforward(const Voices& f, std::int32_t
 
 std::vector<std::uint8_t> BuildClip(const Voices& frequencies, std::int32_t durationMs,
                                     std::uint8_t volume) {
-    const std::uint32_t samples = SampleCount(durationMs);
+    const std::uint32_t samples = ClipSamples(durationMs);
     const bool silent =
         volume == 0 || (frequencies[0] == 0 && frequencies[1] == 0 && frequencies[2] == 0 &&
                         frequencies[3] == 0);

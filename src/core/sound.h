@@ -23,10 +23,12 @@ using Voices = std::array<Tenths, 4>;
 double ToneSample(double x1, double x2, double x3, double x4);
 
 // Sample count of a clip: durationMs * 11025 / 1000, truncated; 0 for a
-// negative length.
-std::uint32_t SampleCount(std::int32_t durationMs);
+// negative length. Exact over the whole 32-bit range of lengths.
+std::uint64_t SampleCount(std::int32_t durationMs);
 
 // The complete WAV image of four voices sounding for durationMs at `volume`.
+// Throws std::length_error for a length whose samples no WAV image can hold
+// (over 4 GiB, about 108 hours).
 std::vector<std::uint8_t> BuildClip(const Voices& frequencies, std::int32_t durationMs,
                                     std::uint8_t volume);
 
