@@ -121,6 +121,14 @@ void RenderFast(const Voices& f, std::uint32_t samples, std::uint8_t volume,
     }
 
     std::array<std::array<double, kBlock>, 4> sine{};
+    std::array<const double*, 4> voice{};
+    for (std::size_t k = 0; k < 4; ++k)
+        voice[k] = sine[static_cast<std::size_t>(source[k])].data();
+
+    image.resize(kWavHeaderSize + samples);
+    std::uint8_t* out = image.data() + kWavHeaderSize;
+    std::array<double, kBlock> scaled{};
+    const double gain = volume;
     for (std::uint32_t start = 0; start < samples; start += kBlock) {
         const std::uint32_t count = std::min(kBlock, samples - start);
         for (std::size_t k = 0; k < 4; ++k) {
@@ -133,20 +141,24 @@ void RenderFast(const Voices& f, std::uint32_t samples, std::uint8_t volume,
                 sine[k][j] = s0 * r.cos[j] + c0 * r.sin[j];  // sin(x0 + xj)
         }
         for (std::uint32_t j = 0; j < count; ++j) {
-            const std::uint32_t t = start + j;
-            std::array<Partials, 4> p{};
-            for (std::size_t k = 0; k < 4; ++k)
-                p[k] = FromSine(sine[static_cast<std::size_t>(source[k])][j]);
-            const double s1 = p[0].s1 + p[1].s1 + p[2].s1 + p[3].s1;
-            const double s3 = p[0].s3 + p[1].s3 + p[2].s3 + p[3].s3;
-            const double s5 = p[0].s5 + p[1].s5 + p[2].s5 + p[3].s5;
-            const double scaled = (s1 - 0.11 * s3 + 0.041 * s5) / 10 * volume;
-            if (std::fabs(scaled - std::round(scaled)) < kTruncationMargin)
-                image.push_back(SampleByte(ToneSample(Phase(f[0], t), Phase(f[1], t),
-                                                      Phase(f[2], t), Phase(f[3], t)),
-                                           volume));
-            else
-                image.push_back(LevelByte(scaled));
+            const Partials p0 = FromSine(voice[0][j]), p1 = FromSine(voice[1][j]),
+                           p2 = FromSine(voice[2][j]), p3 = FromSine(voice[3][j]);
+            const double s1 = p0.s1 + p1.s1 + p2.s1 + p3.s1;
+            const double s3 = p0.s3 + p1.s3 + p2.s3 + p3.s3;
+            const double s5 = p0.s5 + p1.s5 + p2.s5 + p3.s5;
+            scaled[j] = (s1 - 0.11 * s3 + 0.041 * s5) / 10 * gain;
+        }
+        for (std::uint32_t j = 0; j < count; ++j) {
+            const auto level = static_cast<int>(scaled[j]);
+            const double fraction = std::fabs(scaled[j] - level);
+            if (fraction < kTruncationMargin || fraction > 1 - kTruncationMargin) {
+                const std::uint32_t t = start + j;
+                out[start + j] = SampleByte(
+                    ToneSample(Phase(f[0], t), Phase(f[1], t), Phase(f[2], t), Phase(f[3], t)),
+                    volume);
+            } else {
+                out[start + j] = static_cast<std::uint8_t>((level + kRestingLevel) & 0xFF);
+            }
         }
     }
 }
