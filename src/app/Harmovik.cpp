@@ -1,0 +1,21 @@
+// Program entry: the application, its window and the message loop.
+#include "Main.h"
+#include "pulse_output.h"
+
+#include <QApplication>
+
+#include <clocale>
+
+int main(int argc, char* argv[]) {
+    QApplication application(argc, argv);
+    // Numbers in the window follow the user's locale through QLocale; the C
+    // library's own number handling stays in the neutral form.
+    std::setlocale(LC_NUMERIC, "C");
+    QGuiApplication::setDesktopFileName(QStringLiteral("harmovik"));
+    QApplication::setWindowIcon(TForm1::applicationIcon());
+
+    harmovik::PulseOutput output;
+    TForm1 form(output);
+    form.show();
+    return QApplication::exec();
+}

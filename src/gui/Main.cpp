@@ -1,0 +1,615 @@
+#include "Main.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QFocusEvent>
+#include <QFont>
+#include <QGroupBox>
+#include <QIcon>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QMessageBox>
+#include <QPalette>
+#include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
+#include <QTimer>
+
+#include <cstddef>
+#include <stdexcept>
+
+using harmovik::Temperament;
+using harmovik::Tenths;
+
+namespace {
+
+QString qs(const std::string& text) { return QString::fromStdString(text); }
+
+// The window font: 11 pixels high, with stand-ins where the classic dialog
+// face is not installed.
+QFont windowFont(int pixelSize) {
+    QFont font;
+    font.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("Liberation Sans"),
+                      QStringLiteral("Arial"), QStringLiteral("Helvetica"),
+                      QStringLiteral("DejaVu Sans"), QStringLiteral("Sans Serif")});
+    font.setStyleHint(QFont::SansSerif);
+    font.setPixelSize(pixelSize);
+    return font;
+}
+
+void setColours(QWidget* widget, const QColor& face, const QColor& text) {
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::Base, face);
+    palette.setColor(QPalette::Text, text);
+    widget->setPalette(palette);
+}
+
+// The key display's text for each key k, from k = 6 (the bar at the top)
+// down to k = -7 (the bar at the bottom).
+constexpr std::array<const char*, 14> kKeyNames = {
+    "F#/Gb", "    F", "    E", "D#/Eb", "    D ", "C#/Db", "    C ",
+    "    H ", "A#/Bb", "    A", "G#/Ab", "    G", "F#/Gb", "    F",
+};
+
+} // namespace
+
+TForm1::TForm1(harmovik::AudioOutput& output, QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                          Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
+                          Qt::MSWindowsFixedSizeDialogHint),
+      Output(output) {
+    setObjectName(QStringLiteral("Form1"));
+    setWindowTitle(QStringLiteral("Harmovik"));
+    setWindowIcon(windowIconImage());
+    setFixedSize(kClientWidth, kClientHeight);
+    setFont(windowFont(11));
+    readDecimalSeparator();
+
+    createControls();
+    setTabOrderChain();
+    connectHandlers();
+
+    // While a phrase sounds, the window goes on repainting and answering the
+    // desktop; mouse, keys and the close box wait until the phrase is over.
+    Output.setIdleHandler([this] {
+        if (Playing)
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    });
+
+    FormCreate();
+    ScrollBar1->setFocus(Qt::OtherFocusReason);
+    centreOnScreen();
+}
+
+TForm1::~TForm1() {
+    Output.setIdleHandler({});
+    for (QLineEdit* box : FreqBoxes)
+        if (box)
+            box->removeEventFilter(this);
+}
+
+QIcon TForm1::applicationIcon() {
+    QIcon icon;
+    for (int size : {16, 24, 32, 48, 64, 128, 256})
+        icon.addFile(QStringLiteral(":/icons/harmovik-%1.png").arg(size), QSize(size, size));
+    return icon;
+}
+
+QIcon TForm1::windowIconImage() {
+    QIcon icon;
+    for (int size : {16, 24, 32, 48, 64})
+        icon.addFile(QStringLiteral(":/icons/harmovik-window-%1.png").arg(size), QSize(size, size));
+    return icon;
+}
+
+void TForm1::createControls() {
+    auto label = [this](QLabel*& member, const char* name, int x, int y, int w, int h,
+                        const QString& caption) {
+        member = new QLabel(caption, this);
+        member->setObjectName(QLatin1String(name));
+        member->setGeometry(x, y, w, h);
+        member->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    };
+    auto button = [](QPushButton*& member, const char* name, QWidget* parent, int x, int y, int w,
+                     int h, const QString& caption) {
+        member = new QPushButton(caption, parent);
+        member->setObjectName(QLatin1String(name));
+        member->setGeometry(x, y, w, h);
+        member->setAutoDefault(false);
+    };
+    auto edit = [this](QLineEdit*& member, const char* name, int x, int y, int w, int h,
+                       const QString& text) {
+        member = new QLineEdit(text, this);
+        member->setObjectName(QLatin1String(name));
+        member->setGeometry(x, y, w, h);
+    };
+    auto bar = [this](QScrollBar*& member, const char* name, Qt::Orientation orientation, int x,
+                      int y, int w, int h, int min, int max, int start) {
+        member = new QScrollBar(orientation, this);
+        member->setObjectName(QLatin1String(name));
+        member->setGeometry(x, y, w, h);
+        member->setRange(min, max);
+        member->setSingleStep(1);
+        member->setPageStep(1);
+        member->setValue(start);
+        member->setFocusPolicy(Qt::StrongFocus);
+    };
+    auto frame = [this](QGroupBox*& member, const char* name, int x, int y, int w, int h,
+                        const QString& caption) {
+        member = new QGroupBox(caption, this);
+        member->setObjectName(QLatin1String(name));
+        member->setGeometry(x, y, w, h);
+    };
+
+    // The frames first, so that the window's own buttons inside them lie on top.
+    frame(GroupBox1, "GroupBox1", 528, 16, 161, 185, QStringLiteral("Spil en ..."));
+    frame(GroupBox2, "GroupBox2", 40, 208, 201, 145, QStringLiteral("A = 440Hz"));
+    frame(GroupBox3, "GroupBox3", 256, 208, 185, 145,
+          QStringLiteral("A = 415Hz C = 249 Hz (Barok)"));
+
+    label(Label1, "Label1", 18, 14, 41, 13, QStringLiteral("Volumen"));
+    label(Label2, "Label2", 18, 76, 40, 13, QStringLiteral("Længde"));
+    label(VolumeLbl, "VolumeLbl", 184, 31, 49, 13, QStringLiteral("VolumeLbl"));
+    label(DurationLbl, "DurationLbl", 184, 94, 32, 13, QStringLiteral("Label4"));
+    label(Label4, "Label4", 280, 64, 56, 24, QStringLiteral("Label4"));
+    {
+        QFont font = windowFont(19);
+        Label4->setFont(font);
+        QPalette palette = Label4->palette();
+        palette.setColor(QPalette::WindowText, QColor(0x00, 0x00, 0x80));
+        Label4->setPalette(palette);
+    }
+    label(Label5, "Label5", 32, 136, 7, 13, QStringLiteral("C"));
+    label(Label6, "Label6", 120, 136, 8, 13, QStringLiteral("D"));
+    label(Label7, "Label7", 200, 136, 7, 13, QStringLiteral("E"));
+    label(Label8, "Label8", 232, 136, 6, 13, QStringLiteral("F"));
+    label(Label9, "Label9", 320, 136, 8, 13, QStringLiteral("G"));
+    label(Label10, "Label10", 400, 136, 7, 13, QStringLiteral("A"));
+    label(Label11, "Label11", 480, 136, 8, 13, QStringLiteral("H"));
+    label(Label3, "Label3", 560, 320, 134, 13, QStringLiteral("TRANSPONER MELODIEN"));
+    for (QLabel* l : {Label1, Label2, VolumeLbl, DurationLbl, Label4, Label5, Label6, Label7,
+                      Label8, Label9, Label10, Label11, Label3})
+        l->adjustSize();
+
+    bar(ScrollBar1, "ScrollBar1", Qt::Horizontal, 16, 30, 150, 16, 0, 127, 60);
+    bar(ScrollBar2, "ScrollBar2", Qt::Horizontal, 16, 92, 150, 16, 0, 100, 50);
+    bar(scbTrans, "scbTrans", Qt::Vertical, 536, 312, 17, 121, -6, 7, 0);
+
+    const std::array<QLineEdit**, 12> boxes = {&edt1, &edt2, &edt3, &edt4,  &edt5,  &edt6,
+                                               &edt7, &edt8, &edt9, &edt10, &edt11, &edt12};
+    const std::array<const char*, 12> designTexts = {"23",  "44",  "444", "4",   "44", "44",
+                                                     "444", "444", "44",  "444", "4",  "44"};
+    for (std::size_t p = 0; p < boxes.size(); ++p) {
+        QLineEdit*& box = *boxes[p];
+        const QString name = QStringLiteral("edt%1").arg(p + 1);
+        box = new QLineEdit(QLatin1String(designTexts[p]), this);
+        box->setObjectName(name);
+        box->setGeometry(24 + 40 * static_cast<int>(p), 160, 33, 21);
+        box->installEventFilter(this);
+    }
+    for (QLineEdit* black : {edt2, edt4, edt7, edt9})
+        setColours(black, Qt::black, Qt::white);
+    // A#/Bb takes its face from the system's menu-text colour.
+    setColours(edt11, QApplication::palette("QMenu").color(QPalette::Active, QPalette::WindowText),
+               Qt::white);
+
+    button(btnVohltemp440, "btnVohltemp440", GroupBox2, 56 - 40, 248 - 208, 97, 17,
+           QStringLiteral("\"Wohltemperierte\""));
+    button(btnPyt440, "btnPyt440", GroupBox2, 56 - 40, 272 - 208, 97, 17,
+           QStringLiteral("Pytagoræisk"));
+    button(btnRen440, "btnRen440", this, 56, 296, 97, 17, QStringLiteral("Ren"));
+    button(btnIndsaetLigesvaev, "btnIndsaetLigesvaev", this, 56, 320, 97, 17,
+           QStringLiteral("Ligesvævende"));
+    button(btnVohltemp415, "btnVohltemp415", GroupBox3, 264 - 256, 248 - 208, 97, 17,
+           QStringLiteral("\"Wohltemperierte\""));
+    button(btnPyt415, "btnPyt415", this, 264, 272, 97, 17, QStringLiteral("Pytagoræisk"));
+    button(btnRen415, "btnRen415", this, 264, 296, 97, 17, QStringLiteral("Ren"));
+    button(btnLigesvaev415, "btnLigesvaev415", this, 264, 320, 97, 17,
+           QStringLiteral("Ligesvævende"));
+    for (QPushButton* above : {btnRen440, btnIndsaetLigesvaev, btnPyt415, btnRen415, btnLigesvaev415})
+        above->raise();
+
+    button(btnSingleSkala, "btnSingleSkala", GroupBox1, 560 - 528, 48 - 16, 75, 25,
+           QStringLiteral("Skala"));
+    button(btnTreklang, "btnTreklang", GroupBox1, 560 - 528, 88 - 16, 75, 25,
+           QStringLiteral("Treklang"));
+    button(btnKadence, "btnKadence", GroupBox1, 560 - 528, 128 - 16, 75, 25,
+           QStringLiteral("Kadence"));
+
+    button(btnGem1, "btnGem1", this, 40, 376, 89, 25, QStringLiteral("Gem stemning 1"));
+    button(btnIndsaet1, "btnIndsaet1", this, 136, 376, 105, 25, QStringLiteral("Indsæt stemning 1"));
+    edit(edtNavn1, "edtNavn1", 256, 376, 81, 21, QStringLiteral("Min Skala 1"));
+    button(btnRyd1, "btnRyd1", this, 352, 376, 89, 25, QStringLiteral("Ryd stemning 1"));
+    button(btnGem2, "btnGem2", this, 40, 416, 89, 25, QStringLiteral("Gem stemning 2"));
+    button(btnIndsaet2, "btnIndsaet2", this, 136, 416, 105, 25, QStringLiteral("Indsæt stemning 2"));
+    edit(edtNavn2, "edtNavn2", 256, 416, 81, 21, QStringLiteral("Min Skala 2"));
+    button(btnRyd2, "btnRyd2", this, 352, 416, 89, 25, QStringLiteral("Ryd stemning 2"));
+
+    edit(edtGrundt, "edtGrundt", 584, 352, 81, 37, QStringLiteral(" C"));
+    edtGrundt->setFont(windowFont(24));
+}
+
+void TForm1::setTabOrderChain() {
+    // Tab order of the window's children, with each frame's own buttons in
+    // its place: ScrollBar1 (0) ... edtGrundt (23), GroupBox1 (24),
+    // btnIndsaetLigesvaev (25), btnRen415 (27), GroupBox2 (28), GroupBox3 (29),
+    // btnRen440 (30), btnPyt415 (31), btnLigesvaev415 (32).
+    const std::array<QWidget*, 35> chain = {
+        ScrollBar1,     ScrollBar2,  edt1,        edt2,          edt3,
+        edt4,           edt5,        edt6,        edt7,          edt8,
+        edt10,          edt9,        edt11,       edt12,         btnGem1,
+        btnIndsaet1,    btnGem2,     btnIndsaet2, edtNavn1,      edtNavn2,
+        btnRyd1,        btnRyd2,     scbTrans,    edtGrundt,     btnSingleSkala,
+        btnKadence,     btnTreklang, btnIndsaetLigesvaev, btnRen415, btnPyt440,
+        btnVohltemp440, btnVohltemp415, btnRen440, btnPyt415,    btnLigesvaev415,
+    };
+    for (std::size_t i = 1; i < chain.size(); ++i)
+        QWidget::setTabOrder(chain[i - 1], chain[i]);
+}
+
+void TForm1::connectHandlers() {
+    auto onClick = [this](QPushButton* b, void (TForm1::*handler)()) {
+        connect(b, &QPushButton::clicked, this, [this, handler] { guarded([this, handler] { (this->*handler)(); }); });
+    };
+    onClick(btnIndsaetLigesvaev, &TForm1::btnIndsaetLigesvaevClick);
+    onClick(btnLigesvaev415, &TForm1::btnLigesvaev415Click);
+    onClick(btnRen440, &TForm1::btnRen440Click);
+    onClick(btnRen415, &TForm1::btnRen415Click);
+    onClick(btnPyt440, &TForm1::btnPyt440Click);
+    onClick(btnPyt415, &TForm1::btnPyt415Click);
+    onClick(btnVohltemp440, &TForm1::btnVohltemp440Click);
+    onClick(btnVohltemp415, &TForm1::btnVohltemp415Click);
+    onClick(btnSingleSkala, &TForm1::btnSingleSkalaClick);
+    onClick(btnTreklang, &TForm1::btnTreklangClick);
+    onClick(btnKadence, &TForm1::btnKadenceClick);
+    onClick(btnGem1, &TForm1::btnGem1Click);
+    onClick(btnIndsaet1, &TForm1::btnIndsaet1Click);
+    onClick(btnRyd1, &TForm1::btnRyd1Click);
+    onClick(btnGem2, &TForm1::btnGem2Click);
+    onClick(btnIndsaet2, &TForm1::btnIndsaet2Click);
+    onClick(btnRyd2, &TForm1::btnRyd2Click);
+    connect(ScrollBar1, &QScrollBar::valueChanged, this, [this] { ScrollBar1Change(); });
+    connect(ScrollBar2, &QScrollBar::valueChanged, this, [this] { ScrollBar2Change(); });
+    connect(scbTrans, &QScrollBar::valueChanged, this, [this] { scbTransChange(); });
+}
+
+void TForm1::centreOnScreen() {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    const QRect area = screen->availableGeometry();
+    move(area.x() + (area.width() - width()) / 2, area.y() + (area.height() - height()) / 2);
+}
+
+template <class Handler>
+void TForm1::guarded(Handler&& handler) {
+    try {
+        handler();
+    } catch (const std::exception& error) {
+        reportError(error);
+    } catch (...) {
+        reportError(std::runtime_error("Unknown error"));
+    }
+}
+
+void TForm1::reportError(const std::exception& error) {
+    QString message = QString::fromUtf8(error.what());
+    if (!message.endsWith(QLatin1Char('.')))
+        message += QLatin1Char('.');
+    QMessageBox box(QMessageBox::Critical, QCoreApplication::applicationName(), message,
+                    QMessageBox::Ok, this);
+    box.exec();
+}
+
+// ---- Start-up -------------------------------------------------------------
+
+void TForm1::FormCreate() {
+    ScrollBar1Change();
+    ScrollBar2Change();
+    Store1Used = false;
+    Store2Used = false;
+    btnlagerClick();
+    FreqBoxes = {edt1, edt2, edt3, edt4, edt5, edt6, edt7, edt8, edt9, edt10, edt11, edt12};
+    btnIndsaetLigesvaevClick();
+    btnRestenAfFREKClick();
+}
+
+void TForm1::readDecimalSeparator() {
+    const QString point = QLocale::system().decimalPoint();
+    char separator = '.';
+    if (point.size() == 1) {
+        const char16_t c = point.front().unicode();
+        const bool usable = c > 0x20 && c < 0x7f && c != u'+' && c != u'-' && c != u'e' &&
+                            c != u'E' && !(c >= u'0' && c <= u'9');
+        if (usable)
+            separator = static_cast<char>(c);
+    }
+    if (separator == DecimalSeparator)
+        return;
+    // Boxes that show a number in the old form are shown in the new one, so
+    // that leaving them still reads the same value.
+    const char old = DecimalSeparator;
+    DecimalSeparator = separator;
+    for (QLineEdit* box : FreqBoxes) {
+        if (!box)
+            continue;
+        try {
+            const Tenths value = harmovik::TextToTenths(box->text().toStdString(), old);
+            box->setText(qs(harmovik::TenthsToText(value, separator)));
+        } catch (const std::exception&) {
+            // A box the user is still correcting keeps its text.
+        }
+    }
+}
+
+void TForm1::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::LocaleChange)
+        readDecimalSeparator();
+    QWidget::changeEvent(event);
+}
+
+// ---- Display operations of a tuning load ---------------------------------
+
+void TForm1::setBoxText(int pitchClass, const std::string& text) {
+    if (pitchClass < 0 || pitchClass >= static_cast<int>(FreqBoxes.size()))
+        throw std::out_of_range("frequency box index");
+    FreqBoxes[static_cast<std::size_t>(pitchClass)]->setText(qs(text));
+}
+
+std::string TForm1::boxText(int pitchClass) const {
+    if (pitchClass < 0 || pitchClass >= static_cast<int>(FreqBoxes.size()))
+        throw std::out_of_range("frequency box index");
+    return FreqBoxes[static_cast<std::size_t>(pitchClass)]->text().toStdString();
+}
+
+void TForm1::setTuningName(const std::string& name) { setCaption(Label4, qs(name)); }
+
+// A label keeps its top left corner and takes the size of its caption.
+void TForm1::setCaption(QLabel* label, const QString& text) {
+    label->setText(text);
+    label->adjustSize();
+}
+
+// ---- Readouts and transposition ------------------------------------------
+
+void TForm1::ScrollBar1Change() { setCaption(VolumeLbl, QString::number(ScrollBar1->value())); }
+
+void TForm1::ScrollBar2Change() {
+    setCaption(DurationLbl, QString::number(10 * ScrollBar2->value()) + QStringLiteral(" ms"));
+}
+
+void TForm1::scbTransChange() {
+    int k = -scbTrans->value();
+    const int index = 6 - k;
+    if (index >= 0 && index < static_cast<int>(kKeyNames.size()))
+        edtGrundt->setText(QLatin1String(kKeyNames[static_cast<std::size_t>(index)]));
+    if (k < -2)
+        k += 12;
+    KeyOffset = k;
+}
+
+// ---- Frequency boxes -----------------------------------------------------
+
+bool TForm1::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() != QEvent::FocusOut)
+        return QWidget::eventFilter(watched, event);
+    const auto reason = static_cast<QFocusEvent*>(event)->reason();
+    // The window losing activation or the box's own menu opening is no
+    // leaving of the box.
+    if (reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason)
+        return QWidget::eventFilter(watched, event);
+    for (std::size_t p = 0; p < FreqBoxes.size(); ++p) {
+        if (watched != FreqBoxes[p])
+            continue;
+        // The box finishes its own focus handling first; then it is committed.
+        watched->event(event);
+        static constexpr std::array<void (TForm1::*)(), 12> exits = {
+            &TForm1::edt1Exit, &TForm1::edt2Exit,  &TForm1::edt3Exit,  &TForm1::edt4Exit,
+            &TForm1::edt5Exit, &TForm1::edt6Exit,  &TForm1::edt7Exit,  &TForm1::edt8Exit,
+            &TForm1::edt9Exit, &TForm1::edt10Exit, &TForm1::edt11Exit, &TForm1::edt12exit,
+        };
+        guarded([this, p] { (this->*exits[p])(); });
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void TForm1::edt1Exit() { commitBox(0); }
+void TForm1::edt2Exit() { commitBox(1); }
+void TForm1::edt3Exit() { commitBox(2); }
+void TForm1::edt4Exit() { commitBox(3); }
+void TForm1::edt5Exit() { commitBox(4); }
+void TForm1::edt6Exit() { commitBox(5); }
+void TForm1::edt7Exit() { commitBox(6); }
+void TForm1::edt8Exit() { commitBox(7); }
+void TForm1::edt9Exit() { commitBox(8); }
+void TForm1::edt10Exit() { commitBox(9); }
+void TForm1::edt11Exit() { commitBox(10); }
+void TForm1::edt12exit() { commitBox(11); }
+
+void TForm1::commitBox(int pitchClass) {
+    if (pitchClass < 0 || pitchClass >= static_cast<int>(FreqBoxes.size()))
+        throw std::out_of_range("frequency box index");
+    const auto p = static_cast<std::size_t>(pitchClass);
+    if (Playing) {
+        // The table stays as it is while a phrase sounds.
+        CommitsAfterPhrase.set(p);
+        return;
+    }
+    QLineEdit* box = FreqBoxes[p];
+    try {
+        const Tenths value = harmovik::TextToTenths(box->text().toStdString(), DecimalSeparator);
+        FreqTab.set(pitchClass, value);
+        box->setText(qs(harmovik::TenthsToText(value, DecimalSeparator)));
+    } catch (const harmovik::ConversionError&) {
+        box->clear();
+        refocusLater(box);
+    }
+    btnRestenAfFREKClick();
+}
+
+// The focus goes back once the focus change under way has ended. While one
+// box waits for it, another failing on the way does not take it over.
+void TForm1::refocusLater(QLineEdit* box) {
+    if (RefocusPending)
+        return;
+    RefocusPending = box;
+    QTimer::singleShot(0, this, [this] {
+        QLineEdit* target = RefocusPending;
+        if (target)
+            target->setFocus(Qt::OtherFocusReason);
+        RefocusPending = nullptr;
+    });
+}
+
+void TForm1::btnRestenAfFREKClick() { harmovik::DeriveOctaves(FreqTab); }
+
+// ---- Tunings -------------------------------------------------------------
+
+void TForm1::loadEqual(int pitchA) {
+    if (Playing)
+        return;
+    harmovik::LoadEqualTemperament(FreqTab, pitchA, *this, DecimalSeparator);
+}
+
+void TForm1::loadPreset(Temperament temperament, int pitchA) {
+    if (Playing)
+        return;
+    harmovik::LoadPreset(FreqTab, temperament, pitchA, *this, DecimalSeparator);
+}
+
+void TForm1::btnIndsaetLigesvaevClick() { loadEqual(440); }
+void TForm1::btnLigesvaev415Click() { loadEqual(415); }
+void TForm1::btnRen440Click() { loadPreset(Temperament::Just, 440); }
+void TForm1::btnRen415Click() { loadPreset(Temperament::Just, 415); }
+void TForm1::btnPyt440Click() { loadPreset(Temperament::Pythagorean, 440); }
+void TForm1::btnPyt415Click() { loadPreset(Temperament::Pythagorean, 415); }
+void TForm1::btnVohltemp440Click() { loadPreset(Temperament::WellTempered, 440); }
+void TForm1::btnVohltemp415Click() { loadPreset(Temperament::WellTempered, 415); }
+
+// ---- Phrases -------------------------------------------------------------
+
+harmovik::PhraseSettings TForm1::phraseSettings() const {
+    return {ScrollBar1->value(), ScrollBar2->value()};
+}
+
+void TForm1::btnSingleSkalaClick() {
+    if (!Playing)
+        play(harmovik::ScalePhrase(phraseSettings()));
+}
+
+void TForm1::btnTreklangClick() {
+    if (!Playing)
+        play(harmovik::TriadPhrase(phraseSettings()));
+}
+
+void TForm1::btnKadenceClick() {
+    if (!Playing)
+        play(harmovik::CadencePhrase(phraseSettings()));
+}
+
+void TForm1::play(const harmovik::Phrase& phrase) {
+    if (Playing)
+        return;
+    Playing = true;
+    try {
+        harmovik::PlayPhrase(phrase, FreqTab, KeyOffset, Output);
+    } catch (...) {
+        Playing = false;
+        throw;
+    }
+    Playing = false;
+
+    if (CloseAfterPhrase) {
+        CloseAfterPhrase = false;
+        close();
+        return;
+    }
+    // Boxes left while the phrase sounded are committed now.
+    const std::bitset<12> pending = CommitsAfterPhrase;
+    CommitsAfterPhrase.reset();
+    for (std::size_t p = 0; p < pending.size(); ++p)
+        if (pending.test(p))
+            guarded([this, p] { commitBox(static_cast<int>(p)); });
+}
+
+void TForm1::closeEvent(QCloseEvent* event) {
+    if (Playing) {
+        // The rest of the phrase is dropped and the window closes as soon as
+        // the output has returned.
+        CloseAfterPhrase = true;
+        Output.cancel();
+        event->ignore();
+        return;
+    }
+    QWidget::closeEvent(event);
+}
+
+// ---- Tuning stores -------------------------------------------------------
+
+void TForm1::saveStore(std::array<Tenths, 12>& store, QString& name, bool& used,
+                       const QLineEdit* nameBox) {
+    if (Playing)
+        return;
+    name = nameBox->text();
+    setCaption(Label4, name);
+    for (std::size_t p = 0; p < store.size(); ++p) {
+        store[p] = harmovik::TextToTenths(FreqBoxes[p]->text().toStdString(), DecimalSeparator);
+        btnRestenAfFREKClick();
+    }
+    used = true;
+    btnlagerClick();
+}
+
+void TForm1::recallStore(const std::array<Tenths, 12>& store, const QString& name) {
+    if (Playing)
+        return;
+    for (std::size_t p = 0; p < store.size(); ++p) {
+        FreqTab.set(static_cast<int>(p), store[p]);
+        FreqBoxes[p]->setText(qs(harmovik::TenthsToText(store[p], DecimalSeparator)));
+    }
+    setCaption(Label4, name);
+    btnRestenAfFREKClick();
+}
+
+void TForm1::clearStore(bool& used, QLineEdit* nameBox, const QString& defaultName) {
+    if (Playing)
+        return;
+    used = false;
+    nameBox->setText(defaultName);
+    btnlagerClick();
+    setCaption(Label4, QString());
+}
+
+void TForm1::btnGem1Click() { saveStore(Store1, StoreName1, Store1Used, edtNavn1); }
+void TForm1::btnIndsaet1Click() { recallStore(Store1, StoreName1); }
+void TForm1::btnRyd1Click() { clearStore(Store1Used, edtNavn1, QStringLiteral("Min Skala 1")); }
+void TForm1::btnGem2Click() { saveStore(Store2, StoreName2, Store2Used, edtNavn2); }
+void TForm1::btnIndsaet2Click() { recallStore(Store2, StoreName2); }
+void TForm1::btnRyd2Click() { clearStore(Store2Used, edtNavn2, QStringLiteral("Min Skala 2")); }
+
+void TForm1::showStoreState(bool used, QPushButton* save, QPushButton* recall, QLineEdit* nameBox) {
+    // Enable before disabling, so that the focus leaving a disabled button
+    // finds the one that has just become usable.
+    if (used) {
+        recall->setEnabled(true);
+        save->setEnabled(false);
+    } else {
+        save->setEnabled(true);
+        recall->setEnabled(false);
+    }
+    nameBox->setVisible(true);
+    QPalette palette = nameBox->palette();
+    palette.setColor(QPalette::Base, used ? QApplication::palette().color(QPalette::Midlight)
+                                          : QApplication::palette().color(QPalette::Base));
+    nameBox->setPalette(palette);
+    nameBox->setReadOnly(used);
+}
+
+void TForm1::btnlagerClick() {
+    showStoreState(Store1Used, btnGem1, btnIndsaet1, edtNavn1);
+    showStoreState(Store2Used, btnGem2, btnIndsaet2, edtNavn2);
+}

@@ -1,0 +1,810 @@
+// The window driven as a user drives it, on Qt's offscreen platform: start-up
+// state, tunings, frequency boxes, transposition, stores and phrases.
+#include "Main.h"
+#include "pulse_output.h"
+#include "sound.h"
+#include "tuning.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFocusEvent>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTimer>
+#include <QtTest>
+
+#include <array>
+#include <chrono>
+#include <clocale>
+#include <cstdint>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <vector>
+
+using harmovik::Tenths;
+
+namespace {
+
+// Keeps every clip the window hands over; `onClip` runs after each clip, as
+// the sound server's writing would, between calls of the idle handler.
+class RecordingOutput : public harmovik::AudioOutput {
+public:
+    void play(std::span<const std::uint8_t> wavImage) override {
+        if (cancelled())
+            return;
+        clips.emplace_back(wavImage.begin(), wavImage.end());
+        idle();
+        if (onClip)
+            onClip(static_cast<int>(clips.size()));
+        idle();
+    }
+    void beginPhrase() override {
+        resetCancel();
+        ++phrasesBegun;
+        ++depth;
+        maxDepth = std::max(maxDepth, depth);
+    }
+    void endPhrase() override {
+        ++phrasesEnded;
+        --depth;
+    }
+
+    std::vector<std::vector<std::uint8_t>> clips;
+    std::function<void(int)> onClip;
+    int phrasesBegun = 0;
+    int phrasesEnded = 0;
+    int depth = 0;
+    int maxDepth = 0;
+};
+
+struct ExpectedChord {
+    std::array<int, 4> voiceSlots;
+    std::int32_t ms;
+    int volume;
+};
+using ExpectedPhrase = std::vector<ExpectedChord>;
+
+char expectedSeparator() {
+    const QString point = QLocale::system().decimalPoint();
+    return point == QLatin1String(",") ? ',' : '.';
+}
+
+// "261.6" in the locale's form.
+QString local(QString pointText) {
+    pointText.replace(QLatin1Char('.'), QLatin1Char(expectedSeparator()));
+    return pointText;
+}
+
+// The box text of a positive value, written out independently of the core.
+QString boxTextOf(Tenths v) {
+    QString text = QString::number(v / 10);
+    if (v % 10 != 0)
+        text += QLatin1Char(expectedSeparator()) + QString::number(v % 10);
+    return text;
+}
+
+const std::array<Tenths, 12> kEqual440 = {2616, 2772, 2937, 3111, 3296, 3492,
+                                          3700, 3920, 4153, 4400, 4662, 4939};
+
+std::array<Tenths, 12> middleOctave(const TForm1& form) {
+    std::array<Tenths, 12> values{};
+    for (int p = 0; p < 12; ++p)
+        values[static_cast<std::size_t>(p)] = form.FreqTab.at(p);
+    return values;
+}
+
+QList<int> toList(const std::array<Tenths, 12>& values) {
+    return QList<int>(values.begin(), values.end());
+}
+
+ExpectedPhrase scale(int p1, int p2) {
+    const std::array<int, 15> slotList = {0, 2, 4, 5, 7, 9, 11, 12, 11, 9, 7, 5, 4, 2, 0};
+    ExpectedPhrase phrase;
+    for (std::size_t i = 0; i < slotList.size(); ++i) {
+        const int m = (i == 0 || i == 7 || i == 14) ? 2 : 1;
+        const int s = slotList[i];
+        phrase.push_back({{s, s, s, s}, 5 * p2 * m, p1});
+    }
+    return phrase;
+}
+
+ExpectedPhrase cadence(int p1, int p2, std::int32_t ms14, int accent) {
+    auto one = [](int s) { return std::array<int, 4>{s, s, s, s}; };
+    return {
+        {one(-12), 10 * p2, p1},          {one(-10), 5 * p2, p1},
+        {one(-8), 5 * p2, p1},            {one(-7), 5 * p2, p1},
+        {one(-5), 5 * p2, p1},            {one(-3), 5 * p2, p1},
+        {one(-1), 5 * p2, accent},        {one(0), 10 * p2, p1},
+        {one(0), 10 * p2, 0},             {{4, 0, -5, -24}, 15 * p2, p1},
+        {{4, -1, -5, -20}, 15 * p2, p1},  {{2, -3, -7, -19}, 15 * p2, p1},
+        {{0, -3, -8, -15}, 15 * p2, p1},  {{0, -3, -7, -19}, ms14, p1},
+        {{-1, -5, -10, -17}, 16 * p2, p1}, {{0, -5, -8, -24}, 30 * p2, p1},
+    };
+}
+
+// Runs `inspect` on the next modal message box and closes it with OK.
+void onNextMessageBox(std::function<void(QMessageBox*)> inspect) {
+    auto poll = std::make_shared<std::function<void()>>();
+    *poll = [inspect, poll] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            inspect(box);
+            box->button(QMessageBox::Ok) ? box->button(QMessageBox::Ok)->click() : box->reject();
+            *poll = nullptr;  // break the cycle
+            return;
+        }
+        QTimer::singleShot(10, qApp, *poll);
+    };
+    QTimer::singleShot(0, qApp, *poll);
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(ExpectedPhrase)
+
+class FormTest : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<RecordingOutput> output;
+    std::unique_ptr<TForm1> form;
+
+    QLineEdit* box(int p) const { return form->FreqBoxes[static_cast<std::size_t>(p)]; }
+
+    // Types into a box and leaves it with the tab key.
+    void typeAndLeave(QLineEdit* edit, const QString& text) {
+        edit->setFocus(Qt::MouseFocusReason);
+        QVERIFY(edit->hasFocus());
+        edit->setText(text);
+        QTest::keyClick(edit, Qt::Key_Tab);
+        QCoreApplication::processEvents();
+    }
+
+    void verifyClip(std::size_t index, const std::array<int, 4>& slotList, std::int32_t ms,
+                    int volume) {
+        QVERIFY(index < output->clips.size());
+        harmovik::Voices voices{};
+        for (std::size_t k = 0; k < 4; ++k)
+            voices[k] = form->FreqTab.at(slotList[k]);
+        const auto expected = harmovik::BuildClip(voices, ms, static_cast<std::uint8_t>(volume));
+        QCOMPARE(output->clips[index].size(), expected.size());
+        QVERIFY2(output->clips[index] == expected,
+                 qPrintable(QStringLiteral("clip %1 differs").arg(index)));
+    }
+
+private slots:
+    void initTestCase() {
+        std::setlocale(LC_NUMERIC, "C");
+        QApplication::setQuitOnLastWindowClosed(false);
+        // The test is registered once per kind of locale: make sure the locale
+        // really is the one it was registered for.
+        const QByteArray expect = qgetenv("HARMOVIK_EXPECT_SEPARATOR");
+        if (expect == "comma")
+            QCOMPARE(expectedSeparator(), ',');
+        else if (expect == "point")
+            QCOMPARE(expectedSeparator(), '.');
+    }
+
+    void init() {
+        output = std::make_unique<RecordingOutput>();
+        form = std::make_unique<TForm1>(*output);
+        form->show();
+        QVERIFY(QTest::qWaitForWindowActive(form.get()));
+    }
+
+    void cleanup() {
+        form.reset();
+        output.reset();
+    }
+
+    void startUpState() {
+        QCOMPARE(form->objectName(), QStringLiteral("Form1"));
+        QCOMPARE(form->windowTitle(), QStringLiteral("Harmovik"));
+        QCOMPARE(form->decimalSeparator(), expectedSeparator());
+        QCOMPARE(form->VolumeLbl->text(), QStringLiteral("60"));
+        QCOMPARE(form->DurationLbl->text(), QStringLiteral("500 ms"));
+        QCOMPARE(form->Label4->text(), QStringLiteral("Ligesvævende stemning"));
+        QCOMPARE(form->edtGrundt->text(), QStringLiteral(" C"));
+        QCOMPARE(form->KeyOffset, 0);
+        const QStringList texts = {"261.6", "277.2", "293.7", "311.1", "329.6", "349.2",
+                                   "370",   "392",   "415.3", "440",   "466.2", "493.9"};
+        for (int p = 0; p < 12; ++p)
+            QCOMPARE(box(p)->text(), local(texts[p]));
+        QCOMPARE(toList(middleOctave(*form)), toList(kEqual440));
+        QCOMPARE(form->FreqTab.at(-24), 654);
+        QCOMPARE(form->FreqTab.at(35), 19756);
+
+        QVERIFY(form->btnGem1->isEnabled());
+        QVERIFY(form->btnGem2->isEnabled());
+        QVERIFY(!form->btnIndsaet1->isEnabled());
+        QVERIFY(!form->btnIndsaet2->isEnabled());
+        QVERIFY(form->btnRyd1->isEnabled());
+        QVERIFY(form->btnRyd2->isEnabled());
+        for (QLineEdit* name : {form->edtNavn1, form->edtNavn2}) {
+            QVERIFY(!name->isReadOnly());
+            QVERIFY(name->isVisible());
+            QCOMPARE(name->palette().color(QPalette::Base),
+                     QApplication::palette().color(QPalette::Base));
+        }
+        QCOMPARE(form->edtNavn1->text(), QStringLiteral("Min Skala 1"));
+        QCOMPARE(form->edtNavn2->text(), QStringLiteral("Min Skala 2"));
+        QVERIFY(!form->Store1Used);
+        QVERIFY(!form->Store2Used);
+    }
+
+    void windowFrameAndLook() {
+        QCOMPARE(form->size(), QSize(701, 493));
+        QCOMPARE(form->minimumSize(), QSize(701, 493));
+        QCOMPARE(form->maximumSize(), QSize(701, 493));
+        const Qt::WindowFlags flags = form->windowFlags();
+        QVERIFY(flags & Qt::WindowCloseButtonHint);
+        QVERIFY(!(flags & Qt::WindowMinimizeButtonHint));
+        QVERIFY(!(flags & Qt::WindowMaximizeButtonHint));
+        QVERIFY(!form->windowIcon().isNull());
+        QVERIFY(!TForm1::applicationIcon().isNull());
+        QVERIFY(TForm1::applicationIcon().pixmap(64).toImage() !=
+                form->windowIcon().pixmap(64).toImage());
+
+        QCOMPARE(form->font().pixelSize(), 11);
+        QCOMPARE(form->Label4->font().pixelSize(), 19);
+        QCOMPARE(form->edtGrundt->font().pixelSize(), 24);
+        QCOMPARE(form->Label4->palette().color(QPalette::WindowText), QColor(0, 0, 0x80));
+        for (QLineEdit* black : {form->edt2, form->edt4, form->edt7, form->edt9}) {
+            QCOMPARE(black->palette().color(QPalette::Base), QColor(Qt::black));
+            QCOMPARE(black->palette().color(QPalette::Text), QColor(Qt::white));
+        }
+        QCOMPARE(form->edt1->palette().color(QPalette::Base),
+                 QApplication::palette().color(QPalette::Base));
+
+        // Every caption fits its control in the font the window really got.
+        for (QPushButton* button : form->findChildren<QPushButton*>()) {
+            const int needed = button->fontMetrics().horizontalAdvance(button->text());
+            QVERIFY2(needed + 6 <= button->width(), qPrintable(button->objectName()));
+        }
+        for (QLineEdit* edit : form->findChildren<QLineEdit*>()) {
+            const int needed = edit->fontMetrics().horizontalAdvance(edit->text());
+            QVERIFY2(needed + 6 <= edit->width(), qPrintable(edit->objectName()));
+        }
+        for (QLabel* label : form->findChildren<QLabel*>())
+            QVERIFY2(label->fontMetrics().horizontalAdvance(label->text()) <= label->width(),
+                     qPrintable(label->objectName()));
+    }
+
+    void geometry_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("parentName");
+        QTest::addColumn<QRect>("windowRect");
+        QTest::newRow("ScrollBar1") << "ScrollBar1" << "Form1" << QRect(16, 30, 150, 16);
+        QTest::newRow("scbTrans") << "scbTrans" << "Form1" << QRect(536, 312, 17, 121);
+        QTest::newRow("edt1") << "edt1" << "Form1" << QRect(24, 160, 33, 21);
+        QTest::newRow("edt12") << "edt12" << "Form1" << QRect(464, 160, 33, 21);
+        QTest::newRow("GroupBox2") << "GroupBox2" << "Form1" << QRect(40, 208, 201, 145);
+        QTest::newRow("btnVohltemp440") << "btnVohltemp440" << "GroupBox2" << QRect(56, 248, 97, 17);
+        QTest::newRow("btnPyt440") << "btnPyt440" << "GroupBox2" << QRect(56, 272, 97, 17);
+        QTest::newRow("btnRen440") << "btnRen440" << "Form1" << QRect(56, 296, 97, 17);
+        QTest::newRow("btnVohltemp415") << "btnVohltemp415" << "GroupBox3" << QRect(264, 248, 97, 17);
+        QTest::newRow("btnLigesvaev415") << "btnLigesvaev415" << "Form1" << QRect(264, 320, 97, 17);
+        QTest::newRow("btnKadence") << "btnKadence" << "GroupBox1" << QRect(560, 128, 75, 25);
+        QTest::newRow("btnIndsaet2") << "btnIndsaet2" << "Form1" << QRect(136, 416, 105, 25);
+        QTest::newRow("edtNavn1") << "edtNavn1" << "Form1" << QRect(256, 376, 81, 21);
+        QTest::newRow("edtGrundt") << "edtGrundt" << "Form1" << QRect(584, 352, 81, 37);
+    }
+
+    void geometry() {
+        QFETCH(QString, name);
+        QFETCH(QString, parentName);
+        QFETCH(QRect, windowRect);
+        auto* widget = form->findChild<QWidget*>(name);
+        QVERIFY(widget);
+        QCOMPARE(widget->parentWidget()->objectName(), parentName);
+        QCOMPARE(QRect(widget->mapTo(form.get(), QPoint(0, 0)), widget->size()), windowRect);
+        QVERIFY(widget->isVisible());
+        // Nothing covers the control: its middle belongs to it.
+        QWidget* hit = form->childAt(windowRect.center());
+        QVERIFY(hit == widget || widget->isAncestorOf(hit));
+    }
+
+    void labelsKeepTheirCorner() {
+        const std::array<std::pair<QLabel*, QPoint>, 6> labels = {{
+            {form->Label1, {18, 14}},
+            {form->VolumeLbl, {184, 31}},
+            {form->DurationLbl, {184, 94}},
+            {form->Label4, {280, 64}},
+            {form->Label11, {480, 136}},
+            {form->Label3, {560, 320}},
+        }};
+        for (const auto& [label, corner] : labels)
+            QCOMPARE(label->pos(), corner);
+        form->btnVohltemp440->click();
+        QCOMPARE(form->Label4->pos(), QPoint(280, 64));
+        QCOMPARE(form->Label4->text(), QStringLiteral("\"Wohltemperiert\" stemning"));
+    }
+
+    void tabOrder() {
+        const QStringList expected = {
+            "ScrollBar1", "ScrollBar2", "edt1", "edt2", "edt3", "edt4", "edt5", "edt6", "edt7",
+            "edt8", "edt10", "edt9", "edt11", "edt12", "btnGem1", "btnGem2", "edtNavn1",
+            "edtNavn2", "btnRyd1", "btnRyd2", "scbTrans", "edtGrundt", "btnSingleSkala",
+            "btnKadence", "btnTreklang", "btnIndsaetLigesvaev", "btnRen415", "btnPyt440",
+            "btnVohltemp440", "btnVohltemp415", "btnRen440", "btnPyt415", "btnLigesvaev415",
+            "ScrollBar1"};  // the recall buttons are disabled at start
+        form->ScrollBar1->setFocus(Qt::TabFocusReason);
+        QStringList visited = {QApplication::focusWidget()->objectName()};
+        for (int i = 1; i < expected.size(); ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QCoreApplication::processEvents();
+            visited << QApplication::focusWidget()->objectName();
+        }
+        QCOMPARE(visited, expected);
+        QCOMPARE(toList(middleOctave(*form)), toList(kEqual440));
+    }
+
+    void presets_data() {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("tuningName");
+        QTest::addColumn<QList<int>>("values");
+        const QString equal = QStringLiteral("Ligesvævende stemning");
+        const QString just = QStringLiteral("Ren stemning");
+        const QString pyth = QStringLiteral("Pytagoræisk stemning");
+        const QString well = QStringLiteral("\"Wohltemperiert\" stemning");
+        QTest::newRow("equal 440") << "btnIndsaetLigesvaev" << equal << toList(kEqual440);
+        QTest::newRow("equal 415") << "btnLigesvaev415" << equal
+            << QList<int>{2468, 2614, 2770, 2934, 3109, 3294, 3490, 3697, 3917, 4150, 4397, 4658};
+        QTest::newRow("just 440") << "btnRen440" << just
+            << QList<int>{2637, 2782, 2967, 3165, 3296, 3517, 3709, 3956, 4121, 4400, 4689, 4945};
+        QTest::newRow("just 415") << "btnRen415" << just
+            << QList<int>{2488, 2623, 2798, 2985, 3109, 3317, 3499, 3731, 3887, 4150, 4423, 4665};
+        QTest::newRow("pythagorean 440") << "btnPyt440" << pyth
+            << QList<int>{2607, 2784, 2933, 3090, 3299, 3480, 3712, 3911, 4177, 4400, 4636, 4950};
+        QTest::newRow("pythagorean 415") << "btnPyt415" << pyth
+            << QList<int>{2459, 2626, 2766, 2914, 3112, 3282, 3501, 3689, 3940, 4150, 4372, 4669};
+        QTest::newRow("well-tempered 440") << "btnVohltemp440" << well
+            << QList<int>{2622, 2770, 2941, 3117, 3294, 3499, 3694, 3931, 4155, 4400, 4668, 4932};
+        QTest::newRow("well-tempered 415") << "btnVohltemp415" << well
+            << QList<int>{2473, 2613, 2774, 2939, 3107, 3300, 3484, 3708, 3919, 4150, 4403, 4651};
+    }
+
+    void presets() {
+        QFETCH(QString, button);
+        QFETCH(QString, tuningName);
+        QFETCH(QList<int>, values);
+        // A hand edit first: nothing of it may survive the load.
+        typeAndLeave(form->edt5, QStringLiteral("123"));
+        QCOMPARE(form->FreqTab.at(4), 1230);
+        auto* b = form->findChild<QPushButton*>(button);
+        QVERIFY(b);
+        QTest::mouseClick(b, Qt::LeftButton);
+        QCOMPARE(form->Label4->text(), tuningName);
+        for (int p = 0; p < 12; ++p) {
+            const Tenths v = values[p];
+            QCOMPARE(form->FreqTab.at(p), v);
+            QCOMPARE(box(p)->text(), boxTextOf(v));
+            QCOMPARE(form->FreqTab.at(p + 12), 2 * v);
+            QCOMPARE(form->FreqTab.at(p + 24), 4 * v);
+        }
+        // Loading twice gives the same table.
+        const auto first = middleOctave(*form);
+        b->click();
+        QCOMPARE(toList(middleOctave(*form)), toList(first));
+    }
+
+    void commitBox_data() {
+        QTest::addColumn<int>("pitch");
+        QTest::addColumn<QString>("typed");  // '.' is the locale's separator, '~' the other one
+        QTest::addColumn<bool>("accepted");
+        QTest::addColumn<int>("slotValue");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("whole number") << 0 << "300" << true << 3000 << "300";
+        QTest::newRow("rounded to a tenth") << 0 << "261.64" << true << 2616 << "261.6";
+        QTest::newRow("half to even") << 2 << "293.65" << true << 2936 << "293.6";
+        QTest::newRow("trailing zero") << 9 << "440.0" << true << 4400 << "440";
+        QTest::newRow("blanks around") << 4 << "  330  " << true << 3300 << "330";
+        QTest::newRow("exponent") << 9 << "4.4e2" << true << 4400 << "440";
+        QTest::newRow("exponent without digits") << 9 << "441E" << true << 4410 << "441";
+        QTest::newRow("lone separator") << 1 << "." << true << 0 << "0";
+        QTest::newRow("negative") << 3 << "-0.5" << true << -5 << "-0.5";
+        QTest::newRow("H box") << 11 << "500" << true << 5000 << "500";
+        QTest::newRow("letters") << 0 << "abc" << false << 2616 << "";
+        QTest::newRow("empty") << 0 << "" << false << 2616 << "";
+        QTest::newRow("tab before the number") << 6 << "\t370" << false << 3700 << "";
+        QTest::newRow("two separators") << 6 << "3.7.0" << false << 3700 << "";
+        QTest::newRow("the other separator") << 7 << "392~5" << false << 3920 << "";
+        QTest::newRow("beyond 32 bits") << 8 << "300000000" << false << 4153 << "";
+        QTest::newRow("beyond 64 bits") << 8 << "1e300" << false << 4153 << "";
+    }
+
+    void commitBox() {
+        QFETCH(int, pitch);
+        QFETCH(QString, typed);
+        QFETCH(bool, accepted);
+        QFETCH(int, slotValue);
+        QFETCH(QString, shown);
+        const QChar other = expectedSeparator() == '.' ? QLatin1Char(',') : QLatin1Char('.');
+        typed = local(typed);
+        typed.replace(QLatin1Char('~'), other);
+        QLineEdit* edit = box(pitch);
+
+        typeAndLeave(edit, typed);
+        QCOMPARE(form->FreqTab.at(pitch), slotValue);
+        QCOMPARE(form->FreqTab.at(pitch + 12), 2 * slotValue);
+        QCOMPARE(form->FreqTab.at(pitch - 12), static_cast<Tenths>(harmovik::RoundHalfEven(slotValue * 0.5)));
+        QCOMPARE(edit->text(), local(shown));
+        QCOMPARE(edit->hasFocus(), !accepted);
+        QCOMPARE(form->Label4->text(), QStringLiteral("Ligesvævende stemning"));
+        for (int p = 0; p < 12; ++p)
+            if (p != pitch)
+                QCOMPARE(form->FreqTab.at(p), kEqual440[static_cast<std::size_t>(p)]);
+
+        if (!accepted) {
+            // Leaving the emptied box again does the same.
+            QTest::keyClick(edit, Qt::Key_Tab);
+            QCoreApplication::processEvents();
+            QVERIFY(edit->hasFocus());
+            QCOMPARE(edit->text(), QString());
+            QCOMPARE(form->FreqTab.at(pitch), slotValue);
+        }
+    }
+
+    void commitOnEveryLeaving_data() {
+        QTest::addColumn<int>("reason");
+        QTest::addColumn<bool>("commits");
+        QTest::newRow("tab") << int(Qt::TabFocusReason) << true;
+        QTest::newRow("mouse") << int(Qt::MouseFocusReason) << true;
+        QTest::newRow("shortcut") << int(Qt::ShortcutFocusReason) << true;
+        QTest::newRow("other") << int(Qt::OtherFocusReason) << true;
+        QTest::newRow("window deactivated") << int(Qt::ActiveWindowFocusReason) << false;
+        QTest::newRow("box's own menu") << int(Qt::PopupFocusReason) << false;
+    }
+
+    void commitOnEveryLeaving() {
+        QFETCH(int, reason);
+        QFETCH(bool, commits);
+        form->edt1->setFocus();
+        form->edt1->setText(local("300.00"));
+        QFocusEvent out(QEvent::FocusOut, static_cast<Qt::FocusReason>(reason));
+        QCoreApplication::sendEvent(form->edt1, &out);
+        QCOMPARE(form->FreqTab.at(0), commits ? 3000 : 2616);
+        QCOMPARE(form->edt1->text(), commits ? QStringLiteral("300") : local("300.00"));
+    }
+
+    void leavingUnchangedBoxRewritesIt() {
+        form->edt8->setFocus();
+        typeAndLeave(form->edt8, local("392"));
+        QCOMPARE(form->edt8->text(), QStringLiteral("392"));
+        typeAndLeave(form->edt8, local("0392.000"));
+        QCOMPARE(form->edt8->text(), QStringLiteral("392"));
+        QCOMPARE(toList(middleOctave(*form)), toList(kEqual440));
+    }
+
+    void clickAfterTypingCommitsFirst() {
+        form->edt1->setFocus();
+        form->edt1->setText(QStringLiteral("300"));
+        QTest::mouseClick(form->btnTreklang, Qt::LeftButton);
+        QCOMPARE(form->FreqTab.at(0), 3000);
+        QCOMPARE(output->clips.size(), std::size_t{1});
+        verifyClip(0, {0, 4, 7, 0}, 2500, 60);
+        QCOMPARE(form->FreqTab.at(0), 3000);  // the chord sounded with the typed C
+    }
+
+    void transposition_data() {
+        QTest::addColumn<int>("position");
+        QTest::addColumn<QString>("keyText");
+        QTest::addColumn<int>("offset");
+        QTest::newRow("-6 top") << -6 << "F#/Gb" << 6;
+        QTest::newRow("-5") << -5 << "    F" << 5;
+        QTest::newRow("-4") << -4 << "    E" << 4;
+        QTest::newRow("-3") << -3 << "D#/Eb" << 3;
+        QTest::newRow("-2") << -2 << "    D " << 2;
+        QTest::newRow("-1") << -1 << "C#/Db" << 1;
+        QTest::newRow("0") << 0 << "    C " << 0;
+        QTest::newRow("1") << 1 << "    H " << -1;
+        QTest::newRow("2") << 2 << "A#/Bb" << -2;
+        QTest::newRow("3") << 3 << "    A" << 9;
+        QTest::newRow("4") << 4 << "G#/Ab" << 8;
+        QTest::newRow("5") << 5 << "    G" << 7;
+        QTest::newRow("6") << 6 << "F#/Gb" << 6;
+        QTest::newRow("7 bottom") << 7 << "    F" << 5;
+    }
+
+    void transposition() {
+        QFETCH(int, position);
+        QFETCH(QString, keyText);
+        QFETCH(int, offset);
+        QScrollBar* bar = form->scbTrans;
+        QCOMPARE(bar->orientation(), Qt::Vertical);
+        QCOMPARE(bar->minimum(), -6);
+        QCOMPARE(bar->maximum(), 7);
+        // Reach the position one arrow step at a time from the far end.
+        const bool fromTop = position >= 0;
+        bar->setValue(fromTop ? -6 : 7);
+        for (int i = 0; i < 14 && bar->value() != position; ++i)
+            bar->triggerAction(fromTop ? QAbstractSlider::SliderSingleStepAdd
+                                       : QAbstractSlider::SliderSingleStepSub);
+        QCOMPARE(bar->value(), position);
+        QCOMPARE(form->edtGrundt->text(), keyText);
+        QCOMPARE(form->KeyOffset, offset);
+    }
+
+    void triadAtPosition3() {
+        form->scbTrans->setValue(3);
+        QTest::mouseClick(form->btnTreklang, Qt::LeftButton);
+        QCOMPARE(output->clips.size(), std::size_t{1});
+        const auto expected = harmovik::BuildClip({4400, 5544, 6592, 4400}, 2500, 60);
+        QVERIFY(output->clips[0] == expected);
+        verifyClip(0, {9, 13, 16, 9}, 2500, 60);
+    }
+
+    void phrases_data() {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<int>("volume");
+        QTest::addColumn<int>("length");
+        QTest::addColumn<ExpectedPhrase>("chords");
+        QTest::newRow("scale at the start values") << "btnSingleSkala" << 60 << 50 << scale(60, 50);
+        QTest::newRow("scale, loud and short") << "btnSingleSkala" << 127 << 7 << scale(127, 7);
+        QTest::newRow("triad at the start values") << "btnTreklang" << 60 << 50
+            << ExpectedPhrase{{{0, 4, 7, 0}, 2500, 60}};
+        QTest::newRow("triad of no length") << "btnTreklang" << 60 << 0
+            << ExpectedPhrase{{{0, 4, 7, 0}, 0, 60}};
+        QTest::newRow("triad in silence") << "btnTreklang" << 0 << 20
+            << ExpectedPhrase{{{0, 4, 7, 0}, 1000, 0}};
+        QTest::newRow("cadence at the start values") << "btnKadence" << 60 << 50
+            << cadence(60, 50, 775, 72);
+        QTest::newRow("cadence, P2 = 33") << "btnKadence" << 127 << 33 << cadence(127, 33, 511, 152);
+        QTest::newRow("cadence, P2 = 65") << "btnKadence" << 10 << 65 << cadence(10, 65, 1007, 12);
+    }
+
+    void phrases() {
+        QFETCH(QString, button);
+        QFETCH(int, volume);
+        QFETCH(int, length);
+        QFETCH(ExpectedPhrase, chords);
+        form->ScrollBar1->setValue(volume);
+        form->ScrollBar2->setValue(length);
+        QCOMPARE(form->VolumeLbl->text(), QString::number(volume));
+        QCOMPARE(form->DurationLbl->text(), QStringLiteral("%1 ms").arg(10 * length));
+        auto* b = form->findChild<QPushButton*>(button);
+        QVERIFY(b);
+        QTest::mouseClick(b, Qt::LeftButton);
+        QCOMPARE(output->phrasesBegun, 1);
+        QCOMPARE(output->phrasesEnded, 1);
+        QCOMPARE(output->clips.size(), chords.size());
+        for (std::size_t i = 0; i < chords.size(); ++i)
+            verifyClip(i, chords[i].voiceSlots, chords[i].ms, chords[i].volume);
+        QVERIFY(!form->phrasePlaying());
+    }
+
+    void storeSaveEditRecall() {
+        form->edtNavn1->setText(QStringLiteral("Dur i C"));
+        QTest::mouseClick(form->btnGem1, Qt::LeftButton);
+        QVERIFY(form->Store1Used);
+        QCOMPARE(form->StoreName1, QStringLiteral("Dur i C"));
+        QCOMPARE(form->Label4->text(), QStringLiteral("Dur i C"));
+        QCOMPARE(toList(form->Store1), toList(kEqual440));
+        QVERIFY(!form->btnGem1->isEnabled());
+        QVERIFY(form->btnIndsaet1->isEnabled());
+        QVERIFY(form->edtNavn1->isReadOnly());
+        QVERIFY(form->edtNavn1->palette().color(QPalette::Base) !=
+                QApplication::palette().color(QPalette::Base));
+
+        typeAndLeave(form->edt1, QStringLiteral("300"));
+        form->btnPyt440->click();
+        QCOMPARE(form->FreqTab.at(9), 4400);
+        QCOMPARE(form->FreqTab.at(0), 2607);
+
+        QTest::mouseClick(form->btnIndsaet1, Qt::LeftButton);
+        QCOMPARE(toList(middleOctave(*form)), toList(kEqual440));
+        QCOMPARE(form->FreqTab.at(-24), 654);
+        QCOMPARE(form->FreqTab.at(12), 5232);
+        QCOMPARE(form->edt1->text(), local("261.6"));
+        QCOMPARE(form->Label4->text(), QStringLiteral("Dur i C"));
+        QVERIFY(form->Store1Used);  // recall keeps the store
+    }
+
+    void storeClear() {
+        form->edtNavn1->setText(QStringLiteral("Egen"));
+        form->btnGem1->click();
+        form->btnRyd1->click();
+        QVERIFY(!form->Store1Used);
+        QCOMPARE(form->edtNavn1->text(), QStringLiteral("Min Skala 1"));
+        QVERIFY(!form->edtNavn1->isReadOnly());
+        QCOMPARE(form->edtNavn1->palette().color(QPalette::Base),
+                 QApplication::palette().color(QPalette::Base));
+        QCOMPARE(form->Label4->text(), QString());
+        QVERIFY(form->btnGem1->isEnabled());
+        QVERIFY(!form->btnIndsaet1->isEnabled());
+        QCOMPARE(form->StoreName1, QStringLiteral("Egen"));  // kept, but out of reach
+    }
+
+    void storesIndependent() {
+        form->edtNavn2->setText(QStringLiteral("Lige"));
+        form->btnGem2->click();
+        QVERIFY(form->Store2Used);
+        QVERIFY(!form->Store1Used);
+        QVERIFY(form->btnGem1->isEnabled());
+        QVERIFY(!form->btnIndsaet1->isEnabled());
+        QVERIFY(!form->edtNavn1->isReadOnly());
+
+        form->btnRen440->click();
+        form->edtNavn1->setText(QStringLiteral("Ren"));
+        form->btnGem1->click();
+        const auto just = middleOctave(*form);
+
+        form->btnIndsaet2->click();
+        QCOMPARE(toList(middleOctave(*form)), toList(kEqual440));
+        QCOMPARE(form->Label4->text(), QStringLiteral("Lige"));
+        form->btnIndsaet1->click();
+        QCOMPARE(toList(middleOctave(*form)), toList(just));
+        QCOMPARE(form->Label4->text(), QStringLiteral("Ren"));
+
+        form->btnRyd2->click();
+        QVERIFY(form->Store1Used);
+        QVERIFY(form->btnIndsaet1->isEnabled());
+        QVERIFY(!form->btnIndsaet2->isEnabled());
+    }
+
+    void storeEmptyName() {
+        form->edtNavn2->clear();
+        form->btnGem2->click();
+        QVERIFY(form->Store2Used);
+        QCOMPARE(form->Label4->text(), QString());
+    }
+
+    void storeSaveFailure_data() {
+        QTest::addColumn<int>("pitch");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("box emptied by a failed commit") << 0 << "" << "'' is not a valid floating point value.";
+        QTest::newRow("letters in the E box") << 4 << "x y" << "'x y' is not a valid floating point value.";
+        QTest::newRow("too large for the H box") << 11 << "1e300" << "Invalid floating point operation.";
+    }
+
+    void storeSaveFailure() {
+        QFETCH(int, pitch);
+        QFETCH(QString, text);
+        QFETCH(QString, message);
+        if (text.isEmpty()) {
+            typeAndLeave(box(pitch), QStringLiteral("abc"));  // the real way a box gets empty
+            QCOMPARE(box(pitch)->text(), QString());
+        } else {
+            box(pitch)->setText(text);
+        }
+        form->edtNavn1->setText(QStringLiteral("Forsøg"));
+
+        QString seenText, seenTitle;
+        QMessageBox::Icon seenIcon = QMessageBox::NoIcon;
+        QMessageBox::StandardButtons seenButtons;
+        onNextMessageBox([&](QMessageBox* mb) {
+            seenText = mb->text();
+            seenTitle = mb->windowTitle();
+            seenIcon = mb->icon();
+            seenButtons = mb->standardButtons();
+        });
+        form->btnGem1->click();
+
+        QCOMPARE(seenText, message);
+        QCOMPARE(seenTitle, QCoreApplication::applicationName());
+        QVERIFY(!seenTitle.isEmpty());
+        QCOMPARE(seenIcon, QMessageBox::Critical);
+        QCOMPARE(seenButtons, QMessageBox::StandardButtons(QMessageBox::Ok));
+        // The name was taken and the boxes before the faulty one were stored;
+        // the store stays empty.
+        QCOMPARE(form->StoreName1, QStringLiteral("Forsøg"));
+        QCOMPARE(form->Label4->text(), QStringLiteral("Forsøg"));
+        for (int p = 0; p < 12; ++p)
+            QCOMPARE(form->Store1[static_cast<std::size_t>(p)],
+                     p < pitch ? kEqual440[static_cast<std::size_t>(p)] : 0);
+        QVERIFY(!form->Store1Used);
+        QVERIFY(form->btnGem1->isEnabled());
+        QVERIFY(!form->btnIndsaet1->isEnabled());
+        QVERIFY(!form->edtNavn1->isReadOnly());
+        // The program goes on.
+        form->btnRen440->click();
+        QCOMPARE(form->FreqTab.at(0), 2637);
+    }
+
+    void phraseKeepsWindowAlive_data() {
+        QTest::addColumn<bool>("closeDuringPhrase");
+        QTest::newRow("clicks during the phrase") << false;
+        QTest::newRow("window closed during the phrase") << true;
+    }
+
+    void phraseKeepsWindowAlive() {
+        QFETCH(bool, closeDuringPhrase);
+        int labelPaints = 0;
+        int playingWhenPainted = 0;
+        struct PaintCounter : QObject {
+            std::function<void()> seen;
+            bool eventFilter(QObject*, QEvent* e) override {
+                if (e->type() == QEvent::Paint)
+                    seen();
+                return false;
+            }
+        } counter;
+        counter.seen = [&] {
+            ++labelPaints;
+            if (form->phrasePlaying())
+                ++playingWhenPainted;
+        };
+        form->VolumeLbl->installEventFilter(&counter);
+
+        output->onClip = [&](int clip) {
+            if (clip != 2)
+                return;
+            form->VolumeLbl->update();
+            // Everything a user might reach for while the scale sounds.
+            QTest::mouseClick(form->btnTreklang, Qt::LeftButton);
+            QTest::mouseClick(form->btnKadence, Qt::LeftButton);
+            QTest::mouseClick(form->btnSingleSkala, Qt::LeftButton);
+            QTest::mouseClick(form->btnRen440, Qt::LeftButton);
+            form->edtNavn1->setText(QStringLiteral("midt i"));
+            QTest::mouseClick(form->btnGem1, Qt::LeftButton);
+            if (closeDuringPhrase)
+                QCoreApplication::postEvent(form.get(), new QCloseEvent);
+        };
+        QTest::mouseClick(form->btnSingleSkala, Qt::LeftButton);
+        form->VolumeLbl->removeEventFilter(&counter);
+
+        QCOMPARE(output->maxDepth, 1);
+        QCOMPARE(output->phrasesBegun, 1);
+        QCOMPARE(output->phrasesEnded, 1);
+        QVERIFY(playingWhenPainted > 0);
+        QVERIFY(!form->phrasePlaying());
+        QCOMPARE(toList(middleOctave(*form)), toList(kEqual440));
+        QVERIFY(!form->Store1Used);
+        QCOMPARE(form->Label4->text(), QStringLiteral("Ligesvævende stemning"));
+        if (closeDuringPhrase) {
+            // The rest of the scale was dropped and the window closed.
+            QVERIFY(output->clips.size() < 15);
+            QVERIFY(!form->isVisible());
+        } else {
+            QCOMPARE(output->clips.size(), std::size_t{15});
+            QVERIFY(form->isVisible());
+            // Afterwards the window works as before.
+            output->onClip = nullptr;
+            QTest::mouseClick(form->btnTreklang, Qt::LeftButton);
+            QCOMPARE(output->clips.size(), std::size_t{16});
+        }
+    }
+
+    void boxLeftDuringPhraseIsCommittedAfterIt() {
+        form->edt1->setFocus();
+        form->edt1->setText(QStringLiteral("300"));
+        // The box is left while the triad sounds (as a focus change delivered
+        // to the window mid-phrase would do).
+        output->onClip = [&](int) {
+            QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
+            QCoreApplication::sendEvent(form->edt1, &out);
+            QCOMPARE(form->FreqTab.at(0), 2616);
+        };
+        form->btnTreklang->click();
+        QCOMPARE(form->FreqTab.at(0), 3000);
+        QCOMPARE(form->edt1->text(), QStringLiteral("300"));
+    }
+
+    void noSoundServer() {
+        // A server address where nothing listens: phrases end at once and the
+        // window goes on working.
+        harmovik::PulseOutput silent("Harmovik test", "unix:/nonexistent/harmovik/native");
+        TForm1 window(silent);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        const auto start = std::chrono::steady_clock::now();
+        window.btnKadence->click();
+        window.btnSingleSkala->click();
+        const auto took = std::chrono::steady_clock::now() - start;
+        qInfo("two phrases without a server took %lld ms",
+              static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(took).count()));
+        QVERIFY(!window.phrasePlaying());
+        window.btnRen415->click();
+        QCOMPARE(window.FreqTab.at(9), 4150);
+        QCOMPARE(window.Label4->text(), QStringLiteral("Ren stemning"));
+    }
+};
+
+QTEST_MAIN(FormTest)
+#include "form_test.moc"
