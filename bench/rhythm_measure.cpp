@@ -1,0 +1,185 @@
+// Rhythm of the phrases as heard: plays the cadence and the scale at the
+// start settings (equal temperament, A = 440 Hz, volume 60, length 50)
+// through the real PulseAudio output into a private server's null sink,
+// records its monitor and finds every clip's bytes in the recording. Reports
+// the silence between consecutive chords (the bytes between the end of one
+// clip and the start of the next), the phrase's recorded length against the
+// sum of its clips, and whether the recording is the clips end to end.
+//
+//   rhythm_measure [--runs N]
+//
+// For comparison it also plays the cadence with a stream of its own for each
+// chord (each chord opened, drained and closed).
+
+#include "phrases.h"
+#include "private_sound_server.h"
+#include "pulse_output.h"
+#include "sound.h"
+#include "tuning.h"
+#include "wav.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace harmovik;
+using Bytes = std::vector<std::uint8_t>;
+
+double SamplesToMs(double samples) {
+    return samples * 1000.0 / SampleRate;
+}
+
+struct Measurement {
+    std::size_t clipsFound = 0;
+    std::size_t clips = 0;
+    std::vector<std::size_t> gaps;      // samples between consecutive clips
+    std::size_t recordedSpan = 0;       // first clip's start to last clip's end
+    std::size_t clipSamples = 0;        // the clips' own samples, added up
+    bool endToEnd = false;              // silence, the clips with nothing between, silence
+};
+
+Measurement Analyse(const Bytes& recording, const std::vector<Bytes>& clips) {
+    Measurement m;
+    std::size_t position = 0;
+    std::size_t firstStart = 0;
+    std::size_t lastEnd = 0;
+    bool first = true;
+    bool ok = true;
+    for (const Bytes& clip : clips) {
+        if (clip.empty())
+            continue;  // a clip of no length leaves nothing to find
+        ++m.clips;
+        m.clipSamples += clip.size();
+        const auto begin = recording.begin() + static_cast<std::ptrdiff_t>(position);
+        const auto found = std::search(begin, recording.end(),
+                                       std::boyer_moore_horspool_searcher(clip.begin(), clip.end()));
+        if (found == recording.end()) {
+            ok = false;
+            continue;
+        }
+        ++m.clipsFound;
+        const auto start = static_cast<std::size_t>(found - recording.begin());
+        if (first) {
+            firstStart = start;
+            first = false;
+        } else {
+            m.gaps.push_back(start - position);
+        }
+        position = start + clip.size();
+        lastEnd = position;
+    }
+    if (first)
+        return m;
+    m.recordedSpan = lastEnd - firstStart;
+    const auto silent = [](std::uint8_t b) { return b == soundtest::kMonitorSilence; };
+    m.endToEnd = ok && m.clipsFound == m.clips &&
+                 std::all_of(m.gaps.begin(), m.gaps.end(), [](std::size_t g) { return g == 0; }) &&
+                 std::all_of(recording.begin(), recording.begin() + static_cast<std::ptrdiff_t>(firstStart), silent) &&
+                 std::all_of(recording.begin() + static_cast<std::ptrdiff_t>(lastEnd), recording.end(), silent);
+    return m;
+}
+
+void Report(const char* name, const Measurement& m, std::int64_t nominalMs) {
+    std::printf("%s:\n", name);
+    std::printf("  clips found in the recording: %zu of %zu\n", m.clipsFound, m.clips);
+    if (m.clipsFound == 0)
+        return;
+    std::vector<std::size_t> gaps = m.gaps;
+    std::sort(gaps.begin(), gaps.end());
+    if (!gaps.empty()) {
+        const std::size_t n = gaps.size();
+        const double median = n % 2 == 1 ? static_cast<double>(gaps[n / 2])
+                                         : (static_cast<double>(gaps[n / 2 - 1]) + static_cast<double>(gaps[n / 2])) / 2.0;
+        const double largest = static_cast<double>(gaps.back());
+        std::size_t withGap = 0;
+        for (std::size_t g : gaps)
+            withGap += g > 0 ? 1 : 0;
+        std::printf("  silence between chords (%zu joins): median %.1f samples (%.2f ms), "
+                    "largest %.0f samples (%.2f ms); joins with any gap: %zu\n",
+                    n, median, SamplesToMs(median), largest, SamplesToMs(largest), withGap);
+    }
+    std::printf("  recorded length %zu samples (%.2f ms) against %zu samples (%.2f ms) of clips "
+                "(%lld ms as written)\n",
+                m.recordedSpan, SamplesToMs(static_cast<double>(m.recordedSpan)), m.clipSamples,
+                SamplesToMs(static_cast<double>(m.clipSamples)), static_cast<long long>(nominalMs));
+    std::printf("  recording equals the clips end to end: %s\n", m.endToEnd ? "yes" : "no");
+}
+
+struct Case {
+    const char* name;
+    Phrase phrase;
+    bool streamPerChord;
+};
+
+} // namespace
+
+int main(int argc, char** argv) {
+    int runs = 1;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--runs") == 0 && i + 1 < argc) {
+            runs = std::max(1, std::atoi(argv[++i]));
+        } else {
+            std::fprintf(stderr, "usage: %s [--runs N]\n", argv[0]);
+            return 2;
+        }
+    }
+
+    soundtest::PrivateSoundServer server;
+    std::string why;
+    if (!server.start(why)) {
+        std::fprintf(stderr, "rhythm_measure: no private sound server: %s\n", why.c_str());
+        return 1;
+    }
+
+    FreqTable table;
+    TuningDisplay noWindow;
+    LoadEqualTemperament(table, 440, noWindow, '.');
+    const PhraseSettings start;  // volume 60, length 50
+    const std::vector<Case> cases = {
+        {"cadence (one stream for the phrase)", CadencePhrase(start), false},
+        {"scale (one stream for the phrase)", ScalePhrase(start), false},
+        {"cadence (a stream for each chord, for comparison)", CadencePhrase(start), true},
+    };
+
+    PulseOutput output("Harmovik rhythm", server.serverName());
+    int failures = 0;
+    for (int run = 1; run <= runs; ++run) {
+        if (runs > 1)
+            std::printf("== run %d of %d ==\n", run, runs);
+        for (const Case& c : cases) {
+            std::vector<Bytes> clips;
+            std::int64_t nominalMs = 0;
+            for (const Chord& chord : c.phrase) {
+                const std::vector<std::uint8_t> image = BuildClip(
+                    ChordFrequencies(table, 0, chord.degrees), chord.durationMs, chord.volume);
+                const std::optional<WavImage> wav = ParseWavImage(image);
+                clips.emplace_back(wav ? Bytes(wav->data.begin(), wav->data.end()) : Bytes{});
+                nominalMs += chord.durationMs;
+            }
+
+            soundtest::MonitorRecorder recorder(server);
+            if (!recorder.start(why)) {
+                std::fprintf(stderr, "rhythm_measure: no recorder: %s\n", why.c_str());
+                return 1;
+            }
+            if (c.streamPerChord) {
+                for (const Chord& chord : c.phrase)
+                    PlayChord(table, 0, chord.degrees, chord.durationMs, chord.volume, output);
+            } else {
+                PlayPhrase(c.phrase, table, 0, output);
+            }
+            recorder.waitForTrailingSilence(2 * SampleRate, std::chrono::seconds(10));
+            const Measurement m = Analyse(recorder.stop(), clips);
+            Report(c.name, m, nominalMs);
+            if (m.clipsFound != m.clips)
+                ++failures;
+        }
+    }
+    return failures == 0 ? 0 : 1;
+}
