@@ -11,7 +11,7 @@ packages=(
   pulseaudio pulseaudio-utils
   xvfb xauth xdotool x11-apps x11-utils imagemagick
   locales fonts-liberation2
-  desktop-file-utils appstream dpkg-dev file valgrind librsvg2-bin
+  desktop-file-utils appstream dpkg-dev file valgrind librsvg2-bin libx11-dev
   # fonts the window falls back to
   fonts-dejavu-core
 )
