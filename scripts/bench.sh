@@ -1,0 +1,16 @@
+#!/usr/bin/env bash
+# Builds the benchmarks with optimisation and prints their figures: clip
+# rendering speed, the rhythm of the phrases through a private sound server,
+# and start-up time and memory against a minimal Qt program.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/install-deps.sh
+cmake -S . -B build/bench -DCMAKE_BUILD_TYPE=Release -DHARMOVIK_TESTS=OFF >/dev/null
+cmake --build build/bench -j"$(nproc)"
+
+echo "== Clip rendering =="
+build/bench/bench/clip_benchmark --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
+echo "== Rhythm =="
+build/bench/bench/rhythm_measure --runs 3
+echo "== Start-up =="
+HARMOVIK_BENCH_BUILD=build/bench bench/startup.sh
