@@ -11,7 +11,7 @@ runs=${1:-15}
 build=${HARMOVIK_BENCH_BUILD:-build/bench}
 
 if [ "${HARMOVIK_STARTUP_INNER:-}" != 1 ]; then
-  cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DHARMOVIK_TESTS=OFF >/dev/null
+  cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DHARMOVIK_TESTS=OFF >/dev/null
   cmake --build "$build" -j4 --target harmovik minimal_qt startup_measure >/dev/null
   HARMOVIK_STARTUP_INNER=1 HARMOVIK_BENCH_BUILD="$build" \
     exec xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp" "$0" "$runs"
