@@ -522,6 +522,8 @@ void TForm1::play(const harmovik::Phrase& phrase) {
         throw;
     }
     Playing = false;
+    // From the event loop's next round, when it no longer holds input back.
+    QTimer::singleShot(0, this, &TForm1::wakeHeldInput);
 
     if (CloseAfterPhrase) {
         CloseAfterPhrase = false;
@@ -534,6 +536,16 @@ void TForm1::play(const harmovik::Phrase& phrase) {
     for (std::size_t p = 0; p < pending.size(); ++p)
         if (pending.test(p))
             guarded([this, p] { commitBox(static_cast<int>(p)); });
+}
+
+// Under X11, input held back during the phrase (the close box included)
+// waits in the display connection until the next event arrives from the X
+// server; without one a click made during the phrase would wait for the next
+// mouse move. Setting the window's icon again makes the server send the
+// window a property change event at once, and the held input follows it.
+void TForm1::wakeHeldInput() {
+    if (QGuiApplication::platformName() == QLatin1String("xcb") && windowHandle())
+        setWindowIcon(windowIcon());
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {

@@ -173,6 +173,7 @@ private:
     void commitBox(int pitchClass);
     void refocusLater(QLineEdit* box);
     void play(const harmovik::Phrase& phrase);
+    void wakeHeldInput();
     harmovik::PhraseSettings phraseSettings() const;
     void loadPreset(harmovik::Temperament temperament, int pitchA);
     void loadEqual(int pitchA);

@@ -156,11 +156,17 @@ private:
 
     QLineEdit* box(int p) const { return form->FreqBoxes[static_cast<std::size_t>(p)]; }
 
-    // Types into a box and leaves it with the tab key.
+    // Types into a box, over what it holds, and leaves it with the tab key.
     void typeAndLeave(QLineEdit* edit, const QString& text) {
         edit->setFocus(Qt::MouseFocusReason);
         QVERIFY(edit->hasFocus());
-        edit->setText(text);
+        edit->selectAll();
+        QTest::keyClick(edit, Qt::Key_Backspace);
+        if (text.contains(QLatin1Char('\t')))
+            edit->insert(text);  // a tab key would leave the box
+        else
+            QTest::keyClicks(edit, text);
+        QCOMPARE(edit->text(), text);
         QTest::keyClick(edit, Qt::Key_Tab);
         QCoreApplication::processEvents();
     }
@@ -473,11 +479,14 @@ private slots:
     }
 
     void leavingUnchangedBoxRewritesIt() {
-        form->edt8->setFocus();
-        typeAndLeave(form->edt8, local("392"));
+        // Text put there without typing: the box counts as unchanged.
+        form->edt8->setText(local("0392.000"));
+        QVERIFY(!form->edt8->isModified());
+        form->edt8->setFocus(Qt::MouseFocusReason);
+        QTest::keyClick(form->edt8, Qt::Key_Tab);
+        QCoreApplication::processEvents();
         QCOMPARE(form->edt8->text(), QStringLiteral("392"));
-        typeAndLeave(form->edt8, local("0392.000"));
-        QCOMPARE(form->edt8->text(), QStringLiteral("392"));
+        QVERIFY(!form->edt8->hasFocus());
         QCOMPARE(toList(middleOctave(*form)), toList(kEqual440));
     }
 
@@ -715,7 +724,6 @@ private slots:
 
     void phraseKeepsWindowAlive() {
         QFETCH(bool, closeDuringPhrase);
-        int labelPaints = 0;
         int playingWhenPainted = 0;
         struct PaintCounter : QObject {
             std::function<void()> seen;
@@ -725,17 +733,24 @@ private slots:
                 return false;
             }
         } counter;
+        bool counting = false;
         counter.seen = [&] {
-            ++labelPaints;
-            if (form->phrasePlaying())
+            if (counting && form->phrasePlaying())
                 ++playingWhenPainted;
         };
         form->VolumeLbl->installEventFilter(&counter);
 
         output->onClip = [&](int clip) {
+            // A repaint asked for after the first chord happens before the
+            // second, with nothing else stirring the event loop.
+            if (clip == 1) {
+                form->VolumeLbl->update();
+                counting = true;
+                return;
+            }
             if (clip != 2)
                 return;
-            form->VolumeLbl->update();
+            counting = false;
             // Everything a user might reach for while the scale sounds.
             QTest::mouseClick(form->btnTreklang, Qt::LeftButton);
             QTest::mouseClick(form->btnKadence, Qt::LeftButton);
