@@ -1,6 +1,9 @@
 // Start-up of window programs on an X display: the time from starting the
-// process to the X server mapping its first top-level window, and the
-// program's peak resident memory once it is up.
+// process to the X server mapping its first top-level window, the time to
+// its first paint (the window's corner no longer the unpainted black), and
+// the program's peak resident memory once it is up. The two times differ in
+// where a program does its font set-up: a window that must measure its
+// captions to lay itself out does it before mapping, a lone label after.
 //
 //   startup_measure RUNS PROGRAM...
 //
@@ -13,6 +16,7 @@
 // ended with SIGTERM. Prints each run and the median, minimum and maximum per
 // program, and each program's median against the last one's.
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 #include <poll.h>
 #include <signal.h>
@@ -38,6 +42,7 @@ using Clock = std::chrono::steady_clock;
 
 struct Run {
     double milliseconds = 0;
+    double paintedMilliseconds = 0;
     long peakKiB = 0;
 };
 
@@ -50,8 +55,8 @@ long PeakResidentKiB(pid_t pid) {
     return -1;
 }
 
-// Waits for the next top-level map, at most `timeout`.
-bool WaitForMap(Display* display, Clock::duration timeout) {
+// Waits for the next top-level map, at most `timeout`; the window mapped.
+std::optional<Window> WaitForMap(Display* display, Clock::duration timeout) {
     const auto deadline = Clock::now() + timeout;
     pollfd fd{ConnectionNumber(display), POLLIN, 0};
     while (true) {
@@ -59,15 +64,32 @@ bool WaitForMap(Display* display, Clock::duration timeout) {
             XEvent event;
             XNextEvent(display, &event);
             if (event.type == MapNotify && !event.xmap.override_redirect)
-                return true;
+                return event.xmap.window;
         }
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
             deadline - Clock::now());
         if (left.count() <= 0)
-            return false;
+            return std::nullopt;
         if (poll(&fd, 1, static_cast<int>(left.count())) < 0 && errno != EINTR)
-            return false;
+            return std::nullopt;
     }
+}
+
+// Waits until a pixel near the window's corner has been painted (is no
+// longer black), at most `timeout`.
+bool WaitForPaint(Display* display, Window window, Clock::duration timeout) {
+    const auto deadline = Clock::now() + timeout;
+    while (Clock::now() < deadline) {
+        XImage* image = XGetImage(display, window, 2, 2, 1, 1, AllPlanes, ZPixmap);
+        if (image != nullptr) {
+            const unsigned long pixel = XGetPixel(image, 0, 0);
+            XDestroyImage(image);
+            if (pixel != 0)
+                return true;
+        }
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    return false;
 }
 
 std::optional<Run> MeasureOnce(Display* display, const char* program) {
@@ -83,12 +105,14 @@ std::optional<Run> MeasureOnce(Display* display, const char* program) {
         std::perror(program);
         _exit(127);
     }
-    const bool mapped = WaitForMap(display, std::chrono::seconds(30));
+    const std::optional<Window> mapped = WaitForMap(display, std::chrono::seconds(30));
     const auto shown = Clock::now();
     std::optional<Run> run;
-    if (mapped) {
+    if (mapped && WaitForPaint(display, *mapped, std::chrono::seconds(10))) {
+        const auto painted = Clock::now();
         std::this_thread::sleep_for(std::chrono::milliseconds(500));
         run = Run{std::chrono::duration<double, std::milli>(shown - start).count(),
+                  std::chrono::duration<double, std::milli>(painted - start).count(),
                   PeakResidentKiB(pid)};
     } else {
         std::fprintf(stderr, "%s showed no window within 30 s\n", program);
@@ -135,30 +159,35 @@ int main(int argc, char* argv[]) {
                 return 1;
             if (round < 0)
                 continue;  // warm-up: caches filled, not counted
-            std::printf("run %2d  %-40s %8.1f ms  peak %6ld KiB\n", round + 1, programs[p],
-                        run->milliseconds, run->peakKiB);
+            std::printf("run %2d  %-40s mapped %8.1f ms  painted %8.1f ms  peak %6ld KiB\n",
+                        round + 1, programs[p], run->milliseconds, run->paintedMilliseconds,
+                        run->peakKiB);
             results[p].push_back(*run);
         }
     }
 
-    std::printf("\n%-40s %10s %10s %10s %12s\n", "program", "median ms", "min ms", "max ms",
-                "peak KiB");
-    std::vector<double> medians;
+    std::printf("\n%-40s %10s %10s %10s %12s %12s\n", "program", "mapped ms", "min ms",
+                "max ms", "painted ms", "peak KiB");
+    std::vector<double> medians, paintedMedians;
     for (std::size_t p = 0; p < programs.size(); ++p) {
-        std::vector<double> times;
+        std::vector<double> times, paintTimes;
         std::vector<long> peaks;
         for (const Run& r : results[p]) {
             times.push_back(r.milliseconds);
+            paintTimes.push_back(r.paintedMilliseconds);
             peaks.push_back(r.peakKiB);
         }
         medians.push_back(Median(times));
-        std::printf("%-40s %10.1f %10.1f %10.1f %12ld\n", programs[p], medians.back(),
+        paintedMedians.push_back(Median(paintTimes));
+        std::printf("%-40s %10.1f %10.1f %10.1f %12.1f %12ld\n", programs[p], medians.back(),
                     *std::min_element(times.begin(), times.end()),
-                    *std::max_element(times.begin(), times.end()), Median(peaks));
+                    *std::max_element(times.begin(), times.end()), paintedMedians.back(),
+                    Median(peaks));
     }
     for (std::size_t p = 0; p + 1 < programs.size(); ++p)
-        std::printf("start-up %s / %s: %.2fx\n", programs[p], programs.back(),
-                    medians[p] / medians.back());
+        std::printf("start-up %s / %s: mapped %.2fx, painted %.2fx\n", programs[p],
+                    programs.back(), medians[p] / medians.back(),
+                    paintedMedians[p] / paintedMedians.back());
     XCloseDisplay(display);
     return 0;
 }

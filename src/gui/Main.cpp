@@ -92,8 +92,11 @@ TForm1::~TForm1() {
 }
 
 QIcon TForm1::applicationIcon() {
+    // Sizes for the program's own windows and the window list; launchers and
+    // the task bar take the larger sizes from the installed icon theme.
+    // Every size here is decoded at start-up, so it stays small.
     QIcon icon;
-    for (int size : {16, 24, 32, 48, 64, 128, 256})
+    for (int size : {16, 24, 32, 48, 64})
         icon.addFile(QStringLiteral(":/icons/harmovik-%1.png").arg(size), QSize(size, size));
     return icon;
 }
