@@ -1,6 +1,10 @@
 // Program entry: the application, its window and the message loop.
 #include "Main.h"
+#ifdef _WIN32
+#include "windows_output.h"
+#else
 #include "pulse_output.h"
+#endif
 
 #include <QApplication>
 
@@ -14,7 +18,11 @@ int main(int argc, char* argv[]) {
     QGuiApplication::setDesktopFileName(QStringLiteral("harmovik"));
     QApplication::setWindowIcon(TForm1::applicationIcon());
 
+#ifdef _WIN32
+    harmovik::WindowsOutput output;
+#else
     harmovik::PulseOutput output;
+#endif
     TForm1 form(output);
     form.show();
     return QApplication::exec();
