@@ -29,27 +29,27 @@ constexpr pa_usec_t kRequestUsec = 5 * 1000;        // smallest refill the serve
 constexpr pa_usec_t kPieceUsec = 10 * 1000;         // written between two idle() calls
 
 // The stream format of a WAV image, or false when the server cannot play it.
-bool SampleSpecOf(const WavImage& wav, pa_sample_spec& spec) {
+bool SampleFormatOf(const WavImage& wav, pa_sample_spec& sampleFormat) {
     switch (wav.bitsPerSample) {
     case 8:
-        spec.format = PA_SAMPLE_U8;
+        sampleFormat.format = PA_SAMPLE_U8;
         break;
     case 16:
-        spec.format = PA_SAMPLE_S16LE;
+        sampleFormat.format = PA_SAMPLE_S16LE;
         break;
     default:
         return false;
     }
-    spec.rate = wav.sampleRate;
+    sampleFormat.rate = wav.sampleRate;
     if (wav.channels > PA_CHANNELS_MAX)
         return false;
-    spec.channels = static_cast<std::uint8_t>(wav.channels);
-    return pa_sample_spec_valid(&spec) != 0;
+    sampleFormat.channels = static_cast<std::uint8_t>(wav.channels);
+    return pa_sample_spec_valid(&sampleFormat) != 0;
 }
 
-std::uint32_t BytesFor(pa_usec_t usec, const pa_sample_spec& spec) {
-    const std::size_t bytes = pa_usec_to_bytes(usec, &spec);
-    const std::size_t frame = pa_frame_size(&spec);
+std::uint32_t BytesFor(pa_usec_t usec, const pa_sample_spec& sampleFormat) {
+    const std::size_t bytes = pa_usec_to_bytes(usec, &sampleFormat);
+    const std::size_t frame = pa_frame_size(&sampleFormat);
     return static_cast<std::uint32_t>(std::max(bytes, frame));
 }
 
@@ -57,7 +57,7 @@ std::uint32_t BytesFor(pa_usec_t usec, const pa_sample_spec& spec) {
 
 struct PulseOutput::Stream {
     pa_simple* connection = nullptr;
-    pa_sample_spec spec{};
+    pa_sample_spec sampleFormat{};
     // The server could not be reached in this phrase: its other chords are
     // skipped at once. The next phrase tries again.
     bool unreachable = false;
@@ -115,10 +115,10 @@ void PulseOutput::play(std::span<const std::uint8_t> wavImage) {
     if (cancelled())
         return;
     const std::optional<WavImage> wav = ParseWavImage(wavImage);
-    pa_sample_spec spec{};
-    if (!wav || !SampleSpecOf(*wav, spec))
+    pa_sample_spec sampleFormat{};
+    if (!wav || !SampleFormatOf(*wav, sampleFormat))
         return;  // nothing this output can play
-    const std::size_t frame = pa_frame_size(&spec);
+    const std::size_t frame = pa_frame_size(&sampleFormat);
     const std::span<const std::uint8_t> data =
         wav->data.first(wav->data.size() - wav->data.size() % frame);
     if (data.empty())
@@ -130,19 +130,19 @@ void PulseOutput::play(std::span<const std::uint8_t> wavImage) {
     if (s.unreachable)
         return;
 
-    if (s.connection != nullptr && pa_sample_spec_equal(&spec, &s.spec) == 0)
+    if (s.connection != nullptr && pa_sample_spec_equal(&sampleFormat, &s.sampleFormat) == 0)
         s.close(true);  // a new format needs a new stream; the last clip ends first
     if (s.connection == nullptr) {
         pa_buffer_attr attr{};
         attr.maxlength = static_cast<std::uint32_t>(-1);
-        attr.tlength = BytesFor(kTargetBufferUsec, spec);
+        attr.tlength = BytesFor(kTargetBufferUsec, sampleFormat);
         attr.prebuf = static_cast<std::uint32_t>(-1);
-        attr.minreq = BytesFor(kRequestUsec, spec);
+        attr.minreq = BytesFor(kRequestUsec, sampleFormat);
         attr.fragsize = static_cast<std::uint32_t>(-1);
         int error = 0;
         s.connection = pa_simple_new(serverName_.empty() ? nullptr : serverName_.c_str(),
                                      applicationName_.c_str(), PA_STREAM_PLAYBACK, nullptr,
-                                     "Chord", &spec, nullptr, &attr, &error);
+                                     "Chord", &sampleFormat, nullptr, &attr, &error);
         if (s.connection == nullptr) {
             s.unreachable = true;
             if (!reportedFailure_) {
@@ -151,10 +151,10 @@ void PulseOutput::play(std::span<const std::uint8_t> wavImage) {
             }
             return;
         }
-        s.spec = spec;
+        s.sampleFormat = sampleFormat;
     }
 
-    const std::size_t piece = BytesFor(kPieceUsec, spec);
+    const std::size_t piece = BytesFor(kPieceUsec, sampleFormat);
     for (std::size_t offset = 0; offset < data.size();) {
         const std::size_t count = std::min(piece, data.size() - offset);
         int error = 0;
