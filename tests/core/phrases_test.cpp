@@ -168,15 +168,15 @@ TEST(PlayPhrase, FrequenciesInSeveralKeys) {
 TEST(PlayPhrase, CancelEndsThePhraseEarly) {
     const FreqTable table = EqualTemperament440();
     RecordingOutput output;
-    output.duringPlay = [](RecordingOutput& o) {
-        if (o.clips.size() == 3)
-            o.cancel();
+    output.onClip = [&output](int clips) {
+        if (clips == 3)
+            output.cancel();
     };
     PlayPhrase(CadencePhrase(kStart), table, 0, output);
     EXPECT_EQ(output.clips.size(), 3u);
     EXPECT_EQ(output.phrasesEnded, 1);
     // The next phrase plays in full again.
-    output.duringPlay = nullptr;
+    output.onClip = nullptr;
     PlayPhrase(TriadPhrase(kStart), table, 0, output);
     EXPECT_EQ(output.clips.size(), 4u);
 }

@@ -1,6 +1,7 @@
 // The window driven as a user drives it, on Qt's offscreen platform: start-up
 // state, tunings, frequency boxes, transposition, stores and phrases.
 #include "Main.h"
+#include "recording_output.h"
 #include "pulse_output.h"
 #include "sound.h"
 #include "tuning.h"
@@ -31,37 +32,7 @@ using harmovik::Tenths;
 
 namespace {
 
-// Keeps every clip the window hands over; `onClip` runs after each clip, as
-// the sound server's writing would, between calls of the idle handler.
-class RecordingOutput : public harmovik::AudioOutput {
-public:
-    void play(std::span<const std::uint8_t> wavImage) override {
-        if (cancelled())
-            return;
-        clips.emplace_back(wavImage.begin(), wavImage.end());
-        idle();
-        if (onClip)
-            onClip(static_cast<int>(clips.size()));
-        idle();
-    }
-    void beginPhrase() override {
-        resetCancel();
-        ++phrasesBegun;
-        ++depth;
-        maxDepth = std::max(maxDepth, depth);
-    }
-    void endPhrase() override {
-        ++phrasesEnded;
-        --depth;
-    }
-
-    std::vector<std::vector<std::uint8_t>> clips;
-    std::function<void(int)> onClip;
-    int phrasesBegun = 0;
-    int phrasesEnded = 0;
-    int depth = 0;
-    int maxDepth = 0;
-};
+using harmovik::testing::RecordingOutput;
 
 struct ExpectedChord {
     std::array<int, 4> voiceSlots;

@@ -3,6 +3,7 @@
 
 #include "audio_output.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <vector>
@@ -14,23 +15,31 @@ public:
     std::vector<std::vector<std::uint8_t>> clips;
     int phrasesBegun = 0;
     int phrasesEnded = 0;
-    // Runs inside play(), as a sound output's wait would: lets a test act
-    // while a phrase is playing.
-    std::function<void(RecordingOutput&)> duringPlay;
+    int depth = 0;     // phrases open now
+    int maxDepth = 0;  // more than 1: a phrase was started inside another
+    // Runs after each clip, between two calls of the idle handler, as a
+    // sound output's wait would: lets a test act while a phrase is playing.
+    // Its argument is the number of clips so far.
+    std::function<void(int)> onClip;
 
     void play(std::span<const std::uint8_t> wavImage) override {
         if (cancelled())
             return;
         clips.emplace_back(wavImage.begin(), wavImage.end());
         idle();
-        if (duringPlay)
-            duringPlay(*this);
+        if (onClip)
+            onClip(static_cast<int>(clips.size()));
+        idle();
     }
     void beginPhrase() override {
         resetCancel();
         ++phrasesBegun;
+        maxDepth = std::max(maxDepth, ++depth);
     }
-    void endPhrase() override { ++phrasesEnded; }
+    void endPhrase() override {
+        ++phrasesEnded;
+        --depth;
+    }
 };
 
 } // namespace harmovik::testing
