@@ -18,15 +18,12 @@ if [ "${HARMOVIK_STARTUP_INNER:-}" != 1 ]; then
 fi
 
 runtime=$(mktemp -d)
-trap 'kill "$pulse" 2>/dev/null; wait "$pulse" 2>/dev/null; rm -rf "$runtime"' EXIT
-export XDG_RUNTIME_DIR=$runtime PULSE_RUNTIME_PATH=$runtime
-pulseaudio -n --daemonize=no --exit-idle-time=-1 --use-pid-file=no \
-  -L "module-null-sink sink_name=bench" \
-  -L "module-native-protocol-unix socket=$runtime/native auth-anonymous=1" \
-  >"$runtime/pulse.log" 2>&1 &
-pulse=$!
-for _ in $(seq 100); do [ -S "$runtime/native" ] && break; sleep 0.05; done
-export PULSE_SERVER=unix:$runtime/native QT_QPA_PLATFORM=xcb
+# shellcheck source=../tests/sound/private_sound_server.sh
+. tests/sound/private_sound_server.sh
+trap 'stop_private_sound_server; rm -rf "$runtime"' EXIT
+export XDG_RUNTIME_DIR=$runtime
+start_private_sound_server "$runtime"
+export QT_QPA_PLATFORM=xcb
 
 echo "Start-up under Xvfb, $runs runs each, taking turns (one warm-up start each first)"
 "$build/bench/startup_measure" "$runs" "$PWD/$build/src/app/harmovik" "$PWD/$build/bench/minimal_qt"

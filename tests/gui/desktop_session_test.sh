@@ -14,12 +14,13 @@ if [ -z "${HARMOVIK_DESKTOP_INNER:-}" ]; then
 fi
 
 runtime=$(mktemp -d)
-chmod 700 "$runtime"
-mkdir -p "$runtime/pulse"
+# shellcheck source=../sound/private_sound_server.sh
+. "$(dirname "$0")/../sound/private_sound_server.sh"
 pids=()
 cleanup() {
   for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
   for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
+  stop_private_sound_server
   rm -rf "$runtime"
 }
 trap cleanup EXIT
@@ -30,14 +31,7 @@ fail() {
 }
 
 export XDG_RUNTIME_DIR=$runtime HOME=$runtime
-pulseaudio --daemonize=no --exit-idle-time=-1 --disallow-exit -n --use-pid-file=no \
-  --load="module-null-sink sink_name=cap rate=11025 format=u8 channels=1 norewinds=1" \
-  --load="module-native-protocol-unix auth-anonymous=1 socket=$runtime/pulse/native" \
-  </dev/null >"$runtime/pulse.log" 2>&1 &
-pids+=($!)
-export PULSE_SERVER=unix:$runtime/pulse/native
-for _ in $(seq 100); do pactl info >/dev/null 2>&1 && break; sleep 0.1; done
-pactl info >/dev/null 2>&1 || fail "the sound server did not start"
+start_private_sound_server "$runtime" || fail "the sound server did not start"
 
 parec -d cap.monitor --raw --format=u8 --rate=11025 --channels=1 \
   </dev/null >"$runtime/recording.raw" 2>"$runtime/parec.log" &

@@ -1,0 +1,34 @@
+# Sourced by scripts that need a private PulseAudio server: a null sink
+# "cap" at the clips' format (11025 Hz, unsigned 8-bit, mono) in a runtime
+# folder of its own, so that nothing on the machine is touched.
+#
+#   start_private_sound_server DIR   starts it in DIR (mode 700); sets
+#                                    PULSE_SERVER and SOUND_SERVER_PID
+#   stop_private_sound_server        stops it by its PID
+
+start_private_sound_server() {
+  local dir=$1
+  chmod 700 "$dir"
+  mkdir -p "$dir/pulse"
+  XDG_RUNTIME_DIR=$dir HOME=$dir pulseaudio --daemonize=no --exit-idle-time=-1 --disallow-exit \
+    -n --use-pid-file=no \
+    --load="module-null-sink sink_name=cap rate=11025 format=u8 channels=1 norewinds=1" \
+    --load="module-native-protocol-unix auth-anonymous=1 socket=$dir/pulse/native" \
+    </dev/null >"$dir/pulse.log" 2>&1 &
+  SOUND_SERVER_PID=$!
+  export PULSE_SERVER=unix:$dir/pulse/native
+  for _ in $(seq 100); do
+    pactl info >/dev/null 2>&1 && return 0
+    sleep 0.1
+  done
+  echo "the private sound server did not start:" >&2
+  cat "$dir/pulse.log" >&2
+  return 1
+}
+
+stop_private_sound_server() {
+  [ -n "${SOUND_SERVER_PID:-}" ] || return 0
+  kill "$SOUND_SERVER_PID" 2>/dev/null || true
+  wait "$SOUND_SERVER_PID" 2>/dev/null || true
+  SOUND_SERVER_PID=
+}
