@@ -149,15 +149,14 @@ void RenderFast(const Voices& f, std::uint32_t samples, std::uint8_t volume,
             scaled[j] = (s1 - 0.11 * s3 + 0.041 * s5) / 10 * gain;
         }
         for (std::uint32_t j = 0; j < count; ++j) {
-            const auto level = static_cast<int>(scaled[j]);
-            const double fraction = std::fabs(scaled[j] - level);
+            const double fraction = std::fabs(scaled[j] - std::trunc(scaled[j]));
             if (fraction < kTruncationMargin || fraction > 1 - kTruncationMargin) {
                 const std::uint32_t t = start + j;
                 out[start + j] = SampleByte(
                     ToneSample(Phase(f[0], t), Phase(f[1], t), Phase(f[2], t), Phase(f[3], t)),
                     volume);
             } else {
-                out[start + j] = static_cast<std::uint8_t>((level + kRestingLevel) & 0xFF);
+                out[start + j] = LevelByte(scaled[j]);
             }
         }
     }
