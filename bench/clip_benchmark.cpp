@@ -1,6 +1,6 @@
 // Rendering speed of the longest clip the window can ask for: four distinct
 // voices for 5000 ms (length bar at 100, the cadence's chord over C).
-#include "sound.h"
+#include "core/sound.h"
 
 #include <benchmark/benchmark.h>
 

@@ -11,12 +11,12 @@
 // For comparison it also plays the cadence with a stream of its own for each
 // chord (each chord opened, drained and closed).
 
-#include "phrases.h"
-#include "private_sound_server.h"
-#include "pulse_output.h"
-#include "sound.h"
-#include "tuning.h"
-#include "wav.h"
+#include "core/phrases.h"
+#include "sound/private_sound_server.h"
+#include "audio/pulse_output.h"
+#include "core/sound.h"
+#include "core/tuning.h"
+#include "core/wav.h"
 
 #include <algorithm>
 #include <cstdio>

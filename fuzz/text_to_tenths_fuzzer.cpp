@@ -13,7 +13,7 @@
 //    here with long double, really is outside the range;
 //  - an accepted value is the typed number in tenths, rounded (within half a
 //    tenth), and its text form converts back to the same value.
-#include "tuning.h"
+#include "core/tuning.h"
 
 #include <cmath>
 #include <cstddef>

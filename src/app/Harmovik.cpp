@@ -1,9 +1,9 @@
 // Program entry: the application, its window and the message loop.
-#include "Main.h"
+#include "gui/Main.h"
 #ifdef _WIN32
-#include "windows_output.h"
+#include "audio/windows_output.h"
 #else
-#include "pulse_output.h"
+#include "audio/pulse_output.h"
 #endif
 
 #include <QApplication>

@@ -1,4 +1,4 @@
-#include "phrases.h"
+#include "core/phrases.h"
 
 #include <algorithm>
 

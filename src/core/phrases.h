@@ -1,9 +1,9 @@
 // The three pieces a tuning is judged by: the scale, the triad and the cadence.
 #pragma once
 
-#include "audio_output.h"
-#include "sound.h"
-#include "tuning.h"
+#include "core/audio_output.h"
+#include "core/sound.h"
+#include "core/tuning.h"
 
 #include <cstdint>
 #include <vector>

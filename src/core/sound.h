@@ -2,8 +2,8 @@
 // player that turns scale degrees of the current key into such a clip.
 #pragma once
 
-#include "audio_output.h"
-#include "tuning.h"
+#include "core/audio_output.h"
+#include "core/tuning.h"
 
 #include <array>
 #include <cstdint>

@@ -1,4 +1,6 @@
-#include "Main.h"
+#include "gui/Main.h"
+
+#include "core/keys.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -26,7 +28,9 @@ using harmovik::Tenths;
 
 namespace {
 
-QString qs(const std::string& text) { return QString::fromStdString(text); }
+QString qs(const std::string &text) {
+    return QString::fromStdString(text);
+}
 
 // The window font: 11 pixels high, with stand-ins where the classic dialog
 // face is not installed.
@@ -40,23 +44,16 @@ QFont windowFont(int pixelSize) {
     return font;
 }
 
-void setColours(QWidget* widget, const QColor& face, const QColor& text) {
+void setColours(QWidget *widget, const QColor &face, const QColor &text) {
     QPalette palette = widget->palette();
     palette.setColor(QPalette::Base, face);
     palette.setColor(QPalette::Text, text);
     widget->setPalette(palette);
 }
 
-// The key display's text for each key k, from k = 6 (the bar at the top)
-// down to k = -7 (the bar at the bottom).
-constexpr std::array<const char*, 14> kKeyNames = {
-    "F#/Gb", "    F", "    E", "D#/Eb", "    D ", "C#/Db", "    C ",
-    "    H ", "A#/Bb", "    A", "G#/Ab", "    G", "F#/Gb", "    F",
-};
-
 } // namespace
 
-TForm1::TForm1(harmovik::AudioOutput& output, QWidget* parent)
+TForm1::TForm1(harmovik::AudioOutput &output, QWidget *parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
                           Qt::MSWindowsFixedSizeDialogHint),
@@ -86,7 +83,7 @@ TForm1::TForm1(harmovik::AudioOutput& output, QWidget* parent)
 
 TForm1::~TForm1() {
     Output.setIdleHandler({});
-    for (QLineEdit* box : FreqBoxes)
+    for (QLineEdit *box : FreqBoxes)
         if (box)
             box->removeEventFilter(this);
 }
@@ -109,27 +106,27 @@ QIcon TForm1::windowIconImage() {
 }
 
 void TForm1::createControls() {
-    auto label = [this](QLabel*& member, const char* name, int x, int y, int w, int h,
-                        const QString& caption) {
+    auto label = [this](QLabel *&member, const char *name, int x, int y, int w, int h,
+                        const QString &caption) {
         member = new QLabel(caption, this);
         member->setObjectName(QLatin1String(name));
         member->setGeometry(x, y, w, h);
         member->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     };
-    auto button = [](QPushButton*& member, const char* name, QWidget* parent, int x, int y, int w,
-                     int h, const QString& caption) {
+    auto button = [](QPushButton *&member, const char *name, QWidget *parent, int x, int y, int w,
+                     int h, const QString &caption) {
         member = new QPushButton(caption, parent);
         member->setObjectName(QLatin1String(name));
         member->setGeometry(x, y, w, h);
         member->setAutoDefault(false);
     };
-    auto edit = [this](QLineEdit*& member, const char* name, int x, int y, int w, int h,
-                       const QString& text) {
+    auto edit = [this](QLineEdit *&member, const char *name, int x, int y, int w, int h,
+                       const QString &text) {
         member = new QLineEdit(text, this);
         member->setObjectName(QLatin1String(name));
         member->setGeometry(x, y, w, h);
     };
-    auto bar = [this](QScrollBar*& member, const char* name, Qt::Orientation orientation, int x,
+    auto bar = [this](QScrollBar *&member, const char *name, Qt::Orientation orientation, int x,
                       int y, int w, int h, int min, int max, int start) {
         member = new QScrollBar(orientation, this);
         member->setObjectName(QLatin1String(name));
@@ -140,8 +137,8 @@ void TForm1::createControls() {
         member->setValue(start);
         member->setFocusPolicy(Qt::StrongFocus);
     };
-    auto frame = [this](QGroupBox*& member, const char* name, int x, int y, int w, int h,
-                        const QString& caption) {
+    auto frame = [this](QGroupBox *&member, const char *name, int x, int y, int w, int h,
+                        const QString &caption) {
         member = new QGroupBox(caption, this);
         member->setObjectName(QLatin1String(name));
         member->setGeometry(x, y, w, h);
@@ -173,7 +170,7 @@ void TForm1::createControls() {
     label(Label10, "Label10", 400, 136, 7, 13, QStringLiteral("A"));
     label(Label11, "Label11", 480, 136, 8, 13, QStringLiteral("H"));
     label(Label3, "Label3", 560, 320, 134, 13, QStringLiteral("TRANSPONER MELODIEN"));
-    for (QLabel* l : {Label1, Label2, VolumeLbl, DurationLbl, Label4, Label5, Label6, Label7,
+    for (QLabel *l : {Label1, Label2, VolumeLbl, DurationLbl, Label4, Label5, Label6, Label7,
                       Label8, Label9, Label10, Label11, Label3})
         l->adjustSize();
 
@@ -181,19 +178,19 @@ void TForm1::createControls() {
     bar(ScrollBar2, "ScrollBar2", Qt::Horizontal, 16, 92, 150, 16, 0, 100, 50);
     bar(scbTrans, "scbTrans", Qt::Vertical, 536, 312, 17, 121, -6, 7, 0);
 
-    const std::array<QLineEdit**, 12> boxes = {&edt1, &edt2, &edt3, &edt4,  &edt5,  &edt6,
-                                               &edt7, &edt8, &edt9, &edt10, &edt11, &edt12};
-    const std::array<const char*, 12> designTexts = {"23",  "44",  "444", "4",   "44", "44",
-                                                     "444", "444", "44",  "444", "4",  "44"};
+    const std::array<QLineEdit **, 12> boxes = {&edt1, &edt2, &edt3, &edt4,  &edt5,  &edt6,
+                                                &edt7, &edt8, &edt9, &edt10, &edt11, &edt12};
+    const std::array<const char *, 12> designTexts = {"23",  "44",  "444", "4",   "44", "44",
+                                                      "444", "444", "44",  "444", "4",  "44"};
     for (std::size_t p = 0; p < boxes.size(); ++p) {
-        QLineEdit*& box = *boxes[p];
+        QLineEdit *&box = *boxes[p];
         const QString name = QStringLiteral("edt%1").arg(p + 1);
         box = new QLineEdit(QLatin1String(designTexts[p]), this);
         box->setObjectName(name);
         box->setGeometry(24 + 40 * static_cast<int>(p), 160, 33, 21);
         box->installEventFilter(this);
     }
-    for (QLineEdit* black : {edt2, edt4, edt7, edt9})
+    for (QLineEdit *black : {edt2, edt4, edt7, edt9})
         setColours(black, Qt::black, Qt::white);
     // A#/Bb takes its face from the system's menu-text colour.
     setColours(edt11, QApplication::palette("QMenu").color(QPalette::Active, QPalette::WindowText),
@@ -212,7 +209,8 @@ void TForm1::createControls() {
     button(btnRen415, "btnRen415", this, 264, 296, 97, 17, QStringLiteral("Ren"));
     button(btnLigesvaev415, "btnLigesvaev415", this, 264, 320, 97, 17,
            QStringLiteral("Ligesvævende"));
-    for (QPushButton* above : {btnRen440, btnIndsaetLigesvaev, btnPyt415, btnRen415, btnLigesvaev415})
+    for (QPushButton *above :
+         {btnRen440, btnIndsaetLigesvaev, btnPyt415, btnRen415, btnLigesvaev415})
         above->raise();
 
     button(btnSingleSkala, "btnSingleSkala", GroupBox1, 560 - 528, 48 - 16, 75, 25,
@@ -223,11 +221,13 @@ void TForm1::createControls() {
            QStringLiteral("Kadence"));
 
     button(btnGem1, "btnGem1", this, 40, 376, 89, 25, QStringLiteral("Gem stemning 1"));
-    button(btnIndsaet1, "btnIndsaet1", this, 136, 376, 105, 25, QStringLiteral("Indsæt stemning 1"));
+    button(btnIndsaet1, "btnIndsaet1", this, 136, 376, 105, 25,
+           QStringLiteral("Indsæt stemning 1"));
     edit(edtNavn1, "edtNavn1", 256, 376, 81, 21, QStringLiteral("Min Skala 1"));
     button(btnRyd1, "btnRyd1", this, 352, 376, 89, 25, QStringLiteral("Ryd stemning 1"));
     button(btnGem2, "btnGem2", this, 40, 416, 89, 25, QStringLiteral("Gem stemning 2"));
-    button(btnIndsaet2, "btnIndsaet2", this, 136, 416, 105, 25, QStringLiteral("Indsæt stemning 2"));
+    button(btnIndsaet2, "btnIndsaet2", this, 136, 416, 105, 25,
+           QStringLiteral("Indsæt stemning 2"));
     edit(edtNavn2, "edtNavn2", 256, 416, 81, 21, QStringLiteral("Min Skala 2"));
     button(btnRyd2, "btnRyd2", this, 352, 416, 89, 25, QStringLiteral("Ryd stemning 2"));
 
@@ -240,22 +240,51 @@ void TForm1::setTabOrderChain() {
     // its place: ScrollBar1 (0) ... edtGrundt (23), GroupBox1 (24),
     // btnIndsaetLigesvaev (25), btnRen415 (27), GroupBox2 (28), GroupBox3 (29),
     // btnRen440 (30), btnPyt415 (31), btnLigesvaev415 (32).
-    const std::array<QWidget*, 35> chain = {
-        ScrollBar1,     ScrollBar2,  edt1,        edt2,          edt3,
-        edt4,           edt5,        edt6,        edt7,          edt8,
-        edt10,          edt9,        edt11,       edt12,         btnGem1,
-        btnIndsaet1,    btnGem2,     btnIndsaet2, edtNavn1,      edtNavn2,
-        btnRyd1,        btnRyd2,     scbTrans,    edtGrundt,     btnSingleSkala,
-        btnKadence,     btnTreklang, btnIndsaetLigesvaev, btnRen415, btnPyt440,
-        btnVohltemp440, btnVohltemp415, btnRen440, btnPyt415,    btnLigesvaev415,
+    const std::array<QWidget *, 35> chain = {
+        ScrollBar1,
+        ScrollBar2,
+        edt1,
+        edt2,
+        edt3,
+        edt4,
+        edt5,
+        edt6,
+        edt7,
+        edt8,
+        edt10,
+        edt9,
+        edt11,
+        edt12,
+        btnGem1,
+        btnIndsaet1,
+        btnGem2,
+        btnIndsaet2,
+        edtNavn1,
+        edtNavn2,
+        btnRyd1,
+        btnRyd2,
+        scbTrans,
+        edtGrundt,
+        btnSingleSkala,
+        btnKadence,
+        btnTreklang,
+        btnIndsaetLigesvaev,
+        btnRen415,
+        btnPyt440,
+        btnVohltemp440,
+        btnVohltemp415,
+        btnRen440,
+        btnPyt415,
+        btnLigesvaev415,
     };
     for (std::size_t i = 1; i < chain.size(); ++i)
         QWidget::setTabOrder(chain[i - 1], chain[i]);
 }
 
 void TForm1::connectHandlers() {
-    auto onClick = [this](QPushButton* b, void (TForm1::*handler)()) {
-        connect(b, &QPushButton::clicked, this, [this, handler] { guarded([this, handler] { (this->*handler)(); }); });
+    auto onClick = [this](QPushButton *b, void (TForm1::*handler)()) {
+        connect(b, &QPushButton::clicked, this,
+                [this, handler] { guarded([this, handler] { (this->*handler)(); }); });
     };
     onClick(btnIndsaetLigesvaev, &TForm1::btnIndsaetLigesvaevClick);
     onClick(btnLigesvaev415, &TForm1::btnLigesvaev415Click);
@@ -280,25 +309,24 @@ void TForm1::connectHandlers() {
 }
 
 void TForm1::centreOnScreen() {
-    const QScreen* screen = QGuiApplication::primaryScreen();
+    const QScreen *screen = QGuiApplication::primaryScreen();
     if (!screen)
         return;
     const QRect area = screen->availableGeometry();
     move(area.x() + (area.width() - width()) / 2, area.y() + (area.height() - height()) / 2);
 }
 
-template <class Handler>
-void TForm1::guarded(Handler&& handler) {
+template <class Handler> void TForm1::guarded(Handler &&handler) {
     try {
         handler();
-    } catch (const std::exception& error) {
+    } catch (const std::exception &error) {
         reportError(error);
     } catch (...) {
         reportError(std::runtime_error("Unknown error"));
     }
 }
 
-void TForm1::reportError(const std::exception& error) {
+void TForm1::reportError(const std::exception &error) {
     QString message = QString::fromUtf8(error.what());
     if (!message.endsWith(QLatin1Char('.')))
         message += QLatin1Char('.');
@@ -336,19 +364,19 @@ void TForm1::readDecimalSeparator() {
     // that leaving them still reads the same value.
     const char old = DecimalSeparator;
     DecimalSeparator = separator;
-    for (QLineEdit* box : FreqBoxes) {
+    for (QLineEdit *box : FreqBoxes) {
         if (!box)
             continue;
         try {
             const Tenths value = harmovik::TextToTenths(box->text().toStdString(), old);
             box->setText(qs(harmovik::TenthsToText(value, separator)));
-        } catch (const std::exception&) {
+        } catch (const std::exception &) {
             // A box the user is still correcting keeps its text.
         }
     }
 }
 
-void TForm1::changeEvent(QEvent* event) {
+void TForm1::changeEvent(QEvent *event) {
     if (event->type() == QEvent::LocaleChange)
         readDecimalSeparator();
     QWidget::changeEvent(event);
@@ -356,7 +384,7 @@ void TForm1::changeEvent(QEvent* event) {
 
 // ---- Display operations of a tuning load ---------------------------------
 
-void TForm1::setBoxText(int pitchClass, const std::string& text) {
+void TForm1::setBoxText(int pitchClass, const std::string &text) {
     if (pitchClass < 0 || pitchClass >= static_cast<int>(FreqBoxes.size()))
         throw std::out_of_range("frequency box index");
     FreqBoxes[static_cast<std::size_t>(pitchClass)]->setText(qs(text));
@@ -368,38 +396,41 @@ std::string TForm1::boxText(int pitchClass) const {
     return FreqBoxes[static_cast<std::size_t>(pitchClass)]->text().toStdString();
 }
 
-void TForm1::setTuningName(const std::string& name) { setCaption(Label4, qs(name)); }
+void TForm1::setTuningName(const std::string &name) {
+    setCaption(Label4, qs(name));
+}
 
 // A label keeps its top left corner and takes the size of its caption.
-void TForm1::setCaption(QLabel* label, const QString& text) {
+void TForm1::setCaption(QLabel *label, const QString &text) {
     label->setText(text);
     label->adjustSize();
 }
 
 // ---- Readouts and transposition ------------------------------------------
 
-void TForm1::ScrollBar1Change() { setCaption(VolumeLbl, QString::number(ScrollBar1->value())); }
+void TForm1::ScrollBar1Change() {
+    setCaption(VolumeLbl, QString::number(ScrollBar1->value()));
+}
 
 void TForm1::ScrollBar2Change() {
     setCaption(DurationLbl, QString::number(10 * ScrollBar2->value()) + QStringLiteral(" ms"));
 }
 
 void TForm1::scbTransChange() {
-    int k = -scbTrans->value();
-    const int index = 6 - k;
-    if (index >= 0 && index < static_cast<int>(kKeyNames.size()))
-        edtGrundt->setText(QLatin1String(kKeyNames[static_cast<std::size_t>(index)]));
-    if (k < -2)
-        k += 12;
-    KeyOffset = k;
+    const auto key = harmovik::KeyAtBarPosition(scbTrans->value());
+    if (!key)
+        return;
+    edtGrundt->setText(
+        QString::fromUtf8(key->name.data(), static_cast<qsizetype>(key->name.size())));
+    KeyOffset = key->offset;
 }
 
 // ---- Frequency boxes -----------------------------------------------------
 
-bool TForm1::eventFilter(QObject* watched, QEvent* event) {
+bool TForm1::eventFilter(QObject *watched, QEvent *event) {
     if (event->type() != QEvent::FocusOut)
         return QWidget::eventFilter(watched, event);
-    const auto reason = static_cast<QFocusEvent*>(event)->reason();
+    const auto reason = static_cast<QFocusEvent *>(event)->reason();
     // The window losing activation or the box's own menu opening is no
     // leaving of the box.
     if (reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason)
@@ -420,18 +451,42 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
     return QWidget::eventFilter(watched, event);
 }
 
-void TForm1::edt1Exit() { commitBox(0); }
-void TForm1::edt2Exit() { commitBox(1); }
-void TForm1::edt3Exit() { commitBox(2); }
-void TForm1::edt4Exit() { commitBox(3); }
-void TForm1::edt5Exit() { commitBox(4); }
-void TForm1::edt6Exit() { commitBox(5); }
-void TForm1::edt7Exit() { commitBox(6); }
-void TForm1::edt8Exit() { commitBox(7); }
-void TForm1::edt9Exit() { commitBox(8); }
-void TForm1::edt10Exit() { commitBox(9); }
-void TForm1::edt11Exit() { commitBox(10); }
-void TForm1::edt12exit() { commitBox(11); }
+void TForm1::edt1Exit() {
+    commitBox(0);
+}
+void TForm1::edt2Exit() {
+    commitBox(1);
+}
+void TForm1::edt3Exit() {
+    commitBox(2);
+}
+void TForm1::edt4Exit() {
+    commitBox(3);
+}
+void TForm1::edt5Exit() {
+    commitBox(4);
+}
+void TForm1::edt6Exit() {
+    commitBox(5);
+}
+void TForm1::edt7Exit() {
+    commitBox(6);
+}
+void TForm1::edt8Exit() {
+    commitBox(7);
+}
+void TForm1::edt9Exit() {
+    commitBox(8);
+}
+void TForm1::edt10Exit() {
+    commitBox(9);
+}
+void TForm1::edt11Exit() {
+    commitBox(10);
+}
+void TForm1::edt12exit() {
+    commitBox(11);
+}
 
 void TForm1::commitBox(int pitchClass) {
     if (pitchClass < 0 || pitchClass >= static_cast<int>(FreqBoxes.size()))
@@ -442,12 +497,12 @@ void TForm1::commitBox(int pitchClass) {
         CommitsAfterPhrase.set(p);
         return;
     }
-    QLineEdit* box = FreqBoxes[p];
+    QLineEdit *box = FreqBoxes[p];
     try {
         const Tenths value = harmovik::TextToTenths(box->text().toStdString(), DecimalSeparator);
         FreqTab.set(pitchClass, value);
         box->setText(qs(harmovik::TenthsToText(value, DecimalSeparator)));
-    } catch (const harmovik::ConversionError&) {
+    } catch (const harmovik::ConversionError &) {
         box->clear();
         refocusLater(box);
     }
@@ -456,19 +511,21 @@ void TForm1::commitBox(int pitchClass) {
 
 // The focus goes back once the focus change under way has ended. While one
 // box waits for it, another failing on the way does not take it over.
-void TForm1::refocusLater(QLineEdit* box) {
+void TForm1::refocusLater(QLineEdit *box) {
     if (RefocusPending)
         return;
     RefocusPending = box;
     QTimer::singleShot(0, this, [this] {
-        QLineEdit* target = RefocusPending;
+        QLineEdit *target = RefocusPending;
         if (target)
             target->setFocus(Qt::OtherFocusReason);
         RefocusPending = nullptr;
     });
 }
 
-void TForm1::btnRestenAfFREKClick() { harmovik::DeriveOctaves(FreqTab); }
+void TForm1::btnRestenAfFREKClick() {
+    harmovik::DeriveOctaves(FreqTab);
+}
 
 // ---- Tunings -------------------------------------------------------------
 
@@ -484,14 +541,30 @@ void TForm1::loadPreset(Temperament temperament, int pitchA) {
     harmovik::LoadPreset(FreqTab, temperament, pitchA, *this, DecimalSeparator);
 }
 
-void TForm1::btnIndsaetLigesvaevClick() { loadEqual(440); }
-void TForm1::btnLigesvaev415Click() { loadEqual(415); }
-void TForm1::btnRen440Click() { loadPreset(Temperament::Just, 440); }
-void TForm1::btnRen415Click() { loadPreset(Temperament::Just, 415); }
-void TForm1::btnPyt440Click() { loadPreset(Temperament::Pythagorean, 440); }
-void TForm1::btnPyt415Click() { loadPreset(Temperament::Pythagorean, 415); }
-void TForm1::btnVohltemp440Click() { loadPreset(Temperament::WellTempered, 440); }
-void TForm1::btnVohltemp415Click() { loadPreset(Temperament::WellTempered, 415); }
+void TForm1::btnIndsaetLigesvaevClick() {
+    loadEqual(440);
+}
+void TForm1::btnLigesvaev415Click() {
+    loadEqual(415);
+}
+void TForm1::btnRen440Click() {
+    loadPreset(Temperament::Just, 440);
+}
+void TForm1::btnRen415Click() {
+    loadPreset(Temperament::Just, 415);
+}
+void TForm1::btnPyt440Click() {
+    loadPreset(Temperament::Pythagorean, 440);
+}
+void TForm1::btnPyt415Click() {
+    loadPreset(Temperament::Pythagorean, 415);
+}
+void TForm1::btnVohltemp440Click() {
+    loadPreset(Temperament::WellTempered, 440);
+}
+void TForm1::btnVohltemp415Click() {
+    loadPreset(Temperament::WellTempered, 415);
+}
 
 // ---- Phrases -------------------------------------------------------------
 
@@ -514,7 +587,7 @@ void TForm1::btnKadenceClick() {
         play(harmovik::CadencePhrase(phraseSettings()));
 }
 
-void TForm1::play(const harmovik::Phrase& phrase) {
+void TForm1::play(const harmovik::Phrase &phrase) {
     if (Playing)
         return;
     Playing = true;
@@ -551,7 +624,7 @@ void TForm1::wakeHeldInput() {
         setWindowIcon(windowIcon());
 }
 
-void TForm1::closeEvent(QCloseEvent* event) {
+void TForm1::closeEvent(QCloseEvent *event) {
     if (Playing) {
         // The rest of the phrase is dropped and the window closes as soon as
         // the output has returned.
@@ -565,8 +638,8 @@ void TForm1::closeEvent(QCloseEvent* event) {
 
 // ---- Tuning stores -------------------------------------------------------
 
-void TForm1::saveStore(std::array<Tenths, 12>& store, QString& name, bool& used,
-                       const QLineEdit* nameBox) {
+void TForm1::saveStore(std::array<Tenths, 12> &store, QString &name, bool &used,
+                       const QLineEdit *nameBox) {
     if (Playing)
         return;
     name = nameBox->text();
@@ -579,7 +652,7 @@ void TForm1::saveStore(std::array<Tenths, 12>& store, QString& name, bool& used,
     btnlagerClick();
 }
 
-void TForm1::recallStore(const std::array<Tenths, 12>& store, const QString& name) {
+void TForm1::recallStore(const std::array<Tenths, 12> &store, const QString &name) {
     if (Playing)
         return;
     for (std::size_t p = 0; p < store.size(); ++p) {
@@ -590,7 +663,7 @@ void TForm1::recallStore(const std::array<Tenths, 12>& store, const QString& nam
     btnRestenAfFREKClick();
 }
 
-void TForm1::clearStore(bool& used, QLineEdit* nameBox, const QString& defaultName) {
+void TForm1::clearStore(bool &used, QLineEdit *nameBox, const QString &defaultName) {
     if (Playing)
         return;
     used = false;
@@ -599,14 +672,26 @@ void TForm1::clearStore(bool& used, QLineEdit* nameBox, const QString& defaultNa
     setCaption(Label4, QString());
 }
 
-void TForm1::btnGem1Click() { saveStore(Store1, StoreName1, Store1Used, edtNavn1); }
-void TForm1::btnIndsaet1Click() { recallStore(Store1, StoreName1); }
-void TForm1::btnRyd1Click() { clearStore(Store1Used, edtNavn1, QStringLiteral("Min Skala 1")); }
-void TForm1::btnGem2Click() { saveStore(Store2, StoreName2, Store2Used, edtNavn2); }
-void TForm1::btnIndsaet2Click() { recallStore(Store2, StoreName2); }
-void TForm1::btnRyd2Click() { clearStore(Store2Used, edtNavn2, QStringLiteral("Min Skala 2")); }
+void TForm1::btnGem1Click() {
+    saveStore(Store1, StoreName1, Store1Used, edtNavn1);
+}
+void TForm1::btnIndsaet1Click() {
+    recallStore(Store1, StoreName1);
+}
+void TForm1::btnRyd1Click() {
+    clearStore(Store1Used, edtNavn1, QStringLiteral("Min Skala 1"));
+}
+void TForm1::btnGem2Click() {
+    saveStore(Store2, StoreName2, Store2Used, edtNavn2);
+}
+void TForm1::btnIndsaet2Click() {
+    recallStore(Store2, StoreName2);
+}
+void TForm1::btnRyd2Click() {
+    clearStore(Store2Used, edtNavn2, QStringLiteral("Min Skala 2"));
+}
 
-void TForm1::showStoreState(bool used, QPushButton* save, QPushButton* recall, QLineEdit* nameBox) {
+void TForm1::showStoreState(bool used, QPushButton *save, QPushButton *recall, QLineEdit *nameBox) {
     // Enable before disabling, so that the focus leaving a disabled button
     // finds the one that has just become usable.
     if (used) {

@@ -2,9 +2,9 @@
 // transposition bar and the two tuning stores.
 #pragma once
 
-#include "audio_output.h"
-#include "phrases.h"
-#include "tuning.h"
+#include "core/audio_output.h"
+#include "core/phrases.h"
+#include "core/tuning.h"
 
 #include <QString>
 #include <QWidget>

@@ -1,5 +1,5 @@
-#include "phrases.h"
-#include "recording_output.h"
+#include "core/phrases.h"
+#include "support/recording_output.h"
 
 #include <gtest/gtest.h>
 

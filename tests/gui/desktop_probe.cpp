@@ -6,7 +6,7 @@
 //   desktop_probe close WINDOW
 //       asks the window to close as a window manager's close box does
 //       (WM_DELETE_WINDOW)
-#include "sound.h"
+#include "core/sound.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>

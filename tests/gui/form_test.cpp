@@ -1,10 +1,10 @@
 // The window driven as a user drives it, on Qt's offscreen platform: start-up
 // state, tunings, frequency boxes, transposition, stores and phrases.
-#include "Main.h"
-#include "recording_output.h"
-#include "pulse_output.h"
-#include "sound.h"
-#include "tuning.h"
+#include "gui/Main.h"
+#include "support/recording_output.h"
+#include "audio/pulse_output.h"
+#include "core/sound.h"
+#include "core/tuning.h"
 
 #include <QApplication>
 #include <QCloseEvent>

@@ -3,5 +3,5 @@
 if(NOT TARGET harmovik_private_sound_server)
   add_library(harmovik_private_sound_server STATIC
     ${CMAKE_CURRENT_LIST_DIR}/private_sound_server.cpp)
-  target_include_directories(harmovik_private_sound_server PUBLIC ${CMAKE_CURRENT_LIST_DIR})
+  target_include_directories(harmovik_private_sound_server PUBLIC ${CMAKE_CURRENT_LIST_DIR}/..)
 endif()

@@ -1,4 +1,4 @@
-#include "private_sound_server.h"
+#include "sound/private_sound_server.h"
 
 #include <fcntl.h>
 #include <signal.h>

@@ -3,12 +3,12 @@
 // monitor. At the sink's own format nothing is converted, so the recording
 // must hold the played samples bit for bit.
 
-#include "phrases.h"
-#include "private_sound_server.h"
-#include "pulse_output.h"
-#include "sound.h"
-#include "tuning.h"
-#include "wav.h"
+#include "core/phrases.h"
+#include "sound/private_sound_server.h"
+#include "audio/pulse_output.h"
+#include "core/sound.h"
+#include "core/tuning.h"
+#include "core/wav.h"
 
 #include <gtest/gtest.h>
 

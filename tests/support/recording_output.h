@@ -1,7 +1,7 @@
 // An audio output that keeps every clip it is given, for tests.
 #pragma once
 
-#include "audio_output.h"
+#include "core/audio_output.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -9,9 +9,9 @@
 // (drain) and closes. A lone clip outside a phrase is opened, played, drained
 // and closed within play().
 
-#include "pulse_output.h"
+#include "audio/pulse_output.h"
 
-#include "wav.h"
+#include "core/wav.h"
 
 #include <pulse/error.h>
 #include <pulse/sample.h>

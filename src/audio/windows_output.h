@@ -1,7 +1,7 @@
 // Sound through the Windows multimedia player.
 #pragma once
 
-#include "audio_output.h"
+#include "core/audio_output.h"
 
 namespace harmovik {
 

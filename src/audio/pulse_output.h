@@ -2,7 +2,7 @@
 // its PulseAudio service).
 #pragma once
 
-#include "audio_output.h"
+#include "core/audio_output.h"
 
 #include <memory>
 #include <string>

@@ -1,7 +1,7 @@
 // Sound through the Windows multimedia player: sndPlaySoundA with SND_MEMORY
 // alone plays an image from memory synchronously.
 
-#include "windows_output.h"
+#include "audio/windows_output.h"
 
 #ifndef NOMINMAX
 #define NOMINMAX

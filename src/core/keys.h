@@ -1,0 +1,25 @@
+// The keys the transposition bar offers: the name the key display shows and
+// the offset in semitones every phrase is transposed by.
+#pragma once
+
+#include <optional>
+#include <string_view>
+
+namespace harmovik {
+
+struct Key {
+    std::string_view name; // as the key display shows it, blanks included
+    int offset = 0;        // semitones added to every note, -2 to 9
+    bool operator==(const Key &) const = default;
+};
+
+// The bar runs from -6 at the top to 7 at the bottom.
+inline constexpr int kHighestKeyPosition = -6;
+inline constexpr int kLowestKeyPosition = 7;
+
+// The key at a position of the transposition bar: chromatically down from
+// F#/Gb above C (-6) to A#/Bb below C (2), then A (offset 9) down to F (7).
+// Nothing for a position outside the bar.
+std::optional<Key> KeyAtBarPosition(int position);
+
+} // namespace harmovik
