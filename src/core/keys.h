@@ -22,4 +22,8 @@ inline constexpr int kLowestKeyPosition = 7;
 // Nothing for a position outside the bar.
 std::optional<Key> KeyAtBarPosition(int position);
 
+// The offset of a key given by its display name without blanks ("F#/Gb",
+// "C", "A#/Bb"), as the bar gives it; nothing for any other text.
+std::optional<int> KeyOffsetForName(std::string_view name);
+
 } // namespace harmovik

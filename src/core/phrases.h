@@ -32,6 +32,11 @@ Phrase TriadPhrase(const PhraseSettings& settings);
 // A scale run into seven chords: sixteen calls, 9075 ms at the start values.
 Phrase CadencePhrase(const PhraseSettings& settings);
 
+// The sample bytes of every chord's clip, back to back, the rest of the
+// cadence included as its silence: exactly what playing the phrase sends to
+// the output, without the WAV heads.
+std::vector<std::uint8_t> RenderPhrase(const Phrase& phrase, const FreqTable& table, int keyOffset);
+
 // Plays the chords one after the other, each to its end, in the current
 // tuning and key, and returns when the last has been heard.
 void PlayPhrase(const Phrase& phrase, const FreqTable& table, int keyOffset, AudioOutput& output);
