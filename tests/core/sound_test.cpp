@@ -28,7 +28,10 @@ std::uint32_t Le32(const Bytes &b, std::size_t at) {
            std::uint32_t{b.at(at + 2)} << 16 | std::uint32_t{b.at(at + 3)} << 24;
 }
 
-// The sample formula as written, independent of the program's own loops.
+// The sample formula as written, independent of the program's own loops: the
+// reference for whole clips, whose bytes no one can work out by hand. The
+// documented bytes of the start triad and the hand-worked periods below pin
+// it down.
 Bytes ByTheFormula(const Voices &f, std::int32_t ms, std::uint8_t volume) {
     const std::int64_t n = ms <= 0 ? 0 : std::int64_t{ms} * 11025 / 1000;
     Bytes samples;
