@@ -10,7 +10,7 @@
 
 #include <clocale>
 
-int main(int argc, char* argv[]) {
+int main(int argc, char *argv[]) {
     QApplication application(argc, argv);
     // Numbers in the window follow the user's locale through QLocale; the C
     // library's own number handling stays in the neutral form.

@@ -35,7 +35,7 @@ std::optional<WavImage> ParseWavImage(std::span<const std::uint8_t> image) {
         if (size > image.size() - body)
             return std::nullopt;
         if (TagAt(image, at, "fmt ")) {
-            if (size < kPcmFormatSize || Le16(image, body) != 1)  // PCM only
+            if (size < kPcmFormatSize || Le16(image, body) != 1) // PCM only
                 return std::nullopt;
             wav.channels = Le16(image, body + 2);
             wav.sampleRate = Le32(image, body + 4);

@@ -11,7 +11,7 @@ struct WavImage {
     std::uint16_t channels = 0;
     std::uint32_t sampleRate = 0;
     std::uint16_t bitsPerSample = 0;
-    std::span<const std::uint8_t> data;  // the samples, inside the image
+    std::span<const std::uint8_t> data; // the samples, inside the image
 };
 
 // The PCM format and data chunk of a RIFF/WAVE image, or nothing when the

@@ -13,14 +13,14 @@ using testing::RecordingOutput;
 
 const PhraseSettings kStart{60, 50};
 
-std::vector<std::int32_t> Lengths(const Phrase& phrase) {
+std::vector<std::int32_t> Lengths(const Phrase &phrase) {
     std::vector<std::int32_t> lengths;
-    for (const Chord& c : phrase)
+    for (const Chord &c : phrase)
         lengths.push_back(c.durationMs);
     return lengths;
 }
 
-std::int64_t Total(const Phrase& phrase) {
+std::int64_t Total(const Phrase &phrase) {
     const auto lengths = Lengths(phrase);
     return std::accumulate(lengths.begin(), lengths.end(), std::int64_t{0});
 }
@@ -52,11 +52,11 @@ TEST(TriadPhrase, OneHeldChord) {
 TEST(CadencePhrase, AtTheStartValues) {
     const Phrase cadence = CadencePhrase(kStart);
     const Phrase expected = {
-        {{-6, -6, -6, -6}, 500, 60},  {{-5, -5, -5, -5}, 250, 60},  {{-4, -4, -4, -4}, 250, 60},
-        {{-3, -3, -3, -3}, 250, 60},  {{-2, -2, -2, -2}, 250, 60},  {{-1, -1, -1, -1}, 250, 60},
-        {{0, 0, 0, 0}, 250, 72},      {{1, 1, 1, 1}, 500, 60},      {{1, 1, 1, 1}, 500, 0},
-        {{3, 1, -2, -13}, 750, 60},   {{3, 0, -2, -11}, 750, 60},   {{2, -1, -3, -10}, 750, 60},
-        {{1, -1, -4, -8}, 750, 60},   {{1, -1, -3, -10}, 775, 60},  {{0, -2, -5, -9}, 800, 60},
+        {{-6, -6, -6, -6}, 500, 60},  {{-5, -5, -5, -5}, 250, 60}, {{-4, -4, -4, -4}, 250, 60},
+        {{-3, -3, -3, -3}, 250, 60},  {{-2, -2, -2, -2}, 250, 60}, {{-1, -1, -1, -1}, 250, 60},
+        {{0, 0, 0, 0}, 250, 72},      {{1, 1, 1, 1}, 500, 60},     {{1, 1, 1, 1}, 500, 0},
+        {{3, 1, -2, -13}, 750, 60},   {{3, 0, -2, -11}, 750, 60},  {{2, -1, -3, -10}, 750, 60},
+        {{1, -1, -4, -8}, 750, 60},   {{1, -1, -3, -10}, 775, 60}, {{0, -2, -5, -9}, 800, 60},
         {{1, -2, -4, -13}, 1500, 60},
     };
     EXPECT_EQ(cadence, expected);
@@ -66,7 +66,8 @@ TEST(CadencePhrase, AtTheStartValues) {
 TEST(CadencePhrase, BroadenedChordLengths) {
     // Call 14 is 5 * P2 * 3.1 with 3.1 held just below itself; call 15 is 16 * P2.
     const std::vector<std::pair<int, std::int32_t>> call14 = {
-        {0, 0}, {1, 16}, {2, 31}, {3, 46}, {5, 78}, {33, 511}, {50, 775}, {65, 1007}, {99, 1534}, {100, 1550},
+        {0, 0},    {1, 16},   {2, 31},    {3, 46},    {5, 78},
+        {33, 511}, {50, 775}, {65, 1007}, {99, 1534}, {100, 1550},
     };
     for (auto [p2, length] : call14)
         EXPECT_EQ(CadencePhrase({60, p2}).at(13).durationMs, length) << "P2 = " << p2;
@@ -86,13 +87,14 @@ TEST(CadencePhrase, AccentIsATenthLouderAndSilentAtZero) {
         EXPECT_LE(accent, 152);
         EXPECT_EQ(cadence.at(8).volume, 0) << "the rest";
     }
-    for (const Chord& c : CadencePhrase({0, 50}))
+    for (const Chord &c : CadencePhrase({0, 50}))
         EXPECT_EQ(c.volume, 0);
 }
 
 TEST(Phrases, ZeroLengthMakesEveryChordEmpty) {
-    for (const Phrase& phrase : {ScalePhrase({60, 0}), TriadPhrase({60, 0}), CadencePhrase({60, 0})})
-        for (const Chord& c : phrase)
+    for (const Phrase &phrase :
+         {ScalePhrase({60, 0}), TriadPhrase({60, 0}), CadencePhrase({60, 0})})
+        for (const Chord &c : phrase)
             EXPECT_EQ(c.durationMs, 0);
 }
 
@@ -106,12 +108,12 @@ struct Sounded {
     Voices frequencies;
     std::int32_t durationMs;
     int volume;
-    bool operator==(const Sounded&) const = default;
+    bool operator==(const Sounded &) const = default;
 };
 
-std::vector<Sounded> Resolve(const Phrase& phrase, const FreqTable& table, int key) {
+std::vector<Sounded> Resolve(const Phrase &phrase, const FreqTable &table, int key) {
     std::vector<Sounded> sounded;
-    for (const Chord& c : phrase)
+    for (const Chord &c : phrase)
         sounded.push_back({ChordFrequencies(table, key, c.degrees), c.durationMs, c.volume});
     return sounded;
 }
@@ -119,7 +121,8 @@ std::vector<Sounded> Resolve(const Phrase& phrase, const FreqTable& table, int k
 TEST(PlayPhrase, PlaysEachChordsClipInOrderAsOnePhrase) {
     const FreqTable table = EqualTemperament440();
     for (int key : {0, 9, -2, 5}) {
-        for (const Phrase& phrase : {ScalePhrase(kStart), TriadPhrase(kStart), CadencePhrase(kStart)}) {
+        for (const Phrase &phrase :
+             {ScalePhrase(kStart), TriadPhrase(kStart), CadencePhrase(kStart)}) {
             RecordingOutput output;
             PlayPhrase(phrase, table, key, output);
             EXPECT_EQ(output.phrasesBegun, 1);
@@ -127,9 +130,8 @@ TEST(PlayPhrase, PlaysEachChordsClipInOrderAsOnePhrase) {
             ASSERT_EQ(output.clips.size(), phrase.size());
             const auto sounded = Resolve(phrase, table, key);
             for (std::size_t i = 0; i < phrase.size(); ++i)
-                EXPECT_EQ(output.clips[i],
-                          BuildClip(sounded[i].frequencies, sounded[i].durationMs,
-                                    static_cast<std::uint8_t>(sounded[i].volume)))
+                EXPECT_EQ(output.clips[i], BuildClip(sounded[i].frequencies, sounded[i].durationMs,
+                                                     static_cast<std::uint8_t>(sounded[i].volume)))
                     << "key " << key << " chord " << i;
         }
     }
@@ -190,19 +192,20 @@ TEST(BuildClip, FastRenderingEqualsTheStraightforwardEvaluation) {
         FreqTable table;
         LoadEqualTemperament(table, pitch, none, '.');
         tunings.push_back(table);
-        for (Temperament t : {Temperament::Just, Temperament::Pythagorean, Temperament::WellTempered}) {
+        for (Temperament t :
+             {Temperament::Just, Temperament::Pythagorean, Temperament::WellTempered}) {
             LoadPreset(table, t, pitch, none, '.');
             tunings.push_back(table);
         }
     }
     std::size_t clipsCompared = 0;
-    for (const FreqTable& table : tunings)
+    for (const FreqTable &table : tunings)
         for (int key : {0, 9, -2, 4})
             for (PhraseSettings settings : {PhraseSettings{60, 50}, PhraseSettings{127, 30},
                                             PhraseSettings{1, 20}, PhraseSettings{97, 7}})
-                for (const Phrase& phrase : {ScalePhrase(settings), TriadPhrase(settings),
-                                             CadencePhrase(settings)})
-                    for (const Chord& c : phrase) {
+                for (const Phrase &phrase :
+                     {ScalePhrase(settings), TriadPhrase(settings), CadencePhrase(settings)})
+                    for (const Chord &c : phrase) {
                         const Voices f = ChordFrequencies(table, key, c.degrees);
                         ASSERT_EQ(BuildClip(f, c.durationMs, c.volume),
                                   BuildClipStraightforward(f, c.durationMs, c.volume))

@@ -15,21 +15,24 @@ using Bytes = std::vector<std::uint8_t>;
 
 const Voices kStartTriad = {2616, 3296, 3920, 2616};
 
-Bytes Samples(const Bytes& image) { return Bytes(image.begin() + kWavHeaderSize, image.end()); }
+Bytes Samples(const Bytes &image) {
+    return Bytes(image.begin() + kWavHeaderSize, image.end());
+}
 
-std::uint32_t Le32(const Bytes& b, std::size_t at) {
+std::uint32_t Le32(const Bytes &b, std::size_t at) {
     return std::uint32_t{b.at(at)} | std::uint32_t{b.at(at + 1)} << 8 |
            std::uint32_t{b.at(at + 2)} << 16 | std::uint32_t{b.at(at + 3)} << 24;
 }
 
 // The sample formula as written, independent of the program's own loops.
-Bytes ByTheFormula(const Voices& f, std::int32_t ms, std::uint8_t volume) {
+Bytes ByTheFormula(const Voices &f, std::int32_t ms, std::uint8_t volume) {
     const std::int64_t n = ms <= 0 ? 0 : std::int64_t{ms} * 11025 / 1000;
     Bytes samples;
     for (std::int64_t t = 0; t < n; ++t) {
         double x[4];
         for (int k = 0; k < 4; ++k)
-            x[k] = static_cast<double>(2 * t) * std::numbers::pi * f[static_cast<std::size_t>(k)] / 110250.0;
+            x[k] = static_cast<double>(2 * t) * std::numbers::pi * f[static_cast<std::size_t>(k)] /
+                   110250.0;
         double s1 = 0, s3 = 0, s5 = 0;
         for (double xk : x) {
             s1 += std::sin(xk);
@@ -80,11 +83,13 @@ TEST(BuildClip, SilenceRestsAt127) {
     const Bytes zeroVolume = Samples(BuildClip(kStartTriad, 300, 0));
     EXPECT_TRUE(std::all_of(zeroVolume.begin(), zeroVolume.end(), [](auto b) { return b == 127; }));
     const Bytes zeroFrequencies = Samples(BuildClip({0, 0, 0, 0}, 300, 255));
-    EXPECT_TRUE(std::all_of(zeroFrequencies.begin(), zeroFrequencies.end(), [](auto b) { return b == 127; }));
+    EXPECT_TRUE(std::all_of(zeroFrequencies.begin(), zeroFrequencies.end(),
+                            [](auto b) { return b == 127; }));
 }
 
 TEST(BuildClip, EveryClipStartsAtRest) {
-    for (const Voices& v : {kStartTriad, Voices{4400, 4400, 4400, 4400}, Voices{-5, 1, 2147483647, 0}})
+    for (const Voices &v :
+         {kStartTriad, Voices{4400, 4400, 4400, 4400}, Voices{-5, 1, 2147483647, 0}})
         EXPECT_EQ(Samples(BuildClip(v, 100, 127)).at(0), 127);
 }
 
@@ -113,14 +118,14 @@ TEST(BuildClip, NeverWrapsAtFullVolume) {
 
 TEST(BuildClip, MatchesTheFormulaAtExtremeFrequencies) {
     // Beyond the fast path's range, and negative or huge table values.
-    for (const Voices& v : {Voices{2147483647, -2147483647 - 1, 1, -1},
+    for (const Voices &v : {Voices{2147483647, -2147483647 - 1, 1, -1},
                             Voices{19756, 19756, 654, 0}, Voices{-4400, 4400, -4400, 4400}})
         EXPECT_EQ(Samples(BuildClip(v, 1500, 127)), ByTheFormula(v, 1500, 127));
 }
 
 TEST(DegreeToSemitone, MajorScaleAcrossOctaves) {
     const std::vector<std::pair<int, int>> cases = {
-        {1, 1}, {2, 3}, {3, 5}, {4, 6}, {5, 8}, {6, 10}, {7, 12}, {8, 13},
+        {1, 1}, {2, 3},   {3, 5},   {4, 6},    {5, 8},    {6, 10},    {7, 12},  {8, 13},
         {0, 0}, {-1, -2}, {-5, -9}, {-6, -11}, {-7, -12}, {-13, -23}, {15, 25},
     };
     for (auto [degree, semitone] : cases)
@@ -135,10 +140,17 @@ TEST(DegreeToSlot, KeysAndTheFoldedBass) {
         int degree, key, slot;
     };
     const std::vector<Case> cases = {
-        {1, 0, 0},   {3, 0, 4},    {5, 0, 7},   {1, 9, 9},   {1, -2, -2}, {8, 9, 21},
-        {-13, 0, -24}, {-13, 9, -15},
+        {1, 0, 0},
+        {3, 0, 4},
+        {5, 0, 7},
+        {1, 9, 9},
+        {1, -2, -2},
+        {8, 9, 21},
+        {-13, 0, -24},
+        {-13, 9, -15},
         // Below the table: folded up one octave, keeping the pitch class.
-        {-13, -1, -13}, {-13, -2, -14},
+        {-13, -1, -13},
+        {-13, -2, -14},
     };
     for (Case c : cases)
         EXPECT_EQ(DegreeToSlot(c.degree, c.key), c.slot) << c.degree << " in key " << c.key;

@@ -14,7 +14,7 @@ namespace {
 
 using Octave = std::array<Tenths, 12>;
 
-Octave MiddleOctave(const FreqTable& table) {
+Octave MiddleOctave(const FreqTable &table) {
     Octave octave{};
     for (int p = 0; p < 12; ++p)
         octave[static_cast<std::size_t>(p)] = table.at(p);
@@ -26,17 +26,19 @@ struct RecordingDisplay : TuningDisplay {
     std::array<std::string, 12> boxes;
     std::string name = "unset";
     bool hasBoxes() const override { return true; }
-    void setBoxText(int p, const std::string& text) override { boxes.at(static_cast<std::size_t>(p)) = text; }
+    void setBoxText(int p, const std::string &text) override {
+        boxes.at(static_cast<std::size_t>(p)) = text;
+    }
     std::string boxText(int p) const override { return boxes.at(static_cast<std::size_t>(p)); }
-    void setTuningName(const std::string& n) override { name = n; }
+    void setTuningName(const std::string &n) override { name = n; }
 };
 
 // --- Rounding ---------------------------------------------------------------
 
 TEST(RoundHalfEven, SendsExactHalvesToTheEvenNeighbour) {
     const std::vector<std::pair<double, double>> cases = {
-        {1468.5, 1468}, {1555.5, 1556}, {0.5, 0}, {1.5, 2}, {-0.5, -0.0}, {-1.5, -2},
-        {-2.5, -2},     {2.4999, 2},    {2.5001, 3}, {-7.25, -7}, {-7.75, -8}, {0, 0},
+        {1468.5, 1468}, {1555.5, 1556}, {0.5, 0},    {1.5, 2},    {-0.5, -0.0}, {-1.5, -2},
+        {-2.5, -2},     {2.4999, 2},    {2.5001, 3}, {-7.25, -7}, {-7.75, -8},  {0, 0},
     };
     for (auto [x, expected] : cases)
         EXPECT_EQ(RoundHalfEven(x), expected) << x;
@@ -47,7 +49,7 @@ TEST(RoundHalfEven, SendsExactHalvesToTheEvenNeighbour) {
 TEST(DeriveOctaves, UpperOctavesDoubleExactlyAndLowerOnesRoundHalfToEven) {
     FreqTable table;
     for (int p = 0; p < 12; ++p)
-        table.set(p, 2765 + 86 * p);  // odd and even values; D is 2937
+        table.set(p, 2765 + 86 * p); // odd and even values; D is 2937
     DeriveOctaves(table);
     for (int p = 0; p < 12; ++p) {
         const std::int64_t v = table.at(p);
@@ -81,7 +83,7 @@ TEST(DeriveOctaves, EdgeValues) {
         {kMin, -1073741824, -536870912, 0, 0},
         {0x40000000, 0x20000000, 0x10000000, kMin, 0},
     };
-    for (const Case& c : cases) {
+    for (const Case &c : cases) {
         FreqTable table;
         table.set(5, c.v);
         DeriveOctaves(table);
@@ -104,31 +106,63 @@ TEST(FreqTable, RejectsSlotsOutsideTheTable) {
 // --- Tunings ----------------------------------------------------------------
 
 struct TuningCase {
-    const char* label;
+    const char *label;
     bool equal;
     Temperament temperament;
     int pitchA;
-    const char* name;
+    const char *name;
     Octave expected;
 };
 
-const std::vector<TuningCase>& TuningCases() {
+const std::vector<TuningCase> &TuningCases() {
     static const std::vector<TuningCase> cases = {
-        {"Equal440", true, Temperament::Just, 440, "Ligesvævende stemning",
+        {"Equal440",
+         true,
+         Temperament::Just,
+         440,
+         "Ligesvævende stemning",
          {2616, 2772, 2937, 3111, 3296, 3492, 3700, 3920, 4153, 4400, 4662, 4939}},
-        {"Equal415", true, Temperament::Just, 415, "Ligesvævende stemning",
+        {"Equal415",
+         true,
+         Temperament::Just,
+         415,
+         "Ligesvævende stemning",
          {2468, 2614, 2770, 2934, 3109, 3294, 3490, 3697, 3917, 4150, 4397, 4658}},
-        {"Just440", false, Temperament::Just, 440, "Ren stemning",
+        {"Just440",
+         false,
+         Temperament::Just,
+         440,
+         "Ren stemning",
          {2637, 2782, 2967, 3165, 3296, 3517, 3709, 3956, 4121, 4400, 4689, 4945}},
-        {"Just415", false, Temperament::Just, 415, "Ren stemning",
+        {"Just415",
+         false,
+         Temperament::Just,
+         415,
+         "Ren stemning",
          {2488, 2623, 2798, 2985, 3109, 3317, 3499, 3731, 3887, 4150, 4423, 4665}},
-        {"Pythagorean440", false, Temperament::Pythagorean, 440, "Pytagoræisk stemning",
+        {"Pythagorean440",
+         false,
+         Temperament::Pythagorean,
+         440,
+         "Pytagoræisk stemning",
          {2607, 2784, 2933, 3090, 3299, 3480, 3712, 3911, 4177, 4400, 4636, 4950}},
-        {"Pythagorean415", false, Temperament::Pythagorean, 415, "Pytagoræisk stemning",
+        {"Pythagorean415",
+         false,
+         Temperament::Pythagorean,
+         415,
+         "Pytagoræisk stemning",
          {2459, 2626, 2766, 2914, 3112, 3282, 3501, 3689, 3940, 4150, 4372, 4669}},
-        {"WellTempered440", false, Temperament::WellTempered, 440, "\"Wohltemperiert\" stemning",
+        {"WellTempered440",
+         false,
+         Temperament::WellTempered,
+         440,
+         "\"Wohltemperiert\" stemning",
          {2622, 2770, 2941, 3117, 3294, 3499, 3694, 3931, 4155, 4400, 4668, 4932}},
-        {"WellTempered415", false, Temperament::WellTempered, 415, "\"Wohltemperiert\" stemning",
+        {"WellTempered415",
+         false,
+         Temperament::WellTempered,
+         415,
+         "\"Wohltemperiert\" stemning",
          {2473, 2613, 2774, 2939, 3107, 3300, 3484, 3708, 3919, 4150, 4403, 4651}},
     };
     return cases;
@@ -136,8 +170,8 @@ const std::vector<TuningCase>& TuningCases() {
 
 class TuningLoad : public ::testing::TestWithParam<TuningCase> {
 protected:
-    void Load(FreqTable& table, TuningDisplay& display, char separator) const {
-        const TuningCase& c = GetParam();
+    void Load(FreqTable &table, TuningDisplay &display, char separator) const {
+        const TuningCase &c = GetParam();
         if (c.equal)
             LoadEqualTemperament(table, c.pitchA, display, separator);
         else
@@ -146,7 +180,7 @@ protected:
 };
 
 TEST_P(TuningLoad, FillsTheMiddleOctaveNamesItAndShowsItInTheBoxes) {
-    const TuningCase& c = GetParam();
+    const TuningCase &c = GetParam();
     for (char separator : {'.', ','}) {
         FreqTable table;
         // A hand edit before the load leaves no trace.
@@ -182,7 +216,7 @@ TEST_P(TuningLoad, WithoutAWindowGivesTheSameTable) {
 }
 
 INSTANTIATE_TEST_SUITE_P(AllTunings, TuningLoad, ::testing::ValuesIn(TuningCases()),
-                         [](const auto& param) { return std::string(param.param.label); });
+                         [](const auto &param) { return std::string(param.param.label); });
 
 TEST(LoadEqualTemperament, StartUpTableEnds) {
     FreqTable table;
@@ -212,12 +246,12 @@ TEST(LoadEqualTemperament, RejectsImpossiblePitch) {
 // --- Text conversions -------------------------------------------------------
 
 struct TextCase {
-    std::string text;  // '.' stands for the separator under test
+    std::string text; // '.' stands for the separator under test
     Tenths tenths;
 };
 
 std::string WithSeparator(std::string text, char separator) {
-    for (char& c : text)
+    for (char &c : text)
         if (c == '.')
             c = separator;
     return text;
@@ -225,21 +259,46 @@ std::string WithSeparator(std::string text, char separator) {
 
 TEST(TextToTenths, AcceptedTexts) {
     const std::vector<TextCase> cases = {
-        {"261.64", 2616},   {"440", 4400},     {"440.0", 4400},    {"  440  ", 4400},
-        {"+440", 4400},     {"-0.5", -5},      {"-.05", 0},        {".", 0},
-        {"-.", 0},          {"0", 0},          {"-0", 0},          {"5.", 50},
-        {".25", 2},         {".35", 4},        {"261.65", 2616},   {"261.75", 2618},
-        {"261.650001", 2617}, {"261.6499999", 2616}, {"0.05", 0},  {"0.15", 2},
-        {"0.0500000000000000000001", 1},       {"4.4e2", 4400},    {"4.4E+2", 4400},
-        {"44000e-2", 4400}, {"1e", 10},        {"1e+", 10},        {"1E-", 10},
-        {"0e999999999999", 0}, {"1e-99999999999999999999", 0},   {".e5", 0},
+        {"261.64", 2616},
+        {"440", 4400},
+        {"440.0", 4400},
+        {"  440  ", 4400},
+        {"+440", 4400},
+        {"-0.5", -5},
+        {"-.05", 0},
+        {".", 0},
+        {"-.", 0},
+        {"0", 0},
+        {"-0", 0},
+        {"5.", 50},
+        {".25", 2},
+        {".35", 4},
+        {"261.65", 2616},
+        {"261.75", 2618},
+        {"261.650001", 2617},
+        {"261.6499999", 2616},
+        {"0.05", 0},
+        {"0.15", 2},
+        {"0.0500000000000000000001", 1},
+        {"4.4e2", 4400},
+        {"4.4E+2", 4400},
+        {"44000e-2", 4400},
+        {"1e", 10},
+        {"1e+", 10},
+        {"1E-", 10},
+        {"0e999999999999", 0},
+        {"1e-99999999999999999999", 0},
+        {".e5", 0},
         {"000000000000000000000000261.6", 2616},
-        {"214748364.7", 2147483647}, {"-214748364.8", -2147483647 - 1},
-        {"214748364.74", 2147483647}, {"-214748364.85", -2147483647 - 1}, {"21474836.47e1", 2147483647},
+        {"214748364.7", 2147483647},
+        {"-214748364.8", -2147483647 - 1},
+        {"214748364.74", 2147483647},
+        {"-214748364.85", -2147483647 - 1},
+        {"21474836.47e1", 2147483647},
         {"0.00000000000000000000000000000000001e36", 100},
     };
     for (char separator : {'.', ','})
-        for (const TextCase& c : cases) {
+        for (const TextCase &c : cases) {
             const std::string text = WithSeparator(c.text, separator);
             EXPECT_EQ(TextToTenths(text, separator), c.tenths) << '"' << text << '"';
         }
@@ -247,17 +306,19 @@ TEST(TextToTenths, AcceptedTexts) {
 
 TEST(TextToTenths, RejectedTextsNameTheText) {
     const std::vector<std::string> cases = {
-        "", " ", "abc", "-", "+", "e5", "E", "1..2", "1.2.3", "\t440", "440\t", "4 40",
-        "440Hz", "0x10", "1e5.0", "1e--5", "++1", "+-1", "1,000.5", "1e 5", "١",
+        "",      " ",     "abc",   "-",     "+",       "e5",    "E",
+        "1..2",  "1.2.3", "\t440", "440\t", "4 40",    "440Hz", "0x10",
+        "1e5.0", "1e--5", "++1",   "+-1",   "1,000.5", "1e 5",  "١",
     };
     for (char separator : {'.', ','})
-        for (const std::string& raw : cases) {
+        for (const std::string &raw : cases) {
             const std::string text = WithSeparator(raw, separator);
             try {
                 TextToTenths(text, separator);
                 ADD_FAILURE() << '"' << text << "\" was accepted";
-            } catch (const ConversionError& e) {
-                EXPECT_EQ(std::string(e.what()), "'" + text + "' is not a valid floating point value");
+            } catch (const ConversionError &e) {
+                EXPECT_EQ(std::string(e.what()),
+                          "'" + text + "' is not a valid floating point value");
             }
         }
 }
@@ -269,14 +330,14 @@ TEST(TextToTenths, TheOtherSeparatorIsNotANumber) {
 
 TEST(TextToTenths, OutOfRangeIsAFloatingPointError) {
     const std::vector<std::string> cases = {
-        "214748364.75", "214748364.8", "-214748364.86", "-214748364.9", "1e10",
-        "99999999999999999999", "1e999999999999999", "-1e20", "9223372036854775807",
+        "214748364.75",         "214748364.8",       "-214748364.86", "-214748364.9",        "1e10",
+        "99999999999999999999", "1e999999999999999", "-1e20",         "9223372036854775807",
     };
-    for (const std::string& text : cases) {
+    for (const std::string &text : cases) {
         try {
             TextToTenths(text, '.');
             ADD_FAILURE() << '"' << text << "\" was accepted";
-        } catch (const ConversionError& e) {
+        } catch (const ConversionError &e) {
             EXPECT_STREQ(e.what(), "Invalid floating point operation") << text;
         }
     }
@@ -284,8 +345,15 @@ TEST(TextToTenths, OutOfRangeIsAFloatingPointError) {
 
 TEST(TenthsToText, Formats) {
     const std::vector<std::pair<Tenths, std::string>> cases = {
-        {4400, "440"}, {2616, "261.6"}, {-5, "-0.5"}, {0, "0"}, {10, "1"}, {-10, "-1"},
-        {1, "0.1"},    {2147483647, "214748364.7"}, {-2147483647 - 1, "-214748364.8"},
+        {4400, "440"},
+        {2616, "261.6"},
+        {-5, "-0.5"},
+        {0, "0"},
+        {10, "1"},
+        {-10, "-1"},
+        {1, "0.1"},
+        {2147483647, "214748364.7"},
+        {-2147483647 - 1, "-214748364.8"},
     };
     for (auto [value, text] : cases) {
         EXPECT_EQ(TenthsToText(value, '.'), text);
@@ -294,8 +362,15 @@ TEST(TenthsToText, Formats) {
 }
 
 TEST(TenthsToText, RoundTripsThroughTheTextOverTheWhole32BitRange) {
-    std::vector<Tenths> values = {std::numeric_limits<Tenths>::min(), std::numeric_limits<Tenths>::max(),
-                                  0, 1, -1, 9, -9, 10, -10};
+    std::vector<Tenths> values = {std::numeric_limits<Tenths>::min(),
+                                  std::numeric_limits<Tenths>::max(),
+                                  0,
+                                  1,
+                                  -1,
+                                  9,
+                                  -9,
+                                  10,
+                                  -10};
     for (std::int64_t v = -2000; v <= 2000; ++v)
         values.push_back(static_cast<Tenths>(v));
     std::mt19937 random(20261222);
