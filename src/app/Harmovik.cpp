@@ -12,7 +12,7 @@
 #include <clocale>
 #include <iostream>
 
-int main(int argc, char* argv[]) {
+int main(int argc, char *argv[]) {
     if (harmovik::IsRenderCommand(argc, argv)) // before any Qt object: needs no display
         return harmovik::RunRenderCommand(argc, argv, std::cout, std::cerr);
     QApplication application(argc, argv);

@@ -24,12 +24,12 @@ namespace harmovik {
 
 namespace {
 
-constexpr pa_usec_t kTargetBufferUsec = 40 * 1000;  // queued ahead of the speaker
-constexpr pa_usec_t kRequestUsec = 5 * 1000;        // smallest refill the server asks for
-constexpr pa_usec_t kPieceUsec = 10 * 1000;         // written between two idle() calls
+constexpr pa_usec_t kTargetBufferUsec = 40 * 1000; // queued ahead of the speaker
+constexpr pa_usec_t kRequestUsec = 5 * 1000;       // smallest refill the server asks for
+constexpr pa_usec_t kPieceUsec = 10 * 1000;        // written between two idle() calls
 
 // The stream format of a WAV image, or false when the server cannot play it.
-bool SampleFormatOf(const WavImage& wav, pa_sample_spec& sampleFormat) {
+bool SampleFormatOf(const WavImage &wav, pa_sample_spec &sampleFormat) {
     switch (wav.bitsPerSample) {
     case 8:
         sampleFormat.format = PA_SAMPLE_U8;
@@ -47,7 +47,7 @@ bool SampleFormatOf(const WavImage& wav, pa_sample_spec& sampleFormat) {
     return pa_sample_spec_valid(&sampleFormat) != 0;
 }
 
-std::uint32_t BytesFor(pa_usec_t usec, const pa_sample_spec& sampleFormat) {
+std::uint32_t BytesFor(pa_usec_t usec, const pa_sample_spec &sampleFormat) {
     const std::size_t bytes = pa_usec_to_bytes(usec, &sampleFormat);
     const std::size_t frame = pa_frame_size(&sampleFormat);
     return static_cast<std::uint32_t>(std::max(bytes, frame));
@@ -56,7 +56,7 @@ std::uint32_t BytesFor(pa_usec_t usec, const pa_sample_spec& sampleFormat) {
 } // namespace
 
 struct PulseOutput::Stream {
-    pa_simple* connection = nullptr;
+    pa_simple *connection = nullptr;
     pa_sample_spec sampleFormat{};
     // The server could not be reached in this phrase: its other chords are
     // skipped at once. The next phrase tries again.
@@ -87,8 +87,7 @@ struct PulseOutput::Stream {
 };
 
 PulseOutput::PulseOutput(std::string applicationName, std::string serverName)
-    : stream_(std::make_unique<Stream>()),
-      applicationName_(std::move(applicationName)),
+    : stream_(std::make_unique<Stream>()), applicationName_(std::move(applicationName)),
       serverName_(std::move(serverName)) {}
 
 PulseOutput::~PulseOutput() {
@@ -97,7 +96,7 @@ PulseOutput::~PulseOutput() {
 
 void PulseOutput::beginPhrase() {
     if (stream_->phraseDepth++ > 0)
-        return;  // a phrase started from within a phrase joins it
+        return; // a phrase started from within a phrase joins it
     resetCancel();
     inPhrase_ = true;
     stream_->unreachable = false;
@@ -117,21 +116,21 @@ void PulseOutput::play(std::span<const std::uint8_t> wavImage) {
     const std::optional<WavImage> wav = ParseWavImage(wavImage);
     pa_sample_spec sampleFormat{};
     if (!wav || !SampleFormatOf(*wav, sampleFormat))
-        return;  // nothing this output can play
+        return; // nothing this output can play
     const std::size_t frame = pa_frame_size(&sampleFormat);
     const std::span<const std::uint8_t> data =
         wav->data.first(wav->data.size() - wav->data.size() % frame);
     if (data.empty())
-        return;  // an empty clip lasts no time
+        return; // an empty clip lasts no time
 
-    Stream& s = *stream_;
+    Stream &s = *stream_;
     if (!inPhrase_)
-        s.unreachable = false;  // a lone clip is its own attempt
+        s.unreachable = false; // a lone clip is its own attempt
     if (s.unreachable)
         return;
 
     if (s.connection != nullptr && pa_sample_spec_equal(&sampleFormat, &s.sampleFormat) == 0)
-        s.close(true);  // a new format needs a new stream; the last clip ends first
+        s.close(true); // a new format needs a new stream; the last clip ends first
     if (s.connection == nullptr) {
         pa_buffer_attr attr{};
         attr.maxlength = static_cast<std::uint32_t>(-1);
@@ -141,8 +140,8 @@ void PulseOutput::play(std::span<const std::uint8_t> wavImage) {
         attr.fragsize = static_cast<std::uint32_t>(-1);
         int error = 0;
         s.connection = pa_simple_new(serverName_.empty() ? nullptr : serverName_.c_str(),
-                                     applicationName_.c_str(), PA_STREAM_PLAYBACK, nullptr,
-                                     "Chord", &sampleFormat, nullptr, &attr, &error);
+                                     applicationName_.c_str(), PA_STREAM_PLAYBACK, nullptr, "Chord",
+                                     &sampleFormat, nullptr, &attr, &error);
         if (s.connection == nullptr) {
             s.unreachable = true;
             if (!reportedFailure_) {

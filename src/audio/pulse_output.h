@@ -14,8 +14,8 @@ public:
     // `serverName` empty means the user's default server.
     explicit PulseOutput(std::string applicationName = "Harmovik", std::string serverName = {});
     ~PulseOutput() override;
-    PulseOutput(const PulseOutput&) = delete;
-    PulseOutput& operator=(const PulseOutput&) = delete;
+    PulseOutput(const PulseOutput &) = delete;
+    PulseOutput &operator=(const PulseOutput &) = delete;
 
     void play(std::span<const std::uint8_t> wavImage) override;
     void beginPhrase() override;

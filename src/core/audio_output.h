@@ -47,13 +47,13 @@ private:
 // them to be heard when it goes out of scope.
 class PhraseScope {
 public:
-    explicit PhraseScope(AudioOutput& output) : output_(output) { output_.beginPhrase(); }
+    explicit PhraseScope(AudioOutput &output) : output_(output) { output_.beginPhrase(); }
     ~PhraseScope() { output_.endPhrase(); }
-    PhraseScope(const PhraseScope&) = delete;
-    PhraseScope& operator=(const PhraseScope&) = delete;
+    PhraseScope(const PhraseScope &) = delete;
+    PhraseScope &operator=(const PhraseScope &) = delete;
 
 private:
-    AudioOutput& output_;
+    AudioOutput &output_;
 };
 
 } // namespace harmovik

@@ -3,12 +3,12 @@
 // monitor. At the sink's own format nothing is converted, so the recording
 // must hold the played samples bit for bit.
 
-#include "core/phrases.h"
-#include "sound/private_sound_server.h"
 #include "audio/pulse_output.h"
+#include "core/phrases.h"
 #include "core/sound.h"
 #include "core/tuning.h"
 #include "core/wav.h"
+#include "sound/private_sound_server.h"
 
 #include <gtest/gtest.h>
 
@@ -37,11 +37,11 @@ using soundtest::PrivateSoundServer;
 using Bytes = std::vector<std::uint8_t>;
 using Clock = std::chrono::steady_clock;
 
-constexpr std::size_t kBytesPerMs = 11;  // 11025 Hz, one byte a sample, rounded down
+constexpr std::size_t kBytesPerMs = 11; // 11025 Hz, one byte a sample, rounded down
 
 const Voices kTriad = {2616, 3296, 3920, 2616};
 
-Bytes ClipData(const std::vector<std::uint8_t>& image) {
+Bytes ClipData(const std::vector<std::uint8_t> &image) {
     const std::optional<WavImage> wav = ParseWavImage(image);
     if (!wav)
         return {};
@@ -56,26 +56,26 @@ FreqTable EqualTemperament440() {
 }
 
 // The samples of a phrase's clips end to end, as the chord player builds them.
-Bytes PhraseSamples(const Phrase& phrase, const FreqTable& table, int keyOffset) {
+Bytes PhraseSamples(const Phrase &phrase, const FreqTable &table, int keyOffset) {
     Bytes all;
-    for (const Chord& chord : phrase) {
-        const Bytes data = ClipData(
-            BuildClip(ChordFrequencies(table, keyOffset, chord.degrees), chord.durationMs, chord.volume));
+    for (const Chord &chord : phrase) {
+        const Bytes data = ClipData(BuildClip(ChordFrequencies(table, keyOffset, chord.degrees),
+                                              chord.durationMs, chord.volume));
         all.insert(all.end(), data.begin(), data.end());
     }
     return all;
 }
 
-std::chrono::milliseconds PhraseLength(const Phrase& phrase) {
+std::chrono::milliseconds PhraseLength(const Phrase &phrase) {
     std::int64_t ms = 0;
-    for (const Chord& chord : phrase)
+    for (const Chord &chord : phrase)
         ms += chord.durationMs;
     return std::chrono::milliseconds(ms);
 }
 
 // Where the sound starts: every clip starts at its resting level 127, the
 // monitor's silence is 0x80.
-std::size_t SoundStart(const Bytes& recording) {
+std::size_t SoundStart(const Bytes &recording) {
     return static_cast<std::size_t>(
         std::find_if(recording.begin(), recording.end(),
                      [](std::uint8_t b) { return b != kMonitorSilence; }) -
@@ -84,19 +84,18 @@ std::size_t SoundStart(const Bytes& recording) {
 
 // Checks that the recording is monitor silence, then exactly `expected`, then
 // monitor silence again.
-testing::AssertionResult RecordingIsSilenceAround(const Bytes& recording, const Bytes& expected) {
+testing::AssertionResult RecordingIsSilenceAround(const Bytes &recording, const Bytes &expected) {
     const std::size_t start = SoundStart(recording);
     if (start == recording.size())
-        return testing::AssertionFailure() << "nothing but silence in " << recording.size()
-                                           << " recorded bytes";
+        return testing::AssertionFailure()
+               << "nothing but silence in " << recording.size() << " recorded bytes";
     if (recording.size() - start < expected.size())
         return testing::AssertionFailure()
                << "the sound starting at byte " << start << " holds only "
                << recording.size() - start << " of " << expected.size() << " bytes";
-    const auto [got, want] =
-        std::mismatch(recording.begin() + static_cast<std::ptrdiff_t>(start),
-                      recording.begin() + static_cast<std::ptrdiff_t>(start + expected.size()),
-                      expected.begin());
+    const auto [got, want] = std::mismatch(
+        recording.begin() + static_cast<std::ptrdiff_t>(start),
+        recording.begin() + static_cast<std::ptrdiff_t>(start + expected.size()), expected.begin());
     if (want != expected.end())
         return testing::AssertionFailure()
                << "sample " << (want - expected.begin()) << " of " << expected.size()
@@ -112,7 +111,7 @@ testing::AssertionResult RecordingIsSilenceAround(const Bytes& recording, const 
 }
 
 // Clip bytes still missing from the recording at this moment.
-std::size_t MissingNow(const MonitorRecorder& recorder, std::size_t expectedBytes) {
+std::size_t MissingNow(const MonitorRecorder &recorder, std::size_t expectedBytes) {
     const Bytes now = recorder.contents();
     const std::size_t start = SoundStart(now);
     const std::size_t have = start == now.size() ? 0 : now.size() - start;
@@ -137,10 +136,10 @@ protected:
     }
     void TearDown() override {
         recorder_.reset();
-        server_.reset();  // stops the server by its PID, also after a failure
+        server_.reset(); // stops the server by its PID, also after a failure
     }
 
-    MonitorRecorder& startRecorder() {
+    MonitorRecorder &startRecorder() {
         recorder_ = std::make_unique<MonitorRecorder>(*server_);
         std::string why;
         EXPECT_TRUE(recorder_->start(why)) << why;
@@ -169,7 +168,7 @@ TEST_F(PulseOutputTest, TriadClipIsHeardBitForBitBeforePlayReturns) {
     const Bytes samples = ClipData(clip);
     ASSERT_EQ(samples.size(), 27562u);
     PulseOutput output("Harmovik test", server_->serverName());
-    MonitorRecorder& recorder = startRecorder();
+    MonitorRecorder &recorder = startRecorder();
 
     const auto started = Clock::now();
     output.play(clip);
@@ -185,13 +184,13 @@ TEST_F(PulseOutputTest, TriadClipIsHeardBitForBitBeforePlayReturns) {
 }
 
 struct PhraseCase {
-    const char* name;
-    Phrase (*make)(const PhraseSettings&);
+    const char *name;
+    Phrase (*make)(const PhraseSettings &);
     PhraseSettings settings;
     int keyOffset;
 };
 
-void PrintTo(const PhraseCase& c, std::ostream* os) {
+void PrintTo(const PhraseCase &c, std::ostream *os) {
     *os << c.name;
 }
 
@@ -199,12 +198,12 @@ class PulseOutputPhraseTest : public PulseOutputTest,
                               public testing::WithParamInterface<PhraseCase> {};
 
 TEST_P(PulseOutputPhraseTest, ClipsComeBackEndToEndWithNothingBetween) {
-    const PhraseCase& c = GetParam();
+    const PhraseCase &c = GetParam();
     const FreqTable table = EqualTemperament440();
     const Phrase phrase = c.make(c.settings);
     const Bytes samples = PhraseSamples(phrase, table, c.keyOffset);
     PulseOutput output("Harmovik test", server_->serverName());
-    MonitorRecorder& recorder = startRecorder();
+    MonitorRecorder &recorder = startRecorder();
 
     const auto started = Clock::now();
     PlayPhrase(phrase, table, c.keyOffset, output);
@@ -216,13 +215,14 @@ TEST_P(PulseOutputPhraseTest, ClipsComeBackEndToEndWithNothingBetween) {
     EXPECT_TRUE(RecordingIsSilenceAround(finishRecording(), samples));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Phrases, PulseOutputPhraseTest,
-    testing::Values(PhraseCase{"ScaleShort", ScalePhrase, {60, 4}, 0},
-                    // with the rest (volume 0, bytes of 127) and the accent
-                    PhraseCase{"CadenceShortInA", CadencePhrase, {90, 3}, 9},
-                    PhraseCase{"TriadInBb", TriadPhrase, {127, 6}, -2}),
-    [](const testing::TestParamInfo<PhraseCase>& param) { return std::string(param.param.name); });
+INSTANTIATE_TEST_SUITE_P(Phrases, PulseOutputPhraseTest,
+                         testing::Values(PhraseCase{"ScaleShort", ScalePhrase, {60, 4}, 0},
+                                         // with the rest (volume 0, bytes of 127) and the accent
+                                         PhraseCase{"CadenceShortInA", CadencePhrase, {90, 3}, 9},
+                                         PhraseCase{"TriadInBb", TriadPhrase, {127, 6}, -2}),
+                         [](const testing::TestParamInfo<PhraseCase> &param) {
+                             return std::string(param.param.name);
+                         });
 
 // A 16-bit clip within a phrase of 8-bit ones needs a stream of its own. Its
 // samples are the 8-bit ones moved to the high byte, which the server turns
@@ -239,12 +239,12 @@ TEST_F(PulseOutputTest, FormatChangeWithinAPhraseReopensTheStream) {
     };
     const auto dataBytes = static_cast<std::uint32_t>(2 * middleSamples.size());
     put32(4, dataBytes + 38);
-    put32(28, 2 * 11025);                 // bytes per second
-    wide.at(32) = 2;                      // block align
-    wide.at(34) = 16;                     // bits per sample
+    put32(28, 2 * 11025); // bytes per second
+    wide.at(32) = 2;      // block align
+    wide.at(34) = 16;     // bits per sample
     put32(42, dataBytes);
     for (std::uint8_t b : middleSamples) {
-        const auto value = static_cast<std::uint16_t>((b ^ 0x80u) << 8);  // signed, high byte
+        const auto value = static_cast<std::uint16_t>((b ^ 0x80u) << 8); // signed, high byte
         wide.push_back(static_cast<std::uint8_t>(value & 0xffu));
         wide.push_back(static_cast<std::uint8_t>(value >> 8));
     }
@@ -273,8 +273,8 @@ TEST_F(PulseOutputTest, FormatChangeWithinAPhraseReopensTheStream) {
     Bytes expectedSound;
     std::copy_if(expected.begin(), expected.end(), std::back_inserter(expectedSound),
                  [](std::uint8_t b) { return b != kMonitorSilence; });
-    EXPECT_EQ(sound, expectedSound) << "recorded " << sound.size() << " sound bytes, played "
-                                    << expectedSound.size();
+    EXPECT_EQ(sound, expectedSound)
+        << "recorded " << sound.size() << " sound bytes, played " << expectedSound.size();
 }
 
 TEST_F(PulseOutputTest, CancelFromTheIdleHandlerEndsThePhraseAtOnce) {
@@ -282,10 +282,10 @@ TEST_F(PulseOutputTest, CancelFromTheIdleHandlerEndsThePhraseAtOnce) {
     PulseOutput output("Harmovik test", server_->serverName());
     int idleCalls = 0;
     output.setIdleHandler([&] {
-        if (++idleCalls == 20)  // about 200 ms into the first clip
+        if (++idleCalls == 20) // about 200 ms into the first clip
             output.cancel();
     });
-    MonitorRecorder& recorder = startRecorder();
+    MonitorRecorder &recorder = startRecorder();
 
     const auto started = Clock::now();
     {
@@ -299,8 +299,9 @@ TEST_F(PulseOutputTest, CancelFromTheIdleHandlerEndsThePhraseAtOnce) {
     recorder.waitForTrailingSilence(2000, 5s);
     const Bytes recording = recorder.contents();
     const std::size_t start = SoundStart(recording);
-    const auto heard = std::count_if(recording.begin() + static_cast<std::ptrdiff_t>(start),
-                                     recording.end(), [](std::uint8_t b) { return b != kMonitorSilence; });
+    const auto heard =
+        std::count_if(recording.begin() + static_cast<std::ptrdiff_t>(start), recording.end(),
+                      [](std::uint8_t b) { return b != kMonitorSilence; });
     EXPECT_LT(heard, 27562 / 2) << "the flushed phrase still sounded";
 
     // The next phrase plays again, in full.
@@ -322,7 +323,7 @@ TEST_F(PulseOutputTest, NoServerReturnsAtOnceWithOneLineOnStandardError) {
         output.play(clip);
         output.play(clip);
     }
-    output.play(clip);  // a lone clip outside a phrase
+    output.play(clip); // a lone clip outside a phrase
     const auto elapsed = Clock::now() - started;
     const std::string err = testing::internal::GetCapturedStderr();
 
@@ -377,8 +378,9 @@ TEST_P(PulseOutputServerGoneTest, NextPhrasePlaysAgainOnceTheServerIsBack) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Server, PulseOutputServerGoneTest, testing::Values(false, true),
-                         [](const testing::TestParamInfo<bool>& param) {
-                             return std::string(param.param ? "KilledMidPhrase" : "StoppedBetweenPhrases");
+                         [](const testing::TestParamInfo<bool> &param) {
+                             return std::string(param.param ? "KilledMidPhrase"
+                                                            : "StoppedBetweenPhrases");
                          });
 
 // A thousand chords through the real output: 45 phrases of 20 chords and 100
