@@ -150,11 +150,15 @@ std::string BlankControls(std::string s) {
     return s;
 }
 
-// A value from the file as it appears in a message: in quotes, readable, and
-// cut short (at a character boundary) when it is long.
+// A value from the file as it appears in a message: in quotes, readable (a
+// control character shows as ?), and cut short at a character boundary when
+// it is long.
 std::string Quote(std::string_view value) {
     constexpr std::size_t kMaxShown = 40;
-    const std::string text = BlankControls(ToUtf8(value));
+    std::string text = ToUtf8(value);
+    for (char &c : text)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
+            c = '?';
     std::size_t cut = 0;
     while (cut < text.size() && cut < kMaxShown) {
         const std::size_t length = Utf8SequenceLength(text, cut);
