@@ -164,9 +164,10 @@ std::string Quote(std::string_view value) {
         const std::size_t length = Utf8SequenceLength(text, cut);
         cut += length == 0 ? 1 : length;
     }
-    if (cut >= text.size())
-        return "'" + text + "'";
-    return "'" + text.substr(0, cut) + "...'";
+    std::string quoted = "'";
+    quoted.append(text, 0, cut);
+    quoted += cut < text.size() ? "...'" : "'";
+    return quoted;
 }
 
 std::string NumberText(double value) {
@@ -839,7 +840,11 @@ ScalaPair WriteScalaTuning(const MiddleOctave &middleOctave, std::string_view de
     for (std::size_t p = 1; p < middleOctave.size(); ++p) {
         const auto v = static_cast<std::uint64_t>(middleOctave[p]);
         const std::uint64_t g = std::gcd(v, c);
-        scale += " " + std::to_string(v / g) + "/" + std::to_string(c / g) + "\n";
+        scale += ' ';
+        scale += std::to_string(v / g);
+        scale += '/';
+        scale += std::to_string(c / g);
+        scale += '\n';
     }
     scale += " 2/1\n";
 
