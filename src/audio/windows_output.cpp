@@ -9,8 +9,11 @@
 #ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
 #endif
-#include <mmsystem.h>
 #include <windows.h>
+
+// After <windows.h>, whose types it uses; a block of its own so that sorting
+// the includes keeps the order.
+#include <mmsystem.h>
 
 namespace harmovik {
 
