@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the benchmarks with optimisation and prints their figures: clip
-# rendering speed, the rhythm of the phrases through a private sound server,
-# and start-up time and memory against a minimal Qt program.
+# rendering speed, the rhythm of the phrases and the time from the triad's
+# start to its first sample at a private sound server, and start-up time and
+# memory against a minimal Qt program.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
@@ -12,5 +13,7 @@ echo "== Clip rendering =="
 build/bench/bench/clip_benchmark --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
 echo "== Rhythm =="
 build/bench/bench/rhythm_measure --runs 3
+echo "== Latency =="
+build/bench/bench/latency_measure --runs 20
 echo "== Start-up =="
 HARMOVIK_BENCH_BUILD=build/bench bench/startup.sh
