@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Sourced by scripts that need a private PulseAudio server: a null sink
 # "cap" at the clips' format (11025 Hz, unsigned 8-bit, mono) in a runtime
 # folder of its own, so that nothing on the machine is touched.
