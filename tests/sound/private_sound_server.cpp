@@ -147,6 +147,7 @@ void ChildProcess::stop(bool kill) {
     if (pid_ <= 0)
         return;
     ::kill(pid_, kill ? SIGKILL : SIGTERM);
+    ::kill(pid_, SIGCONT); // a stopped process ends only once it runs again
     const auto deadline = std::chrono::steady_clock::now() + 5s;
     int status = 0;
     for (;;) {
@@ -162,6 +163,11 @@ void ChildProcess::stop(bool kill) {
         std::this_thread::sleep_for(5ms);
     }
     pid_ = -1;
+}
+
+void ChildProcess::signal(int signal) {
+    if (running())
+        ::kill(pid_, signal);
 }
 
 // ---------------------------------------------------------------------------
@@ -194,16 +200,9 @@ bool PrivateSoundServer::start(std::string &why) {
     stop();
     std::error_code ignored;
     std::filesystem::remove(socketPath(), ignored);
-    const std::vector<std::string> argv = {
-        "pulseaudio",
-        "--daemonize=no",
-        "--exit-idle-time=-1",
-        "--disallow-exit",
-        "--use-pid-file=no",
-        "-n",
-        "--load=module-null-sink sink_name=cap rate=11025 format=u8 channels=1 norewinds=1",
-        "--load=module-native-protocol-unix auth-anonymous=1 socket=" + socketPath(),
-    };
+    // The command line is the shell helper's, which the scripts use too.
+    const std::vector<std::string> argv = {"bash", HARMOVIK_PRIVATE_SOUND_SERVER_SCRIPT, "--exec",
+                                           runtimeDir_};
     const std::vector<std::string> environment =
         EnvironmentWith({"XDG_RUNTIME_DIR=" + runtimeDir_, "HOME=" + runtimeDir_});
     ++starts_;

@@ -5,6 +5,7 @@
 // every process started here is stopped by its PID.
 #pragma once
 
+#include <signal.h>
 #include <sys/types.h>
 
 #include <chrono>
@@ -35,6 +36,8 @@ public:
     // SIGTERM (or SIGKILL when `kill`), then waits for it; SIGKILL after a
     // few seconds if it will not go.
     void stop(bool kill = false);
+    // Sends `signal` to it, if it runs.
+    void signal(int signal);
     pid_t pid() const { return pid_; }
 
 private:
@@ -56,6 +59,11 @@ public:
     // Stops it (`kill`: at once, as a crash would).
     void stop(bool kill = false);
     bool running() { return process_.running(); }
+    // Stops the server in its tracks (SIGSTOP), as a hung server would be:
+    // its socket still takes connections, and nothing answers them.
+    void pause() { process_.signal(SIGSTOP); }
+    // Lets it go on (SIGCONT).
+    void resume() { process_.signal(SIGCONT); }
 
     // What a client passes as the server: "unix:<folder>/pulse/native".
     std::string serverName() const { return "unix:" + socketPath(); }
@@ -86,6 +94,8 @@ public:
     bool start(std::string &why);
     // Everything recorded so far.
     std::vector<std::uint8_t> contents() const;
+    // The file the recording grows in, for readers that follow it.
+    const std::string &path() const { return path_; }
     // Waits until the recording holds `bytes` in a row of monitor silence
     // after its last sound (the recorder's own flush), at most `timeout`.
     bool waitForTrailingSilence(std::size_t bytes, std::chrono::milliseconds timeout) const;

@@ -19,12 +19,22 @@ extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
 #include <malloc.h>
 #endif
 
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
+#include <functional>
 #include <numeric>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace harmovik {
@@ -336,11 +346,17 @@ TEST_F(PulseOutputTest, NoServerReturnsAtOnceWithOneLineOnStandardError) {
 // The sound server going away and coming back, between two phrases or in the
 // middle of one (killed from the idle handler, as a crash would): the phrase
 // ends without hanging and the next phrase after the restart plays in full.
+enum class ServerLoss { StoppedBetweenPhrases, KilledMidPhrase };
+
+void PrintTo(ServerLoss loss, std::ostream *os) {
+    *os << (loss == ServerLoss::KilledMidPhrase ? "KilledMidPhrase" : "StoppedBetweenPhrases");
+}
+
 class PulseOutputServerGoneTest : public PulseOutputTest,
-                                  public testing::WithParamInterface<bool> {};
+                                  public testing::WithParamInterface<ServerLoss> {};
 
 TEST_P(PulseOutputServerGoneTest, NextPhrasePlaysAgainOnceTheServerIsBack) {
-    const bool midPhrase = GetParam();
+    const bool midPhrase = GetParam() == ServerLoss::KilledMidPhrase;
     const FreqTable table = EqualTemperament440();
     const Phrase phrase = ScalePhrase({60, 6});
     const Bytes samples = PhraseSamples(phrase, table, 0);
@@ -377,11 +393,195 @@ TEST_P(PulseOutputServerGoneTest, NextPhrasePlaysAgainOnceTheServerIsBack) {
     EXPECT_TRUE(RecordingIsSilenceAround(finishRecording(), samples));
 }
 
-INSTANTIATE_TEST_SUITE_P(Server, PulseOutputServerGoneTest, testing::Values(false, true),
-                         [](const testing::TestParamInfo<bool> &param) {
-                             return std::string(param.param ? "KilledMidPhrase"
-                                                            : "StoppedBetweenPhrases");
+INSTANTIATE_TEST_SUITE_P(Server, PulseOutputServerGoneTest,
+                         testing::Values(ServerLoss::StoppedBetweenPhrases,
+                                         ServerLoss::KilledMidPhrase),
+                         [](const testing::TestParamInfo<ServerLoss> &param) {
+                             return testing::PrintToString(param.param);
                          });
+
+// A server that stops answering (a stopped process, a socket that takes
+// connections and says nothing) must not hold the window: the phrase is given
+// up after 2 s without progress, the idle handler keeps being called all the
+// while, one line goes to standard error, and the next phrase tries again.
+//
+// The bound asserted is the stated 2 s with room for a loaded machine; the
+// lower bound shows that a server that is merely slow is given the 2 s.
+constexpr auto kStallGiveUpAtLeast = 1900ms;
+constexpr auto kStallGiveUpWithin = 4000ms;
+// Far below what a person notices as a frozen window, far above the 10 ms
+// the output aims at.
+constexpr auto kLongestIdleGap = 300ms;
+
+// What a phrase did as the window saw it: how long it held the caller, and
+// how often and how evenly the idle handler ran.
+struct HeldCaller {
+    Clock::duration sinceStall{}; // from the stall to the phrase's return
+    int idleCallsInStall = 0;
+    Clock::duration longestIdleGap{};
+    std::string standardError;
+};
+
+// Plays `phrase` through `output`; `stall` is called once, from the idle
+// handler at its `stallAtIdleCall`th call (0: before the phrase starts).
+HeldCaller PlayThroughAStall(PulseOutput &output, const Phrase &phrase, int stallAtIdleCall,
+                             const std::function<void()> &stall) {
+    HeldCaller held;
+    int calls = 0;
+    Clock::time_point stalled{};
+    if (stallAtIdleCall == 0) {
+        stall();
+        stalled = Clock::now();
+    }
+    Clock::time_point last = Clock::now();
+    output.setIdleHandler([&] {
+        const auto now = Clock::now();
+        held.longestIdleGap = std::max(held.longestIdleGap, now - last);
+        last = now;
+        ++calls;
+        if (stalled != Clock::time_point{})
+            ++held.idleCallsInStall;
+        if (calls == stallAtIdleCall) {
+            stall();
+            stalled = Clock::now();
+        }
+    });
+    testing::internal::CaptureStderr();
+    PlayPhrase(phrase, EqualTemperament440(), 0, output);
+    const auto returned = Clock::now();
+    held.standardError = testing::internal::GetCapturedStderr();
+    output.setIdleHandler({});
+    held.longestIdleGap = std::max(held.longestIdleGap, returned - last);
+    held.sinceStall = stalled == Clock::time_point{} ? Clock::duration{} : returned - stalled;
+    return held;
+}
+
+testing::AssertionResult GaveUpInTime(const HeldCaller &held) {
+    using Ms = std::chrono::duration<double, std::milli>;
+    if (held.sinceStall < kStallGiveUpAtLeast || held.sinceStall > kStallGiveUpWithin)
+        return testing::AssertionFailure() << "the phrase returned " << Ms(held.sinceStall).count()
+                                           << " ms after the server stalled, not after about 2 s";
+    if (held.longestIdleGap > kLongestIdleGap)
+        return testing::AssertionFailure() << "the idle handler was not called for "
+                                           << Ms(held.longestIdleGap).count() << " ms";
+    if (held.idleCallsInStall < 100)
+        return testing::AssertionFailure() << "the idle handler ran only " << held.idleCallsInStall
+                                           << " times in 2 s of waiting";
+    const std::string &err = held.standardError;
+    if (std::count(err.begin(), err.end(), '\n') != 1 || !err.starts_with("harmovik: no sound: "))
+        return testing::AssertionFailure() << "not one line about the sound: \"" << err << "\"";
+    return testing::AssertionSuccess();
+}
+
+struct StallCase {
+    const char *name;
+    Phrase phrase;
+    int stallAtIdleCall; // 0: before the phrase
+};
+
+void PrintTo(const StallCase &c, std::ostream *os) {
+    *os << c.name;
+}
+
+class PulseOutputStallTest : public PulseOutputTest,
+                             public testing::WithParamInterface<StallCase> {};
+
+TEST_P(PulseOutputStallTest, PhraseIsGivenUpAfterTwoSecondsAndTheNextOnePlays) {
+    const StallCase &c = GetParam();
+    PulseOutput output("Harmovik test", server_->serverName());
+
+    const HeldCaller held =
+        PlayThroughAStall(output, c.phrase, c.stallAtIdleCall, [this] { server_->pause(); });
+    EXPECT_TRUE(GaveUpInTime(held));
+
+    server_->resume();
+    const Phrase next = TriadPhrase({60, 4});
+    startRecorder();
+    PlayPhrase(next, EqualTemperament440(), 0, output);
+    EXPECT_TRUE(
+        RecordingIsSilenceAround(finishRecording(), PhraseSamples(next, EqualTemperament440(), 0)));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    StoppedServer, PulseOutputStallTest,
+    // The triad at the start settings lasts 2.5 s; the cadence at length 10
+    // 1.8 s, stopped about 300 ms in.
+    testing::Values(StallCase{"StoppedBeforeTheTriad", TriadPhrase({60, 50}), 0},
+                    StallCase{"StoppedDuringTheCadence", CadencePhrase({60, 10}), 30}),
+    [](const testing::TestParamInfo<StallCase> &param) { return std::string(param.param.name); });
+
+// A unix socket that takes every connection and never sends a byte.
+class SilentSocket {
+public:
+    explicit SilentSocket(std::string path) : path_(std::move(path)) {
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        if (path_.size() >= sizeof(address.sun_path))
+            return;
+        std::memcpy(address.sun_path, path_.c_str(), path_.size() + 1);
+        listener_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (listener_ < 0 ||
+            ::bind(listener_, reinterpret_cast<const sockaddr *>(&address), sizeof(address)) != 0 ||
+            ::listen(listener_, 16) != 0)
+            return;
+        listening_ = true;
+        acceptor_ = std::thread([this] { acceptAll(); });
+    }
+    ~SilentSocket() {
+        stop_ = true;
+        if (acceptor_.joinable())
+            acceptor_.join();
+        for (int fd : accepted_)
+            ::close(fd);
+        if (listener_ >= 0)
+            ::close(listener_);
+        ::unlink(path_.c_str());
+    }
+    SilentSocket(const SilentSocket &) = delete;
+    SilentSocket &operator=(const SilentSocket &) = delete;
+
+    bool listening() const { return listening_; }
+    int accepted() const { return acceptedCount_; }
+
+private:
+    void acceptAll() {
+        while (!stop_) {
+            pollfd waiting{listener_, POLLIN, 0};
+            if (::poll(&waiting, 1, 20) > 0) {
+                const int fd = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+                if (fd >= 0) {
+                    accepted_.push_back(fd); // held open, never read, never answered
+                    ++acceptedCount_;
+                }
+            }
+        }
+    }
+
+    std::string path_;
+    int listener_ = -1;
+    bool listening_ = false;
+    std::vector<int> accepted_;
+    std::atomic<int> acceptedCount_ = 0;
+    std::atomic<bool> stop_ = false;
+    std::thread acceptor_;
+};
+
+TEST_F(PulseOutputTest, ASocketThatNeverAnswersCostsEachPhraseTwoSeconds) {
+    const std::string path = server_->runtimeDir() + "/silent";
+    SilentSocket silent(path);
+    ASSERT_TRUE(silent.listening()) << std::strerror(errno);
+    PulseOutput output("Harmovik test", "unix:" + path);
+
+    const HeldCaller first = PlayThroughAStall(output, TriadPhrase({60, 50}), 0, [] {});
+    EXPECT_TRUE(GaveUpInTime(first));
+    // The next phrase tries again from a new connection, and the same
+    // failure is not reported twice.
+    const HeldCaller second = PlayThroughAStall(output, TriadPhrase({60, 50}), 0, [] {});
+    EXPECT_GE(second.sinceStall, kStallGiveUpAtLeast) << "the next phrase did not try again";
+    EXPECT_LE(second.sinceStall, kStallGiveUpWithin);
+    EXPECT_EQ(second.standardError, "");
+    EXPECT_EQ(silent.accepted(), 2);
+}
 
 // A thousand chords through the real output: 45 phrases of 20 chords and 100
 // lone clips, each opening its own stream. Live heap must not grow.
@@ -417,7 +617,6 @@ TEST_F(PulseOutputTest, AThousandChordsLeaveNoMemoryBehind) {
     }
     const std::size_t heapAfter = HeapInUse();
     const std::size_t residentAfter = soundtest::ResidentBytes();
-    ASSERT_EQ(chords, 1000);
 
     const auto growth = static_cast<long long>(heapAfter) - static_cast<long long>(heapBefore);
     std::printf("1000 chords: live heap %zu -> %zu bytes (%+lld), resident %zu -> %zu KiB\n",

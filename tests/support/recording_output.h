@@ -22,21 +22,19 @@ public:
     // Its argument is the number of clips so far.
     std::function<void(int)> onClip;
 
-    void play(std::span<const std::uint8_t> wavImage) override {
-        if (cancelled())
-            return;
+protected:
+    void playClip(std::span<const std::uint8_t> wavImage) override {
         clips.emplace_back(wavImage.begin(), wavImage.end());
         idle();
         if (onClip)
             onClip(static_cast<int>(clips.size()));
         idle();
     }
-    void beginPhrase() override {
-        resetCancel();
+    void phraseBegun() override {
         ++phrasesBegun;
         maxDepth = std::max(maxDepth, ++depth);
     }
-    void endPhrase() override {
+    void phraseEnded() override {
         ++phrasesEnded;
         --depth;
     }
