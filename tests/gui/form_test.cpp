@@ -1,12 +1,13 @@
 // The window driven as a user drives it, on Qt's offscreen platform: start-up
 // state, tunings, frequency boxes, transposition, stores and phrases.
-#include "gui/Main.h"
-#include "support/recording_output.h"
 #include "audio/pulse_output.h"
 #include "core/sound.h"
 #include "core/tuning.h"
+#include "gui/Main.h"
+#include "support/recording_output.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QCloseEvent>
 #include <QFocusEvent>
 #include <QGroupBox>
@@ -15,8 +16,10 @@
 #include <QLocale>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QTimer>
+#include <QWindow>
 #include <QtTest>
 
 #include <array>
@@ -26,6 +29,7 @@
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <stdexcept>
 #include <vector>
 
 using harmovik::Tenths;
@@ -63,14 +67,14 @@ QString boxTextOf(Tenths v) {
 const std::array<Tenths, 12> kEqual440 = {2616, 2772, 2937, 3111, 3296, 3492,
                                           3700, 3920, 4153, 4400, 4662, 4939};
 
-std::array<Tenths, 12> middleOctave(const TForm1& form) {
+std::array<Tenths, 12> middleOctave(const TForm1 &form) {
     std::array<Tenths, 12> values{};
     for (int p = 0; p < 12; ++p)
         values[static_cast<std::size_t>(p)] = form.FreqTab.at(p);
     return values;
 }
 
-QList<int> toList(const std::array<Tenths, 12>& values) {
+QList<int> toList(const std::array<Tenths, 12> &values) {
     return QList<int>(values.begin(), values.end());
 }
 
@@ -88,25 +92,33 @@ ExpectedPhrase scale(int p1, int p2) {
 ExpectedPhrase cadence(int p1, int p2, std::int32_t ms14, int accent) {
     auto one = [](int s) { return std::array<int, 4>{s, s, s, s}; };
     return {
-        {one(-12), 10 * p2, p1},          {one(-10), 5 * p2, p1},
-        {one(-8), 5 * p2, p1},            {one(-7), 5 * p2, p1},
-        {one(-5), 5 * p2, p1},            {one(-3), 5 * p2, p1},
-        {one(-1), 5 * p2, accent},        {one(0), 10 * p2, p1},
-        {one(0), 10 * p2, 0},             {{4, 0, -5, -24}, 15 * p2, p1},
-        {{4, -1, -5, -20}, 15 * p2, p1},  {{2, -3, -7, -19}, 15 * p2, p1},
-        {{0, -3, -8, -15}, 15 * p2, p1},  {{0, -3, -7, -19}, ms14, p1},
-        {{-1, -5, -10, -17}, 16 * p2, p1}, {{0, -5, -8, -24}, 30 * p2, p1},
+        {one(-12), 10 * p2, p1},
+        {one(-10), 5 * p2, p1},
+        {one(-8), 5 * p2, p1},
+        {one(-7), 5 * p2, p1},
+        {one(-5), 5 * p2, p1},
+        {one(-3), 5 * p2, p1},
+        {one(-1), 5 * p2, accent},
+        {one(0), 10 * p2, p1},
+        {one(0), 10 * p2, 0},
+        {{4, 0, -5, -24}, 15 * p2, p1},
+        {{4, -1, -5, -20}, 15 * p2, p1},
+        {{2, -3, -7, -19}, 15 * p2, p1},
+        {{0, -3, -8, -15}, 15 * p2, p1},
+        {{0, -3, -7, -19}, ms14, p1},
+        {{-1, -5, -10, -17}, 16 * p2, p1},
+        {{0, -5, -8, -24}, 30 * p2, p1},
     };
 }
 
 // Runs `inspect` on the next modal message box and closes it with OK.
-void onNextMessageBox(std::function<void(QMessageBox*)> inspect) {
+void onNextMessageBox(std::function<void(QMessageBox *)> inspect) {
     auto poll = std::make_shared<std::function<void()>>();
     *poll = [inspect, poll] {
-        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+        if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
             inspect(box);
             box->button(QMessageBox::Ok) ? box->button(QMessageBox::Ok)->click() : box->reject();
-            *poll = nullptr;  // break the cycle
+            *poll = nullptr; // break the cycle
             return;
         }
         QTimer::singleShot(10, qApp, *poll);
@@ -125,16 +137,16 @@ private:
     std::unique_ptr<RecordingOutput> output;
     std::unique_ptr<TForm1> form;
 
-    QLineEdit* box(int p) const { return form->FreqBoxes[static_cast<std::size_t>(p)]; }
+    QLineEdit *box(int p) const { return form->FreqBoxes[static_cast<std::size_t>(p)]; }
 
     // Types into a box, over what it holds, and leaves it with the tab key.
-    void typeAndLeave(QLineEdit* edit, const QString& text) {
+    void typeAndLeave(QLineEdit *edit, const QString &text) {
         edit->setFocus(Qt::MouseFocusReason);
         QVERIFY(edit->hasFocus());
         edit->selectAll();
         QTest::keyClick(edit, Qt::Key_Backspace);
         if (text.contains(QLatin1Char('\t')))
-            edit->insert(text);  // a tab key would leave the box
+            edit->insert(text); // a tab key would leave the box
         else
             QTest::keyClicks(edit, text);
         QCOMPARE(edit->text(), text);
@@ -142,7 +154,25 @@ private:
         QCoreApplication::processEvents();
     }
 
-    void verifyClip(std::size_t index, const std::array<int, 4>& slotList, std::int32_t ms,
+    // A click as a person makes it, through the window as the window system
+    // delivers it: press, a moment held, release; at `at` in the window, or
+    // at the middle of `target`.
+    void pressWaitRelease(QWidget *target, QPoint at = {}) {
+        QWindow *window = form->windowHandle();
+        if (at.isNull())
+            at = target->mapTo(form.get(), target->rect().center());
+        QTest::mousePress(window, Qt::LeftButton, {}, at);
+        QTest::qWait(120);
+        QTest::mouseRelease(window, Qt::LeftButton, {}, at);
+    }
+
+    // A quick click through the window.
+    void clickInWindow(QWidget *target) {
+        QTest::mouseClick(form->windowHandle(), Qt::LeftButton, {},
+                          target->mapTo(form.get(), target->rect().center()));
+    }
+
+    void verifyClip(std::size_t index, const std::array<int, 4> &slotList, std::int32_t ms,
                     int volume) {
         QVERIFY(index < output->clips.size());
         harmovik::Voices voices{};
@@ -202,7 +232,7 @@ private slots:
         QVERIFY(!form->btnIndsaet2->isEnabled());
         QVERIFY(form->btnRyd1->isEnabled());
         QVERIFY(form->btnRyd2->isEnabled());
-        for (QLineEdit* name : {form->edtNavn1, form->edtNavn2}) {
+        for (QLineEdit *name : {form->edtNavn1, form->edtNavn2}) {
             QVERIFY(!name->isReadOnly());
             QVERIFY(name->isVisible());
             QCOMPARE(name->palette().color(QPalette::Base),
@@ -210,8 +240,8 @@ private slots:
         }
         QCOMPARE(form->edtNavn1->text(), QStringLiteral("Min Skala 1"));
         QCOMPARE(form->edtNavn2->text(), QStringLiteral("Min Skala 2"));
-        QVERIFY(!form->Store1Used);
-        QVERIFY(!form->Store2Used);
+        QVERIFY(!form->Store1.used);
+        QVERIFY(!form->Store2.used);
     }
 
     void windowFrameAndLook() {
@@ -231,7 +261,7 @@ private slots:
         QCOMPARE(form->Label4->font().pixelSize(), 19);
         QCOMPARE(form->edtGrundt->font().pixelSize(), 24);
         QCOMPARE(form->Label4->palette().color(QPalette::WindowText), QColor(0, 0, 0x80));
-        for (QLineEdit* black : {form->edt2, form->edt4, form->edt7, form->edt9}) {
+        for (QLineEdit *black : {form->edt2, form->edt4, form->edt7, form->edt9}) {
             QCOMPARE(black->palette().color(QPalette::Base), QColor(Qt::black));
             QCOMPARE(black->palette().color(QPalette::Text), QColor(Qt::white));
         }
@@ -239,15 +269,15 @@ private slots:
                  QApplication::palette().color(QPalette::Base));
 
         // Every caption fits its control in the font the window really got.
-        for (QPushButton* button : form->findChildren<QPushButton*>()) {
+        for (QPushButton *button : form->findChildren<QPushButton *>()) {
             const int needed = button->fontMetrics().horizontalAdvance(button->text());
             QVERIFY2(needed + 6 <= button->width(), qPrintable(button->objectName()));
         }
-        for (QLineEdit* edit : form->findChildren<QLineEdit*>()) {
+        for (QLineEdit *edit : form->findChildren<QLineEdit *>()) {
             const int needed = edit->fontMetrics().horizontalAdvance(edit->text());
             QVERIFY2(needed + 6 <= edit->width(), qPrintable(edit->objectName()));
         }
-        for (QLabel* label : form->findChildren<QLabel*>())
+        for (QLabel *label : form->findChildren<QLabel *>())
             QVERIFY2(label->fontMetrics().horizontalAdvance(label->text()) <= label->width(),
                      qPrintable(label->objectName()));
     }
@@ -256,38 +286,52 @@ private slots:
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("parentName");
         QTest::addColumn<QRect>("windowRect");
-        QTest::newRow("ScrollBar1") << "ScrollBar1" << "Form1" << QRect(16, 30, 150, 16);
-        QTest::newRow("scbTrans") << "scbTrans" << "Form1" << QRect(536, 312, 17, 121);
-        QTest::newRow("edt1") << "edt1" << "Form1" << QRect(24, 160, 33, 21);
-        QTest::newRow("edt12") << "edt12" << "Form1" << QRect(464, 160, 33, 21);
-        QTest::newRow("GroupBox2") << "GroupBox2" << "Form1" << QRect(40, 208, 201, 145);
-        QTest::newRow("btnVohltemp440") << "btnVohltemp440" << "GroupBox2" << QRect(56, 248, 97, 17);
-        QTest::newRow("btnPyt440") << "btnPyt440" << "GroupBox2" << QRect(56, 272, 97, 17);
-        QTest::newRow("btnRen440") << "btnRen440" << "Form1" << QRect(56, 296, 97, 17);
-        QTest::newRow("btnVohltemp415") << "btnVohltemp415" << "GroupBox3" << QRect(264, 248, 97, 17);
-        QTest::newRow("btnLigesvaev415") << "btnLigesvaev415" << "Form1" << QRect(264, 320, 97, 17);
-        QTest::newRow("btnKadence") << "btnKadence" << "GroupBox1" << QRect(560, 128, 75, 25);
-        QTest::newRow("btnIndsaet2") << "btnIndsaet2" << "Form1" << QRect(136, 416, 105, 25);
-        QTest::newRow("edtNavn1") << "edtNavn1" << "Form1" << QRect(256, 376, 81, 21);
-        QTest::newRow("edtGrundt") << "edtGrundt" << "Form1" << QRect(584, 352, 81, 37);
+        QTest::newRow("ScrollBar1") << "ScrollBar1"
+                                    << "Form1" << QRect(16, 30, 150, 16);
+        QTest::newRow("scbTrans") << "scbTrans"
+                                  << "Form1" << QRect(536, 312, 17, 121);
+        QTest::newRow("edt1") << "edt1"
+                              << "Form1" << QRect(24, 160, 33, 21);
+        QTest::newRow("edt12") << "edt12"
+                               << "Form1" << QRect(464, 160, 33, 21);
+        QTest::newRow("GroupBox2") << "GroupBox2"
+                                   << "Form1" << QRect(40, 208, 201, 145);
+        QTest::newRow("btnVohltemp440") << "btnVohltemp440"
+                                        << "GroupBox2" << QRect(56, 248, 97, 17);
+        QTest::newRow("btnPyt440") << "btnPyt440"
+                                   << "GroupBox2" << QRect(56, 272, 97, 17);
+        QTest::newRow("btnRen440") << "btnRen440"
+                                   << "Form1" << QRect(56, 296, 97, 17);
+        QTest::newRow("btnVohltemp415") << "btnVohltemp415"
+                                        << "GroupBox3" << QRect(264, 248, 97, 17);
+        QTest::newRow("btnLigesvaev415") << "btnLigesvaev415"
+                                         << "Form1" << QRect(264, 320, 97, 17);
+        QTest::newRow("btnKadence") << "btnKadence"
+                                    << "GroupBox1" << QRect(560, 128, 75, 25);
+        QTest::newRow("btnIndsaet2") << "btnIndsaet2"
+                                     << "Form1" << QRect(136, 416, 105, 25);
+        QTest::newRow("edtNavn1") << "edtNavn1"
+                                  << "Form1" << QRect(256, 376, 81, 21);
+        QTest::newRow("edtGrundt") << "edtGrundt"
+                                   << "Form1" << QRect(584, 352, 81, 37);
     }
 
     void geometry() {
         QFETCH(QString, name);
         QFETCH(QString, parentName);
         QFETCH(QRect, windowRect);
-        auto* widget = form->findChild<QWidget*>(name);
+        auto *widget = form->findChild<QWidget *>(name);
         QVERIFY(widget);
         QCOMPARE(widget->parentWidget()->objectName(), parentName);
         QCOMPARE(QRect(widget->mapTo(form.get(), QPoint(0, 0)), widget->size()), windowRect);
         QVERIFY(widget->isVisible());
         // Nothing covers the control: its middle belongs to it.
-        QWidget* hit = form->childAt(windowRect.center());
+        QWidget *hit = form->childAt(windowRect.center());
         QVERIFY(hit == widget || widget->isAncestorOf(hit));
     }
 
     void labelsKeepTheirCorner() {
-        const std::array<std::pair<QLabel*, QPoint>, 6> labels = {{
+        const std::array<std::pair<QLabel *, QPoint>, 6> labels = {{
             {form->Label1, {18, 14}},
             {form->VolumeLbl, {184, 31}},
             {form->DurationLbl, {184, 94}},
@@ -295,7 +339,7 @@ private slots:
             {form->Label11, {480, 136}},
             {form->Label3, {560, 320}},
         }};
-        for (const auto& [label, corner] : labels)
+        for (const auto &[label, corner] : labels)
             QCOMPARE(label->pos(), corner);
         form->btnVohltemp440->click();
         QCOMPARE(form->Label4->pos(), QPoint(280, 64));
@@ -303,13 +347,40 @@ private slots:
     }
 
     void tabOrder() {
-        const QStringList expected = {
-            "ScrollBar1", "ScrollBar2", "edt1", "edt2", "edt3", "edt4", "edt5", "edt6", "edt7",
-            "edt8", "edt10", "edt9", "edt11", "edt12", "btnGem1", "btnGem2", "edtNavn1",
-            "edtNavn2", "btnRyd1", "btnRyd2", "scbTrans", "edtGrundt", "btnSingleSkala",
-            "btnKadence", "btnTreklang", "btnIndsaetLigesvaev", "btnRen415", "btnPyt440",
-            "btnVohltemp440", "btnVohltemp415", "btnRen440", "btnPyt415", "btnLigesvaev415",
-            "ScrollBar1"};  // the recall buttons are disabled at start
+        const QStringList expected = {"ScrollBar1",
+                                      "ScrollBar2",
+                                      "edt1",
+                                      "edt2",
+                                      "edt3",
+                                      "edt4",
+                                      "edt5",
+                                      "edt6",
+                                      "edt7",
+                                      "edt8",
+                                      "edt10",
+                                      "edt9",
+                                      "edt11",
+                                      "edt12",
+                                      "btnGem1",
+                                      "btnGem2",
+                                      "edtNavn1",
+                                      "edtNavn2",
+                                      "btnRyd1",
+                                      "btnRyd2",
+                                      "scbTrans",
+                                      "edtGrundt",
+                                      "btnSingleSkala",
+                                      "btnKadence",
+                                      "btnTreklang",
+                                      "btnIndsaetLigesvaev",
+                                      "btnRen415",
+                                      "btnPyt440",
+                                      "btnVohltemp440",
+                                      "btnVohltemp415",
+                                      "btnRen440",
+                                      "btnPyt415",
+                                      "btnLigesvaev415",
+                                      "ScrollBar1"}; // the recall buttons are disabled at start
         form->ScrollBar1->setFocus(Qt::TabFocusReason);
         QStringList visited = {QApplication::focusWidget()->objectName()};
         for (int i = 1; i < expected.size(); ++i) {
@@ -330,19 +401,26 @@ private slots:
         const QString pyth = QStringLiteral("Pytagoræisk stemning");
         const QString well = QStringLiteral("\"Wohltemperiert\" stemning");
         QTest::newRow("equal 440") << "btnIndsaetLigesvaev" << equal << toList(kEqual440);
-        QTest::newRow("equal 415") << "btnLigesvaev415" << equal
+        QTest::newRow("equal 415")
+            << "btnLigesvaev415" << equal
             << QList<int>{2468, 2614, 2770, 2934, 3109, 3294, 3490, 3697, 3917, 4150, 4397, 4658};
         QTest::newRow("just 440") << "btnRen440" << just
-            << QList<int>{2637, 2782, 2967, 3165, 3296, 3517, 3709, 3956, 4121, 4400, 4689, 4945};
+                                  << QList<int>{2637, 2782, 2967, 3165, 3296, 3517,
+                                                3709, 3956, 4121, 4400, 4689, 4945};
         QTest::newRow("just 415") << "btnRen415" << just
-            << QList<int>{2488, 2623, 2798, 2985, 3109, 3317, 3499, 3731, 3887, 4150, 4423, 4665};
-        QTest::newRow("pythagorean 440") << "btnPyt440" << pyth
+                                  << QList<int>{2488, 2623, 2798, 2985, 3109, 3317,
+                                                3499, 3731, 3887, 4150, 4423, 4665};
+        QTest::newRow("pythagorean 440")
+            << "btnPyt440" << pyth
             << QList<int>{2607, 2784, 2933, 3090, 3299, 3480, 3712, 3911, 4177, 4400, 4636, 4950};
-        QTest::newRow("pythagorean 415") << "btnPyt415" << pyth
+        QTest::newRow("pythagorean 415")
+            << "btnPyt415" << pyth
             << QList<int>{2459, 2626, 2766, 2914, 3112, 3282, 3501, 3689, 3940, 4150, 4372, 4669};
-        QTest::newRow("well-tempered 440") << "btnVohltemp440" << well
+        QTest::newRow("well-tempered 440")
+            << "btnVohltemp440" << well
             << QList<int>{2622, 2770, 2941, 3117, 3294, 3499, 3694, 3931, 4155, 4400, 4668, 4932};
-        QTest::newRow("well-tempered 415") << "btnVohltemp415" << well
+        QTest::newRow("well-tempered 415")
+            << "btnVohltemp415" << well
             << QList<int>{2473, 2613, 2774, 2939, 3107, 3300, 3484, 3708, 3919, 4150, 4403, 4651};
     }
 
@@ -353,7 +431,7 @@ private slots:
         // A hand edit first: nothing of it may survive the load.
         typeAndLeave(form->edt5, QStringLiteral("123"));
         QCOMPARE(form->FreqTab.at(4), 1230);
-        auto* b = form->findChild<QPushButton*>(button);
+        auto *b = form->findChild<QPushButton *>(button);
         QVERIFY(b);
         QTest::mouseClick(b, Qt::LeftButton);
         QCOMPARE(form->Label4->text(), tuningName);
@@ -372,7 +450,7 @@ private slots:
 
     void commitBox_data() {
         QTest::addColumn<int>("pitch");
-        QTest::addColumn<QString>("typed");  // '.' is the locale's separator, '~' the other one
+        QTest::addColumn<QString>("typed"); // '.' is the locale's separator, '~' the other one
         QTest::addColumn<bool>("accepted");
         QTest::addColumn<int>("slotValue");
         QTest::addColumn<QString>("shown");
@@ -404,12 +482,13 @@ private slots:
         const QChar other = expectedSeparator() == '.' ? QLatin1Char(',') : QLatin1Char('.');
         typed = local(typed);
         typed.replace(QLatin1Char('~'), other);
-        QLineEdit* edit = box(pitch);
+        QLineEdit *edit = box(pitch);
 
         typeAndLeave(edit, typed);
         QCOMPARE(form->FreqTab.at(pitch), slotValue);
         QCOMPARE(form->FreqTab.at(pitch + 12), 2 * slotValue);
-        QCOMPARE(form->FreqTab.at(pitch - 12), static_cast<Tenths>(harmovik::RoundHalfEven(slotValue * 0.5)));
+        QCOMPARE(form->FreqTab.at(pitch - 12),
+                 static_cast<Tenths>(harmovik::RoundHalfEven(slotValue * 0.5)));
         QCOMPARE(edit->text(), local(shown));
         QCOMPARE(edit->hasFocus(), !accepted);
         QCOMPARE(form->Label4->text(), QStringLiteral("Ligesvævende stemning"));
@@ -468,7 +547,7 @@ private slots:
         QCOMPARE(form->FreqTab.at(0), 3000);
         QCOMPARE(output->clips.size(), std::size_t{1});
         verifyClip(0, {0, 4, 7, 0}, 2500, 60);
-        QCOMPARE(form->FreqTab.at(0), 3000);  // the chord sounded with the typed C
+        QCOMPARE(form->FreqTab.at(0), 3000); // the chord sounded with the typed C
     }
 
     void transposition_data() {
@@ -495,7 +574,7 @@ private slots:
         QFETCH(int, position);
         QFETCH(QString, keyText);
         QFETCH(int, offset);
-        QScrollBar* bar = form->scbTrans;
+        QScrollBar *bar = form->scbTrans;
         QCOMPARE(bar->orientation(), Qt::Vertical);
         QCOMPARE(bar->minimum(), -6);
         QCOMPARE(bar->maximum(), 7);
@@ -526,15 +605,16 @@ private slots:
         QTest::addColumn<ExpectedPhrase>("chords");
         QTest::newRow("scale at the start values") << "btnSingleSkala" << 60 << 50 << scale(60, 50);
         QTest::newRow("scale, loud and short") << "btnSingleSkala" << 127 << 7 << scale(127, 7);
-        QTest::newRow("triad at the start values") << "btnTreklang" << 60 << 50
-            << ExpectedPhrase{{{0, 4, 7, 0}, 2500, 60}};
-        QTest::newRow("triad of no length") << "btnTreklang" << 60 << 0
-            << ExpectedPhrase{{{0, 4, 7, 0}, 0, 60}};
-        QTest::newRow("triad in silence") << "btnTreklang" << 0 << 20
-            << ExpectedPhrase{{{0, 4, 7, 0}, 1000, 0}};
-        QTest::newRow("cadence at the start values") << "btnKadence" << 60 << 50
-            << cadence(60, 50, 775, 72);
-        QTest::newRow("cadence, P2 = 33") << "btnKadence" << 127 << 33 << cadence(127, 33, 511, 152);
+        QTest::newRow("triad at the start values")
+            << "btnTreklang" << 60 << 50 << ExpectedPhrase{{{0, 4, 7, 0}, 2500, 60}};
+        QTest::newRow("triad of no length")
+            << "btnTreklang" << 60 << 0 << ExpectedPhrase{{{0, 4, 7, 0}, 0, 60}};
+        QTest::newRow("triad in silence")
+            << "btnTreklang" << 0 << 20 << ExpectedPhrase{{{0, 4, 7, 0}, 1000, 0}};
+        QTest::newRow("cadence at the start values")
+            << "btnKadence" << 60 << 50 << cadence(60, 50, 775, 72);
+        QTest::newRow("cadence, P2 = 33")
+            << "btnKadence" << 127 << 33 << cadence(127, 33, 511, 152);
         QTest::newRow("cadence, P2 = 65") << "btnKadence" << 10 << 65 << cadence(10, 65, 1007, 12);
     }
 
@@ -547,7 +627,7 @@ private slots:
         form->ScrollBar2->setValue(length);
         QCOMPARE(form->VolumeLbl->text(), QString::number(volume));
         QCOMPARE(form->DurationLbl->text(), QStringLiteral("%1 ms").arg(10 * length));
-        auto* b = form->findChild<QPushButton*>(button);
+        auto *b = form->findChild<QPushButton *>(button);
         QVERIFY(b);
         QTest::mouseClick(b, Qt::LeftButton);
         QCOMPARE(output->phrasesBegun, 1);
@@ -561,10 +641,10 @@ private slots:
     void storeSaveEditRecall() {
         form->edtNavn1->setText(QStringLiteral("Dur i C"));
         QTest::mouseClick(form->btnGem1, Qt::LeftButton);
-        QVERIFY(form->Store1Used);
-        QCOMPARE(form->StoreName1, QStringLiteral("Dur i C"));
+        QVERIFY(form->Store1.used);
+        QCOMPARE(form->Store1.name, QStringLiteral("Dur i C"));
         QCOMPARE(form->Label4->text(), QStringLiteral("Dur i C"));
-        QCOMPARE(toList(form->Store1), toList(kEqual440));
+        QCOMPARE(toList(form->Store1.values), toList(kEqual440));
         QVERIFY(!form->btnGem1->isEnabled());
         QVERIFY(form->btnIndsaet1->isEnabled());
         QVERIFY(form->edtNavn1->isReadOnly());
@@ -582,14 +662,14 @@ private slots:
         QCOMPARE(form->FreqTab.at(12), 5232);
         QCOMPARE(form->edt1->text(), local("261.6"));
         QCOMPARE(form->Label4->text(), QStringLiteral("Dur i C"));
-        QVERIFY(form->Store1Used);  // recall keeps the store
+        QVERIFY(form->Store1.used); // recall keeps the store
     }
 
     void storeClear() {
         form->edtNavn1->setText(QStringLiteral("Egen"));
         form->btnGem1->click();
         form->btnRyd1->click();
-        QVERIFY(!form->Store1Used);
+        QVERIFY(!form->Store1.used);
         QCOMPARE(form->edtNavn1->text(), QStringLiteral("Min Skala 1"));
         QVERIFY(!form->edtNavn1->isReadOnly());
         QCOMPARE(form->edtNavn1->palette().color(QPalette::Base),
@@ -597,14 +677,14 @@ private slots:
         QCOMPARE(form->Label4->text(), QString());
         QVERIFY(form->btnGem1->isEnabled());
         QVERIFY(!form->btnIndsaet1->isEnabled());
-        QCOMPARE(form->StoreName1, QStringLiteral("Egen"));  // kept, but out of reach
+        QCOMPARE(form->Store1.name, QStringLiteral("Egen")); // kept, but out of reach
     }
 
     void storesIndependent() {
         form->edtNavn2->setText(QStringLiteral("Lige"));
         form->btnGem2->click();
-        QVERIFY(form->Store2Used);
-        QVERIFY(!form->Store1Used);
+        QVERIFY(form->Store2.used);
+        QVERIFY(!form->Store1.used);
         QVERIFY(form->btnGem1->isEnabled());
         QVERIFY(!form->btnIndsaet1->isEnabled());
         QVERIFY(!form->edtNavn1->isReadOnly());
@@ -622,7 +702,7 @@ private slots:
         QCOMPARE(form->Label4->text(), QStringLiteral("Ren"));
 
         form->btnRyd2->click();
-        QVERIFY(form->Store1Used);
+        QVERIFY(form->Store1.used);
         QVERIFY(form->btnIndsaet1->isEnabled());
         QVERIFY(!form->btnIndsaet2->isEnabled());
     }
@@ -630,7 +710,7 @@ private slots:
     void storeEmptyName() {
         form->edtNavn2->clear();
         form->btnGem2->click();
-        QVERIFY(form->Store2Used);
+        QVERIFY(form->Store2.used);
         QCOMPARE(form->Label4->text(), QString());
     }
 
@@ -638,9 +718,13 @@ private slots:
         QTest::addColumn<int>("pitch");
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("message");
-        QTest::newRow("box emptied by a failed commit") << 0 << "" << "'' is not a valid floating point value.";
-        QTest::newRow("letters in the E box") << 4 << "x y" << "'x y' is not a valid floating point value.";
-        QTest::newRow("too large for the H box") << 11 << "1e300" << "Invalid floating point operation.";
+        QTest::newRow("box emptied by a failed commit")
+            << 0 << ""
+            << "'' is not a valid floating point value.";
+        QTest::newRow("letters in the E box") << 4 << "x y"
+                                              << "'x y' is not a valid floating point value.";
+        QTest::newRow("too large for the H box") << 11 << "1e300"
+                                                 << "Invalid floating point operation.";
     }
 
     void storeSaveFailure() {
@@ -648,7 +732,7 @@ private slots:
         QFETCH(QString, text);
         QFETCH(QString, message);
         if (text.isEmpty()) {
-            typeAndLeave(box(pitch), QStringLiteral("abc"));  // the real way a box gets empty
+            typeAndLeave(box(pitch), QStringLiteral("abc")); // the real way a box gets empty
             QCOMPARE(box(pitch)->text(), QString());
         } else {
             box(pitch)->setText(text);
@@ -658,7 +742,7 @@ private slots:
         QString seenText, seenTitle;
         QMessageBox::Icon seenIcon = QMessageBox::NoIcon;
         QMessageBox::StandardButtons seenButtons;
-        onNextMessageBox([&](QMessageBox* mb) {
+        onNextMessageBox([&](QMessageBox *mb) {
             seenText = mb->text();
             seenTitle = mb->windowTitle();
             seenIcon = mb->icon();
@@ -673,12 +757,12 @@ private slots:
         QCOMPARE(seenButtons, QMessageBox::StandardButtons(QMessageBox::Ok));
         // The name was taken and the boxes before the faulty one were stored;
         // the store stays empty.
-        QCOMPARE(form->StoreName1, QStringLiteral("Forsøg"));
+        QCOMPARE(form->Store1.name, QStringLiteral("Forsøg"));
         QCOMPARE(form->Label4->text(), QStringLiteral("Forsøg"));
         for (int p = 0; p < 12; ++p)
-            QCOMPARE(form->Store1[static_cast<std::size_t>(p)],
+            QCOMPARE(form->Store1.values[static_cast<std::size_t>(p)],
                      p < pitch ? kEqual440[static_cast<std::size_t>(p)] : 0);
-        QVERIFY(!form->Store1Used);
+        QVERIFY(!form->Store1.used);
         QVERIFY(form->btnGem1->isEnabled());
         QVERIFY(!form->btnIndsaet1->isEnabled());
         QVERIFY(!form->edtNavn1->isReadOnly());
@@ -698,7 +782,7 @@ private slots:
         int playingWhenPainted = 0;
         struct PaintCounter : QObject {
             std::function<void()> seen;
-            bool eventFilter(QObject*, QEvent* e) override {
+            bool eventFilter(QObject *, QEvent *e) override {
                 if (e->type() == QEvent::Paint)
                     seen();
                 return false;
@@ -711,6 +795,10 @@ private slots:
         };
         form->VolumeLbl->installEventFilter(&counter);
 
+        // What the window held when the scale's last chord was given out.
+        int phrasesAtScaleEnd = 0;
+        QList<int> tableAtScaleEnd;
+        bool storeUsedAtScaleEnd = true;
         output->onClip = [&](int clip) {
             // A repaint asked for after the first chord happens before the
             // second, with nothing else stirring the event loop.
@@ -719,42 +807,63 @@ private slots:
                 counting = true;
                 return;
             }
+            if (clip == 15) {
+                phrasesAtScaleEnd = output->phrasesBegun;
+                tableAtScaleEnd = toList(middleOctave(*form));
+                storeUsedAtScaleEnd = form->Store1.used;
+            }
             if (clip != 2)
                 return;
             counting = false;
-            // Everything a user might reach for while the scale sounds.
-            QTest::mouseClick(form->btnTreklang, Qt::LeftButton);
-            QTest::mouseClick(form->btnKadence, Qt::LeftButton);
-            QTest::mouseClick(form->btnSingleSkala, Qt::LeftButton);
-            QTest::mouseClick(form->btnRen440, Qt::LeftButton);
+            // Everything a user might reach for while the scale sounds,
+            // clicked through the window as the window system delivers it.
+            clickInWindow(form->btnTreklang);
+            clickInWindow(form->btnKadence);
+            clickInWindow(form->btnSingleSkala);
+            clickInWindow(form->btnRen440);
             form->edtNavn1->setText(QStringLiteral("midt i"));
-            QTest::mouseClick(form->btnGem1, Qt::LeftButton);
+            clickInWindow(form->btnGem1);
             if (closeDuringPhrase)
-                QCoreApplication::postEvent(form.get(), new QCloseEvent);
+                QCoreApplication::postEvent(form->windowHandle(), new QCloseEvent);
         };
-        QTest::mouseClick(form->btnSingleSkala, Qt::LeftButton);
+        clickInWindow(form->btnSingleSkala);
         form->VolumeLbl->removeEventFilter(&counter);
-
-        QCOMPARE(output->maxDepth, 1);
-        QCOMPARE(output->phrasesBegun, 1);
-        QCOMPARE(output->phrasesEnded, 1);
         QVERIFY(playingWhenPainted > 0);
-        QVERIFY(!form->phrasePlaying());
-        QCOMPARE(toList(middleOctave(*form)), toList(kEqual440));
-        QVERIFY(!form->Store1Used);
-        QCOMPARE(form->Label4->text(), QStringLiteral("Ligesvævende stemning"));
+
         if (closeDuringPhrase) {
-            // The rest of the scale was dropped and the window closed.
+            // The rest of the scale was dropped, the window closed, and the
+            // clicks made meanwhile were dropped with it.
+            QTest::qWait(200);
             QVERIFY(output->clips.size() < 15);
             QVERIFY(!form->isVisible());
-        } else {
-            QCOMPARE(output->clips.size(), std::size_t{15});
-            QVERIFY(form->isVisible());
-            // Afterwards the window works as before.
-            output->onClip = nullptr;
-            QTest::mouseClick(form->btnTreklang, Qt::LeftButton);
-            QCOMPARE(output->clips.size(), std::size_t{16});
+            QVERIFY(!form->phrasePlaying());
+            QCOMPARE(output->phrasesBegun, 1);
+            QCOMPARE(output->phrasesEnded, 1);
+            QCOMPARE(toList(middleOctave(*form)), toList(kEqual440));
+            QVERIFY(!form->Store1.used);
+            QCOMPARE(form->Label4->text(), QStringLiteral("Ligesvævende stemning"));
+            return;
         }
+        // Nothing of the clicks acted while the scale sounded...
+        QCOMPARE(phrasesAtScaleEnd, 1);
+        QCOMPARE(tableAtScaleEnd, toList(kEqual440));
+        QVERIFY(!storeUsedAtScaleEnd);
+        // ... and after it they were handled one after the other, in the
+        // order they were made: triad, cadence, scale, just tuning, save.
+        QTRY_VERIFY(form->Store1.used);
+        QVERIFY(form->isVisible());
+        QVERIFY(!form->phrasePlaying());
+        QCOMPARE(output->maxDepth, 1);
+        QCOMPARE(output->phrasesBegun, 4);
+        QCOMPARE(output->phrasesEnded, 4);
+        QCOMPARE(output->clips.size(), std::size_t{15 + 1 + 16 + 15});
+        QVERIFY(output->clips[15] == harmovik::BuildClip({2616, 3296, 3920, 2616}, 2500, 60));
+        QVERIFY(output->clips[16] == harmovik::BuildClip({1308, 1308, 1308, 1308}, 500, 60));
+        QVERIFY(output->clips[32] == harmovik::BuildClip({2616, 2616, 2616, 2616}, 500, 60));
+        QCOMPARE(form->FreqTab.at(0), 2637);
+        QCOMPARE(form->Store1.name, QStringLiteral("midt i"));
+        QCOMPARE(form->Store1.values[0], 2637);
+        QCOMPARE(form->Label4->text(), QStringLiteral("midt i"));
     }
 
     void boxLeftDuringPhraseIsCommittedAfterIt() {
@@ -772,6 +881,278 @@ private slots:
         QCOMPARE(form->edt1->text(), QStringLiteral("300"));
     }
 
+    // ---- Clicks, keys and names as a person meets them --------------------
+
+    // A failed commit of a box must not swallow the click that left it: the
+    // button still acts, and the focus ends in the emptied box.
+    void failedCommitKeepsTheClick_data() {
+        QTest::addColumn<QString>("button");
+        QTest::newRow("phrase button Treklang") << "btnTreklang";
+        QTest::newRow("preset button Ren 440") << "btnRen440";
+        QTest::newRow("save button Gem stemning 1") << "btnGem1";
+    }
+
+    void failedCommitKeepsTheClick() {
+        QFETCH(QString, button);
+        auto *b = form->findChild<QPushButton *>(button);
+        QVERIFY(b);
+        form->edt3->setFocus(Qt::MouseFocusReason);
+        form->edt3->selectAll();
+        QTest::keyClicks(form->edt3, QStringLiteral("abc"));
+        QString message;
+        if (button == QLatin1String("btnGem1"))
+            onNextMessageBox([&](QMessageBox *mb) { message = mb->text(); });
+
+        pressWaitRelease(b);
+        QTest::qWait(20);
+
+        if (button == QLatin1String("btnTreklang")) {
+            QCOMPARE(output->clips.size(), std::size_t{1});
+            QVERIFY(output->clips[0] == harmovik::BuildClip({2616, 3296, 3920, 2616}, 2500, 60));
+            QCOMPARE(form->edt3->text(), QString());
+        } else if (button == QLatin1String("btnRen440")) {
+            QCOMPARE(form->Label4->text(), QStringLiteral("Ren stemning"));
+            QCOMPARE(form->FreqTab.at(0), 2637);
+            QCOMPARE(form->FreqTab.at(2), 2967);
+        } else {
+            QCOMPARE(message, QStringLiteral("'' is not a valid floating point value."));
+            QVERIFY(!form->Store1.used);
+            QCOMPARE(form->edt3->text(), QString());
+        }
+        QTRY_COMPARE(form->focusWidget(), form->edt3);
+        // The offscreen platform leaves no window active once a message box
+        // has closed; a desktop hands the activation back to the window.
+        if (!form->isActiveWindow()) {
+            form->activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(form.get()));
+        }
+        QVERIFY(form->edt3->hasFocus());
+        QCOMPARE(form->FreqTab.at(2), button == QLatin1String("btnRen440") ? 2967 : 2937);
+    }
+
+    // Every bar: Right and Down raise the value by one, Left and Up lower it,
+    // Page Down and Page Up move one page (1), Home and End go to the ends.
+    void scrollBarKeys_data() {
+        QTest::addColumn<QString>("bar");
+        QTest::addColumn<int>("start");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("expected");
+        auto row = [](const char *bar, const char *keyName, int start, Qt::Key key, int expected) {
+            QTest::addRow("%s %s from %d", bar, keyName, start)
+                << QString::fromLatin1(bar) << start << int(key) << expected;
+        };
+        for (const char *bar : {"ScrollBar1", "ScrollBar2"}) {
+            const bool volume = QByteArray(bar) == "ScrollBar1";
+            const int start = volume ? 60 : 50;
+            row(bar, "Right", start, Qt::Key_Right, start + 1);
+            row(bar, "Down", start, Qt::Key_Down, start + 1);
+            row(bar, "Left", start, Qt::Key_Left, start - 1);
+            row(bar, "Up", start, Qt::Key_Up, start - 1);
+            row(bar, "PageDown", start, Qt::Key_PageDown, start + 1);
+            row(bar, "PageUp", start, Qt::Key_PageUp, start - 1);
+            row(bar, "Home", start, Qt::Key_Home, 0);
+            row(bar, "End", start, Qt::Key_End, volume ? 127 : 100);
+        }
+        row("ScrollBar1", "Right", 127, Qt::Key_Right, 127);
+        row("ScrollBar2", "Left", 0, Qt::Key_Left, 0);
+        row("scbTrans", "Right", 0, Qt::Key_Right, 1);
+        row("scbTrans", "Down", 0, Qt::Key_Down, 1);
+        row("scbTrans", "Left", 0, Qt::Key_Left, -1);
+        row("scbTrans", "Up", 0, Qt::Key_Up, -1);
+        row("scbTrans", "PageDown", 0, Qt::Key_PageDown, 1);
+        row("scbTrans", "PageUp", 0, Qt::Key_PageUp, -1);
+        row("scbTrans", "Home", 0, Qt::Key_Home, -6);
+        row("scbTrans", "End", 0, Qt::Key_End, 7);
+        row("scbTrans", "Down", 7, Qt::Key_Down, 7);
+        row("scbTrans", "Up", -6, Qt::Key_Up, -6);
+    }
+
+    void scrollBarKeys() {
+        QFETCH(QString, bar);
+        QFETCH(int, start);
+        QFETCH(int, key);
+        QFETCH(int, expected);
+        auto *b = form->findChild<QScrollBar *>(bar);
+        QVERIFY(b);
+        b->setValue(start);
+        b->setFocus(Qt::TabFocusReason);
+        QVERIFY(b->hasFocus());
+        QTest::keyClick(b, static_cast<Qt::Key>(key));
+        QCOMPARE(b->value(), expected);
+        QVERIFY(b->hasFocus());
+    }
+
+    // A name is shown as it was typed, tags and all, on one line.
+    void namesShownAsPlainOneLineText_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("shown");
+        const QString image = QStringLiteral("<img src=\"/dev/zero\">");
+        QTest::newRow("image tag") << image << image;
+        QTest::newRow("bold tag") << "<b>x</b>"
+                                  << "<b>x</b>";
+        QTest::newRow("newline") << "Dur\ni C"
+                                 << "Dur i C";
+        QTest::newRow("carriage return, newline") << "Dur\r\ni C"
+                                                  << "Dur  i C";
+        QTest::newRow("line separator") << QStringLiteral("Dur\u2028i C") << "Dur i C";
+        QTest::newRow("paragraph separator") << QStringLiteral("Dur\u2029i C") << "Dur i C";
+    }
+
+    void namesShownAsPlainOneLineText() {
+        QFETCH(QString, name);
+        QFETCH(QString, shown);
+        for (QLabel *label : form->findChildren<QLabel *>())
+            QVERIFY2(label->textFormat() == Qt::PlainText, qPrintable(label->objectName()));
+        form->setTuningName("x");
+        const int oneLine = form->Label4->height();
+
+        // As a store's name...
+        form->edtNavn1->setText(name);
+        QTest::mouseClick(form->btnGem1, Qt::LeftButton);
+        QVERIFY(form->Store1.used);
+        QCOMPARE(form->Store1.name, name);
+        QCOMPARE(form->Label4->text(), shown);
+        QCOMPARE(form->Label4->height(), oneLine);
+        form->setTuningName("x");
+        QTest::mouseClick(form->btnIndsaet1, Qt::LeftButton);
+        QCOMPARE(form->Label4->text(), shown);
+
+        // ... and as the name of a loaded tuning.
+        form->setTuningName(name.toStdString());
+        QCOMPARE(form->Label4->text(), shown);
+        QCOMPARE(form->Label4->height(), oneLine);
+        QCOMPARE(form->Label4->pos(), QPoint(280, 64));
+    }
+
+    // A long name stretches Label4 over "Skala"; the phrase buttons still take
+    // their clicks.
+    void longNameLeavesPhraseButtonsClickable() {
+        form->edtNavn1->setText(QStringLiteral("Meget lang stemning ") +
+                                QString(40, QLatin1Char('M')));
+        pressWaitRelease(form->btnGem1);
+        QVERIFY(form->Store1.used);
+        const QRect skala(form->btnSingleSkala->mapTo(form.get(), QPoint(0, 0)),
+                          form->btnSingleSkala->size());
+        const QRect covered = form->Label4->geometry() & skala;
+        QVERIFY(covered.width() > 40 && covered.height() > 4);
+
+        pressWaitRelease(form->btnSingleSkala, covered.center());
+        QCOMPARE(output->clips.size(), std::size_t{15});
+        pressWaitRelease(form->btnTreklang);
+        QCOMPARE(output->clips.size(), std::size_t{16});
+        pressWaitRelease(form->btnKadence);
+        QCOMPARE(output->clips.size(), std::size_t{32});
+        QCOMPARE(output->phrasesBegun, 3);
+    }
+
+    // The A#/Bb box keeps the menu-text colour as its face and writes in a
+    // colour that stands out from it, in a light and in a dark desktop.
+    void sharpBoxReadableInEveryPalette_data() {
+        QTest::addColumn<bool>("dark");
+        QTest::addColumn<QColor>("menuText");
+        QTest::newRow("default light palette") << false << QColor();
+        QTest::newRow("dark palette, white menu text") << true << QColor(Qt::white);
+        QTest::newRow("dark palette, light grey menu text") << true << QColor(0xc8, 0xc8, 0xc8);
+        QTest::newRow("dark palette, dark grey menu text") << true << QColor(0x40, 0x40, 0x40);
+    }
+
+    void sharpBoxReadableInEveryPalette() {
+        QFETCH(bool, dark);
+        QFETCH(QColor, menuText);
+        form.reset();
+        const QPalette saved = QApplication::palette();
+        const auto restore = qScopeGuard([&] { QApplication::setPalette(saved); });
+        if (dark) {
+            QPalette palette = saved;
+            palette.setColor(QPalette::Window, QColor(0x20, 0x20, 0x20));
+            palette.setColor(QPalette::Button, QColor(0x30, 0x30, 0x30));
+            palette.setColor(QPalette::Base, QColor(0x18, 0x18, 0x18));
+            palette.setColor(QPalette::Text, QColor(0xf0, 0xf0, 0xf0));
+            palette.setColor(QPalette::ButtonText, QColor(0xf0, 0xf0, 0xf0));
+            palette.setColor(QPalette::WindowText, menuText);
+            QApplication::setPalette(palette);
+        }
+        form = std::make_unique<TForm1>(*output);
+        form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+        const QColor expectedFace =
+            QApplication::palette("QMenu").color(QPalette::Active, QPalette::WindowText);
+        if (dark)
+            QCOMPARE(expectedFace, menuText);
+        const QPalette box = form->edt11->palette();
+        QCOMPARE(box.color(QPalette::Base), expectedFace);
+        const int contrast =
+            std::abs(box.color(QPalette::Text).lightness() - box.color(QPalette::Base).lightness());
+        QVERIFY2(contrast >= 128, qPrintable(QStringLiteral("text %1 on face %2")
+                                                 .arg(box.color(QPalette::Text).name(),
+                                                      box.color(QPalette::Base).name())));
+        // The other black keys stay white on black.
+        QCOMPARE(form->edt2->palette().color(QPalette::Text), QColor(Qt::white));
+    }
+
+    // A text longer than a box holds is refused as a whole rather than cut:
+    // 32765 blanks and "415" must never leave "41" in the A box.
+    void overlongTextKeepsTheNumber_data() {
+        QTest::addColumn<bool>("paste");
+        QTest::addColumn<int>("blanks");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<int>("stored");
+        QTest::newRow("Ctrl+V, too long") << true << 32765 << "440" << 4400;
+        QTest::newRow("insert(), too long") << false << 32765 << "440" << 4400;
+        QTest::newRow("Ctrl+V, fits") << true << 30000 << "415" << 4150;
+        QTest::newRow("insert(), fits") << false << 30000 << "415" << 4150;
+    }
+
+    void overlongTextKeepsTheNumber() {
+        QFETCH(bool, paste);
+        QFETCH(int, blanks);
+        QFETCH(QString, shown);
+        QFETCH(int, stored);
+        const QString text = QString(blanks, QLatin1Char(' ')) + QStringLiteral("415");
+        QLineEdit *a = form->edt10;
+        a->setFocus(Qt::MouseFocusReason);
+        a->selectAll();
+        if (paste) {
+            QGuiApplication::clipboard()->setText(text);
+            QTest::keyClick(a, Qt::Key_V, Qt::ControlModifier);
+        } else {
+            a->insert(text);
+        }
+        QTest::keyClick(a, Qt::Key_Tab);
+        QCoreApplication::processEvents();
+        QCOMPARE(form->FreqTab.at(9), stored);
+        QCOMPARE(a->text(), shown);
+    }
+
+    // A close request during a phrase ends it; a failing phrase leaves no
+    // close behind for the next one.
+    void closeDuringFailingPhrase() {
+        bool threw = false;
+        output->onClip = [&](int) {
+            if (threw)
+                return;
+            threw = true;
+            QCoreApplication::postEvent(form->windowHandle(), new QCloseEvent);
+            QCoreApplication::processEvents();
+            throw std::runtime_error("the sound server went away");
+        };
+        int messages = 0;
+        onNextMessageBox([&](QMessageBox *) { ++messages; });
+        QTest::mouseClick(form->btnSingleSkala, Qt::LeftButton);
+        QTest::qWait(50);
+        QVERIFY(!form->phrasePlaying());
+        QVERIFY(!form->isVisible());
+
+        // Shown again, the window plays the next phrase and stays.
+        output->onClip = nullptr;
+        form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+        QTest::mouseClick(form->btnTreklang, Qt::LeftButton);
+        QTest::qWait(50);
+        QVERIFY(form->isVisible());
+        QCOMPARE(output->clips.back(), harmovik::BuildClip({2616, 3296, 3920, 2616}, 2500, 60));
+    }
+
     void noSoundServer() {
         // A server address where nothing listens: phrases end at once and the
         // window goes on working.
@@ -784,7 +1165,8 @@ private slots:
         window.btnSingleSkala->click();
         const auto took = std::chrono::steady_clock::now() - start;
         qInfo("two phrases without a server took %lld ms",
-              static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(took).count()));
+              static_cast<long long>(
+                  std::chrono::duration_cast<std::chrono::milliseconds>(took).count()));
         QVERIFY(!window.phrasePlaying());
         window.btnRen415->click();
         QCOMPARE(window.FreqTab.at(9), 4150);
