@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <limits>
+#include <ostream>
 #include <random>
 #include <string>
 #include <vector>
@@ -316,6 +317,10 @@ struct SeparatorCase {
     char used;
 };
 
+void PrintTo(const SeparatorCase &c, std::ostream *os) {
+    *os << c.what;
+}
+
 class UsableDecimalSeparatorTest : public ::testing::TestWithParam<SeparatorCase> {};
 
 TEST_P(UsableDecimalSeparatorTest, KeepsAnUnambiguousAsciiPointElseThePoint) {
@@ -337,9 +342,7 @@ INSTANTIATE_TEST_SUITE_P(
                       SeparatorCase{"tab", U'\t', '.'}, SeparatorCase{"nul", U'\0', '.'},
                       SeparatorCase{"delete", U'\x7f', '.'},
                       SeparatorCase{"beyond_unicode", char32_t{0x110000}, '.'}),
-    [](const ::testing::TestParamInfo<SeparatorCase> &row) {
-        return std::string(row.param.what);
-    });
+    [](const ::testing::TestParamInfo<SeparatorCase> &row) { return std::string(row.param.what); });
 
 TEST(UsableDecimalSeparator, TheConversionsReadAndWriteWithTheUsableForm) {
     // A separator that would be part of a number is replaced by the point.

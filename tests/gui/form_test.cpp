@@ -23,7 +23,6 @@
 #include <QtTest>
 
 #include <array>
-#include <chrono>
 #include <clocale>
 #include <cstdint>
 #include <cstdlib>
@@ -454,23 +453,24 @@ private slots:
         QTest::addColumn<bool>("accepted");
         QTest::addColumn<int>("slotValue");
         QTest::addColumn<QString>("shown");
-        QTest::newRow("whole number") << 0 << "300" << true << 3000 << "300";
-        QTest::newRow("rounded to a tenth") << 0 << "261.64" << true << 2616 << "261.6";
-        QTest::newRow("half to even") << 2 << "293.65" << true << 2936 << "293.6";
-        QTest::newRow("trailing zero") << 9 << "440.0" << true << 4400 << "440";
-        QTest::newRow("blanks around") << 4 << "  330  " << true << 3300 << "330";
-        QTest::newRow("exponent") << 9 << "4.4e2" << true << 4400 << "440";
-        QTest::newRow("exponent without digits") << 9 << "441E" << true << 4410 << "441";
-        QTest::newRow("lone separator") << 1 << "." << true << 0 << "0";
-        QTest::newRow("negative") << 3 << "-0.5" << true << -5 << "-0.5";
-        QTest::newRow("H box") << 11 << "500" << true << 5000 << "500";
-        QTest::newRow("letters") << 0 << "abc" << false << 2616 << "";
-        QTest::newRow("empty") << 0 << "" << false << 2616 << "";
-        QTest::newRow("tab before the number") << 6 << "\t370" << false << 3700 << "";
-        QTest::newRow("two separators") << 6 << "3.7.0" << false << 3700 << "";
-        QTest::newRow("the other separator") << 7 << "392~5" << false << 3920 << "";
-        QTest::newRow("beyond 32 bits") << 8 << "300000000" << false << 4153 << "";
-        QTest::newRow("beyond 64 bits") << 8 << "1e300" << false << 4153 << "";
+        QTest::addColumn<int>("octaveBelow"); // slot p - 12: half, rounded half to even
+        QTest::newRow("whole number") << 0 << "300" << true << 3000 << "300" << 1500;
+        QTest::newRow("rounded to a tenth") << 0 << "261.64" << true << 2616 << "261.6" << 1308;
+        QTest::newRow("half to even") << 2 << "293.65" << true << 2936 << "293.6" << 1468;
+        QTest::newRow("trailing zero") << 9 << "440.0" << true << 4400 << "440" << 2200;
+        QTest::newRow("blanks around") << 4 << "  330  " << true << 3300 << "330" << 1650;
+        QTest::newRow("exponent") << 9 << "4.4e2" << true << 4400 << "440" << 2200;
+        QTest::newRow("exponent without digits") << 9 << "441E" << true << 4410 << "441" << 2205;
+        QTest::newRow("lone separator") << 1 << "." << true << 0 << "0" << 0;
+        QTest::newRow("negative") << 3 << "-0.5" << true << -5 << "-0.5" << -2;
+        QTest::newRow("H box") << 11 << "500" << true << 5000 << "500" << 2500;
+        QTest::newRow("letters") << 0 << "abc" << false << 2616 << "" << 1308;
+        QTest::newRow("empty") << 0 << "" << false << 2616 << "" << 1308;
+        QTest::newRow("tab before the number") << 6 << "\t370" << false << 3700 << "" << 1850;
+        QTest::newRow("two separators") << 6 << "3.7.0" << false << 3700 << "" << 1850;
+        QTest::newRow("the other separator") << 7 << "392~5" << false << 3920 << "" << 1960;
+        QTest::newRow("beyond 32 bits") << 8 << "300000000" << false << 4153 << "" << 2076;
+        QTest::newRow("beyond 64 bits") << 8 << "1e300" << false << 4153 << "" << 2076;
     }
 
     void commitBox() {
@@ -479,6 +479,7 @@ private slots:
         QFETCH(bool, accepted);
         QFETCH(int, slotValue);
         QFETCH(QString, shown);
+        QFETCH(int, octaveBelow);
         const QChar other = expectedSeparator() == '.' ? QLatin1Char(',') : QLatin1Char('.');
         typed = local(typed);
         typed.replace(QLatin1Char('~'), other);
@@ -487,8 +488,7 @@ private slots:
         typeAndLeave(edit, typed);
         QCOMPARE(form->FreqTab.at(pitch), slotValue);
         QCOMPARE(form->FreqTab.at(pitch + 12), 2 * slotValue);
-        QCOMPARE(form->FreqTab.at(pitch - 12),
-                 static_cast<Tenths>(harmovik::RoundHalfEven(slotValue * 0.5)));
+        QCOMPARE(form->FreqTab.at(pitch - 12), octaveBelow);
         QCOMPARE(edit->text(), local(shown));
         QCOMPARE(edit->hasFocus(), !accepted);
         QCOMPARE(form->Label4->text(), QStringLiteral("Ligesvævende stemning"));
@@ -1160,13 +1160,8 @@ private slots:
         TForm1 window(silent);
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
-        const auto start = std::chrono::steady_clock::now();
         window.btnKadence->click();
         window.btnSingleSkala->click();
-        const auto took = std::chrono::steady_clock::now() - start;
-        qInfo("two phrases without a server took %lld ms",
-              static_cast<long long>(
-                  std::chrono::duration_cast<std::chrono::milliseconds>(took).count()));
         QVERIFY(!window.phrasePlaying());
         window.btnRen415->click();
         QCOMPARE(window.FreqTab.at(9), 4150);
