@@ -558,6 +558,8 @@ void TForm1::reportError(const std::exception &error) {
         message += QLatin1Char('.');
     QMessageBox box(QMessageBox::Critical, QCoreApplication::applicationName(), message,
                     QMessageBox::Ok, this);
+    // The message can quote what the user typed.
+    box.setTextFormat(Qt::PlainText);
     box.exec();
 }
 

@@ -22,6 +22,7 @@
 #include <QWindow>
 #include <QtTest>
 
+#include <algorithm>
 #include <array>
 #include <clocale>
 #include <cstdint>
@@ -725,6 +726,9 @@ private slots:
                                               << "'x y' is not a valid floating point value.";
         QTest::newRow("too large for the H box") << 11 << "1e300"
                                                  << "Invalid floating point operation.";
+        QTest::newRow("markup in the D box, quoted as typed")
+            << 2 << "<b>x</b>"
+            << "'<b>x</b>' is not a valid floating point value.";
     }
 
     void storeSaveFailure() {
@@ -742,7 +746,9 @@ private slots:
         QString seenText, seenTitle;
         QMessageBox::Icon seenIcon = QMessageBox::NoIcon;
         QMessageBox::StandardButtons seenButtons;
+        Qt::TextFormat seenFormat = Qt::AutoText;
         onNextMessageBox([&](QMessageBox *mb) {
+            seenFormat = mb->textFormat();
             seenText = mb->text();
             seenTitle = mb->windowTitle();
             seenIcon = mb->icon();
@@ -751,6 +757,7 @@ private slots:
         form->btnGem1->click();
 
         QCOMPARE(seenText, message);
+        QCOMPARE(seenFormat, Qt::PlainText);
         QCOMPARE(seenTitle, QCoreApplication::applicationName());
         QVERIFY(!seenTitle.isEmpty());
         QCOMPARE(seenIcon, QMessageBox::Critical);
@@ -1035,6 +1042,19 @@ private slots:
                           form->btnSingleSkala->size());
         const QRect covered = form->Label4->geometry() & skala;
         QVERIFY(covered.width() > 40 && covered.height() > 4);
+
+        // Every label lies under every other control of the window.
+        const QObjectList children = form->children();
+        qsizetype lastLabel = -1;
+        qsizetype firstOther = children.size();
+        for (qsizetype i = 0; i < children.size(); ++i) {
+            if (qobject_cast<QLabel *>(children[i]))
+                lastLabel = i;
+            else if (children[i]->isWidgetType())
+                firstOther = std::min(firstOther, i);
+        }
+        QVERIFY(lastLabel >= 0);
+        QVERIFY(lastLabel < firstOther);
 
         pressWaitRelease(form->btnSingleSkala, covered.center());
         QCOMPARE(output->clips.size(), std::size_t{15});
