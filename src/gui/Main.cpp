@@ -655,8 +655,9 @@ bool TForm1::eventFilter(QObject *watched, QEvent *event) {
     if (event->type() == QEvent::KeyPress &&
         (watched == ScrollBar1 || watched == ScrollBar2 || watched == scbTrans)) {
         const auto *key = static_cast<QKeyEvent *>(event);
+        // With or without modifiers: the keypad's arrows come with one.
         const auto action = barActionForKey(key->key());
-        if (!action || key->modifiers() != Qt::NoModifier)
+        if (!action)
             return QWidget::eventFilter(watched, event);
         static_cast<QScrollBar *>(watched)->triggerAction(*action);
         return true;

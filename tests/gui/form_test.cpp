@@ -944,9 +944,10 @@ private slots:
         QTest::addColumn<int>("start");
         QTest::addColumn<int>("key");
         QTest::addColumn<int>("expected");
+        QTest::addColumn<int>("modifiers");
         auto row = [](const char *bar, const char *keyName, int start, Qt::Key key, int expected) {
             QTest::addRow("%s %s from %d", bar, keyName, start)
-                << QString::fromLatin1(bar) << start << int(key) << expected;
+                << QString::fromLatin1(bar) << start << int(key) << expected << int(Qt::NoModifier);
         };
         for (const char *bar : {"ScrollBar1", "ScrollBar2"}) {
             const bool volume = QByteArray(bar) == "ScrollBar1";
@@ -971,6 +972,10 @@ private slots:
         row("scbTrans", "Home", 0, Qt::Key_Home, -6);
         row("scbTrans", "End", 0, Qt::Key_End, 7);
         row("scbTrans", "Down", 7, Qt::Key_Down, 7);
+        QTest::addRow("ScrollBar1 keypad Right from 60")
+            << "ScrollBar1" << 60 << int(Qt::Key_Right) << 61 << int(Qt::KeypadModifier);
+        QTest::addRow("ScrollBar2 keypad Left from 50")
+            << "ScrollBar2" << 50 << int(Qt::Key_Left) << 49 << int(Qt::KeypadModifier);
         row("scbTrans", "Up", -6, Qt::Key_Up, -6);
     }
 
@@ -979,12 +984,13 @@ private slots:
         QFETCH(int, start);
         QFETCH(int, key);
         QFETCH(int, expected);
+        QFETCH(int, modifiers);
         auto *b = form->findChild<QScrollBar *>(bar);
         QVERIFY(b);
         b->setValue(start);
         b->setFocus(Qt::TabFocusReason);
         QVERIFY(b->hasFocus());
-        QTest::keyClick(b, static_cast<Qt::Key>(key));
+        QTest::keyClick(b, static_cast<Qt::Key>(key), Qt::KeyboardModifiers(modifiers));
         QCOMPARE(b->value(), expected);
         QVERIFY(b->hasFocus());
     }
