@@ -9,7 +9,8 @@
 set -euo pipefail
 program=$1
 probe=$2
-close_limit_ms=200
+# The build may loosen the bound where its own checks slow the exit down.
+close_limit_ms=${HARMOVIK_CLOSE_LIMIT_MS:-200}
 
 if [ -z "${HARMOVIK_DESKTOP_INNER:-}" ]; then
   export HARMOVIK_DESKTOP_INNER=1

@@ -1150,33 +1150,60 @@ private slots:
         QCOMPARE(a->text(), shown);
     }
 
-    // A close request during a phrase ends it; a failing phrase leaves no
-    // close behind for the next one.
-    void closeDuringFailingPhrase() {
+    // A phrase whose output fails: the failure is reported, unless the user
+    // asked to close meanwhile, when the window simply closes. Either way no
+    // close request is left behind for the next phrase.
+    void failingPhrase_data() {
+        QTest::addColumn<bool>("closeRequested");
+        QTest::newRow("output fails") << false;
+        QTest::newRow("close requested, then the output fails") << true;
+    }
+
+    void failingPhrase() {
+        QFETCH(bool, closeRequested);
         bool threw = false;
         output->onClip = [&](int) {
             if (threw)
                 return;
             threw = true;
-            QCoreApplication::postEvent(form->windowHandle(), new QCloseEvent);
-            QCoreApplication::processEvents();
+            if (closeRequested) {
+                QCoreApplication::postEvent(form->windowHandle(), new QCloseEvent);
+                QCoreApplication::processEvents();
+            }
             throw std::runtime_error("the sound server went away");
         };
-        int messages = 0;
-        onNextMessageBox([&](QMessageBox *) { ++messages; });
+        QStringList messages;
+        QTimer closer;
+        connect(&closer, &QTimer::timeout, [&] {
+            if (auto *mb = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+                messages << mb->text();
+                mb->accept();
+            }
+        });
+        closer.start(10);
         QTest::mouseClick(form->btnSingleSkala, Qt::LeftButton);
         QTest::qWait(50);
         QVERIFY(!form->phrasePlaying());
-        QVERIFY(!form->isVisible());
+        QCOMPARE(output->clips.size(), std::size_t{1});
+        if (closeRequested) {
+            QVERIFY(messages.isEmpty());
+            QVERIFY(!form->isVisible());
+            form->show();
+            QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+        } else {
+            QCOMPARE(messages, QStringList{QStringLiteral("the sound server went away.")});
+            QVERIFY(form->isVisible());
+        }
 
-        // Shown again, the window plays the next phrase and stays.
+        // The next phrase plays to its end and the window stays.
         output->onClip = nullptr;
-        form->show();
-        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
         QTest::mouseClick(form->btnTreklang, Qt::LeftButton);
         QTest::qWait(50);
+        closer.stop();
         QVERIFY(form->isVisible());
-        QCOMPARE(output->clips.back(), harmovik::BuildClip({2616, 3296, 3920, 2616}, 2500, 60));
+        QCOMPARE(output->clips.size(), std::size_t{2});
+        QVERIFY(output->clips.back() == harmovik::BuildClip({2616, 3296, 3920, 2616}, 2500, 60));
+        QCOMPARE(messages.size(), closeRequested ? 0 : 1);
     }
 
     void noSoundServer() {
