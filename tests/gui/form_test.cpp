@@ -873,6 +873,25 @@ private slots:
         QCOMPARE(form->Label4->text(), QStringLiteral("midt i"));
     }
 
+    // Keys pressed while a phrase sounds act after it: the scale keeps the
+    // volume it started with, and the bar moves once it is over.
+    void keysDuringPhraseActAfterIt() {
+        form->ScrollBar1->setFocus(Qt::TabFocusReason);
+        output->onClip = [&](int clip) {
+            if (clip != 2)
+                return;
+            for (int i = 0; i < 3; ++i)
+                QTest::keyClick(form->windowHandle(), Qt::Key_Right);
+            QCOMPARE(form->ScrollBar1->value(), 60);
+        };
+        form->btnSingleSkala->click();
+        output->onClip = nullptr;
+        QCOMPARE(output->clips.size(), std::size_t{15});
+        QVERIFY(output->clips[14] == harmovik::BuildClip({2616, 2616, 2616, 2616}, 500, 60));
+        QTRY_COMPARE(form->ScrollBar1->value(), 63);
+        QCOMPARE(form->VolumeLbl->text(), QStringLiteral("63"));
+    }
+
     void boxLeftDuringPhraseIsCommittedAfterIt() {
         form->edt1->setFocus();
         form->edt1->setText(QStringLiteral("300"));
