@@ -649,7 +649,7 @@ void TForm1::scbTransChange() {
     KeyOffset = key->offset;
 }
 
-// ---- Frequency boxes -----------------------------------------------------
+// ---- Bar keys and frequency boxes -----------------------------------------
 
 bool TForm1::eventFilter(QObject *watched, QEvent *event) {
     if (event->type() == QEvent::KeyPress &&
