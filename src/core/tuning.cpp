@@ -22,13 +22,10 @@ bool IsDigit(char c) {
     return c >= '0' && c <= '9';
 }
 
-// A separator that could be mistaken for part of the number falls back to
-// the point, so that the accepted form stays unambiguous.
+// Both conversions read and write with the usable form of the separator
+// they are given, so that the accepted form stays unambiguous.
 char UsableSeparator(char separator) {
-    if (IsDigit(separator) || separator == ' ' || separator == '+' || separator == '-' ||
-        separator == 'e' || separator == 'E' || separator == '\0')
-        return '.';
-    return separator;
+    return UsableDecimalSeparator(static_cast<unsigned char>(separator));
 }
 
 [[noreturn]] void ThrowNotANumber(std::string_view text) {
@@ -63,6 +60,15 @@ Tenths FreqTable::at(int slot) const {
 void FreqTable::set(int slot, Tenths value) {
     CheckSlot(slot);
     slots_[SlotIndex(slot)] = value;
+}
+
+char UsableDecimalSeparator(char32_t localeDecimalPoint) {
+    const char32_t c = localeDecimalPoint;
+    const bool printableAscii = c > U' ' && c < 0x7f;
+    if (!printableAscii || (c >= U'0' && c <= U'9') || c == U'+' || c == U'-' || c == U'e' ||
+        c == U'E')
+        return '.';
+    return static_cast<char>(c);
 }
 
 double RoundHalfEven(double x) {

@@ -44,6 +44,12 @@ public:
 // 1555.5 -> 1556. Every rounding in the program is this one.
 double RoundHalfEven(double x);
 
+// The decimal separator numbers are shown and read with, given the
+// locale's decimal point: a printable ASCII character that cannot be taken
+// for part of a number (not a digit, blank, sign or exponent letter) is used
+// as it is; any other point, a non-ASCII one included, gives '.'.
+char UsableDecimalSeparator(char32_t localeDecimalPoint);
+
 // The text a frequency box shows: 4400 -> "440", 2616 -> "261.6", -5 -> "-0.5"
 // (with `decimalSeparator` in place of the point).
 std::string TenthsToText(Tenths value, char decimalSeparator);

@@ -5,23 +5,34 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
-#include <QEventLoop>
 #include <QFocusEvent>
 #include <QFont>
 #include <QGroupBox>
 #include <QIcon>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
 #include <QMessageBox>
+#include <QMouseEvent>
 #include <QPalette>
+#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
 #include <QTimer>
+#include <QValidator>
+#include <QWheelEvent>
+#include <QWindow>
 
 #include <cstddef>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <optional>
 #include <stdexcept>
+#include <utility>
+#include <vector>
 
 using harmovik::Temperament;
 using harmovik::Tenths;
@@ -44,6 +55,11 @@ QFont windowFont(int pixelSize) {
     return font;
 }
 
+// The twelve frequency boxes in pitch order, C to H.
+constexpr std::array<QLineEdit * TForm1::*, 12> kFreqBoxMembers = {
+    &TForm1::edt1, &TForm1::edt2, &TForm1::edt3, &TForm1::edt4,  &TForm1::edt5,  &TForm1::edt6,
+    &TForm1::edt7, &TForm1::edt8, &TForm1::edt9, &TForm1::edt10, &TForm1::edt11, &TForm1::edt12};
+
 void setColours(QWidget *widget, const QColor &face, const QColor &text) {
     QPalette palette = widget->palette();
     palette.setColor(QPalette::Base, face);
@@ -51,13 +67,210 @@ void setColours(QWidget *widget, const QColor &face, const QColor &text) {
     widget->setPalette(palette);
 }
 
+// Black on a light face, white on a dark one.
+QColor textColourOn(const QColor &face) {
+    return face.lightness() >= 128 ? QColor(Qt::black) : QColor(Qt::white);
+}
+
+// A caption shows on one line: every kind of line break becomes a blank.
+QString oneLine(QString text) {
+    for (QChar &c : text) {
+        const char16_t u = c.unicode();
+        if (u == u'\n' || u == u'\r' || u == u'\v' || u == u'\f' || u == 0x85 || u == 0x2028 ||
+            u == 0x2029)
+            c = QLatin1Char(' ');
+    }
+    return text;
+}
+
+// The arrow keys move a bar towards Right and Down, whatever its orientation;
+// QScrollBar's own handling runs a horizontal bar the other way.
+std::optional<QAbstractSlider::SliderAction> barActionForKey(int key) {
+    switch (key) {
+    case Qt::Key_Right:
+    case Qt::Key_Down:
+        return QAbstractSlider::SliderSingleStepAdd;
+    case Qt::Key_Left:
+    case Qt::Key_Up:
+        return QAbstractSlider::SliderSingleStepSub;
+    case Qt::Key_PageDown:
+        return QAbstractSlider::SliderPageStepAdd;
+    case Qt::Key_PageUp:
+        return QAbstractSlider::SliderPageStepSub;
+    case Qt::Key_Home:
+        return QAbstractSlider::SliderToMinimum;
+    case Qt::Key_End:
+        return QAbstractSlider::SliderToMaximum;
+    default:
+        return std::nullopt;
+    }
+}
+
+// A line edit cuts a text that reaches its maximum length without a word.
+// In a frequency box the cut text would be another number, so an edit that
+// would fill the box to that length is refused as a whole and the box keeps
+// what it held.
+class WholeTextValidator : public QValidator {
+public:
+    WholeTextValidator(int maxLength, QObject *parent) : QValidator(parent), limit(maxLength) {}
+    State validate(QString &text, int & /*position*/) const override {
+        return text.size() < limit ? Acceptable : Invalid;
+    }
+
+private:
+    int limit;
+};
+
+bool isUserInput(QEvent::Type type) {
+    switch (type) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove:
+    case QEvent::NonClientAreaMouseButtonPress:
+    case QEvent::NonClientAreaMouseButtonRelease:
+    case QEvent::NonClientAreaMouseButtonDblClick:
+    case QEvent::NonClientAreaMouseMove:
+    case QEvent::Wheel:
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::Shortcut:
+    case QEvent::InputMethod:
+    case QEvent::ContextMenu:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// A copy of an event to be handed on later. A pointer event shares its
+// points with the device's running state, which later events move on, so a
+// mouse or wheel event is copied from its values.
+std::unique_ptr<QEvent> copyForLater(const QEvent *event) {
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove:
+    case QEvent::NonClientAreaMouseButtonPress:
+    case QEvent::NonClientAreaMouseButtonRelease:
+    case QEvent::NonClientAreaMouseButtonDblClick:
+    case QEvent::NonClientAreaMouseMove: {
+        const auto *m = static_cast<const QMouseEvent *>(event);
+        auto copy = std::make_unique<QMouseEvent>(m->type(), m->position(), m->scenePosition(),
+                                                  m->globalPosition(), m->button(), m->buttons(),
+                                                  m->modifiers(), m->pointingDevice());
+        copy->setTimestamp(m->timestamp());
+        return copy;
+    }
+    case QEvent::Wheel: {
+        const auto *w = static_cast<const QWheelEvent *>(event);
+        auto copy = std::make_unique<QWheelEvent>(
+            w->position(), w->globalPosition(), w->pixelDelta(), w->angleDelta(), w->buttons(),
+            w->modifiers(), w->phase(), w->inverted(), w->source(), w->pointingDevice());
+        copy->setTimestamp(w->timestamp());
+        return copy;
+    }
+    default:
+        return std::unique_ptr<QEvent>(event->clone());
+    }
+}
+
+bool isMouseButtonEvent(QEvent::Type type) {
+    return type == QEvent::MouseButtonPress || type == QEvent::MouseButtonRelease ||
+           type == QEvent::MouseButtonDblClick || type == QEvent::MouseMove;
+}
+
 } // namespace
+
+// Watches every event of the application. While holding (a phrase sounds),
+// the user's input on its way to a widget (mouse, wheel, keys and the
+// shortcuts they trigger; touch and pen arrive as mouse events) is kept in
+// order and handed on again to the same widget when the phrase is over, so
+// that a click made during a phrase acts after it. Everything else (paints,
+// timers, the window system's close request) goes on at once. It also
+// follows the mouse buttons, so that the window can wait for a click to be
+// delivered.
+class TForm1::HeldInput : public QObject {
+public:
+    HeldInput() { QCoreApplication::instance()->installEventFilter(this); }
+    ~HeldInput() override {
+        if (QCoreApplication *application = QCoreApplication::instance())
+            application->removeEventFilter(this);
+    }
+    HeldInput(const HeldInput &) = delete;
+    HeldInput &operator=(const HeldInput &) = delete;
+
+    void hold() { holding = true; }
+
+    // Ends the hold: what was held is posted again, in the order it came,
+    // to be handled by the event loop once the current handler has returned.
+    void release() {
+        holding = false;
+        std::vector<Held> events = std::exchange(held, {});
+        for (Held &h : events)
+            if (h.receiver)
+                QCoreApplication::postEvent(h.receiver, h.event.release());
+    }
+
+    // Forgets what was held so far; the hold goes on.
+    void drop() { held.clear(); }
+
+    bool mouseButtonDown() const { return buttons != Qt::NoButton; }
+
+    // Runs `then` from the event loop once the mouse button now down has
+    // been released and that release has been handled.
+    void afterMouseUp(std::function<void()> then) { waitingForMouseUp = std::move(then); }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override {
+        const QEvent::Type type = event->type();
+        // The window lets its widgets' input through: the window works out
+        // which widget an event is for, where, and what the press grabs,
+        // and the event is taken on its way to that widget.
+        if (!isUserInput(type) || watched->isWindowType())
+            return false;
+        if (holding) {
+            keep(watched, event);
+            return true;
+        }
+        if (isMouseButtonEvent(type)) {
+            buttons = static_cast<const QMouseEvent *>(event)->buttons();
+            if (buttons == Qt::NoButton && waitingForMouseUp) {
+                // Posted: it runs after the release has reached its widget.
+                QTimer::singleShot(0, this, std::exchange(waitingForMouseUp, {}));
+            }
+        }
+        return false;
+    }
+
+private:
+    struct Held {
+        QPointer<QObject> receiver;
+        std::unique_ptr<QEvent> event;
+    };
+
+    void keep(QObject *receiver, const QEvent *event) {
+        // Of a run of moves over one receiver only the last one matters.
+        if (event->type() == QEvent::MouseMove && !held.empty() &&
+            held.back().event->type() == QEvent::MouseMove && held.back().receiver == receiver) {
+            held.back().event = copyForLater(event);
+            return;
+        }
+        held.push_back({receiver, copyForLater(event)});
+    }
+
+    bool holding = false;
+    std::vector<Held> held;
+    Qt::MouseButtons buttons = Qt::NoButton;
+    std::function<void()> waitingForMouseUp;
+};
 
 TForm1::TForm1(harmovik::AudioOutput &output, QWidget *parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
                           Qt::MSWindowsFixedSizeDialogHint),
-      Output(output) {
+      Output(output), Input(std::make_unique<HeldInput>()) {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Harmovik"));
     setWindowIcon(windowIconImage());
@@ -70,10 +283,11 @@ TForm1::TForm1(harmovik::AudioOutput &output, QWidget *parent)
     connectHandlers();
 
     // While a phrase sounds, the window goes on repainting and answering the
-    // desktop; mouse, keys and the close box wait until the phrase is over.
+    // desktop, and a close request ends the phrase; mouse and keys are held
+    // back (HeldInput) until the phrase is over.
     Output.setIdleHandler([this] {
         if (Playing)
-            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+            QCoreApplication::processEvents();
     });
 
     FormCreate();
@@ -86,6 +300,8 @@ TForm1::~TForm1() {
     for (QLineEdit *box : FreqBoxes)
         if (box)
             box->removeEventFilter(this);
+    for (QScrollBar *bar : {ScrollBar1, ScrollBar2, scbTrans})
+        bar->removeEventFilter(this);
 }
 
 QIcon TForm1::applicationIcon() {
@@ -108,10 +324,16 @@ QIcon TForm1::windowIconImage() {
 void TForm1::createControls() {
     auto label = [this](QLabel *&member, const char *name, int x, int y, int w, int h,
                         const QString &caption) {
-        member = new QLabel(caption, this);
+        member = new QLabel(this);
         member->setObjectName(QLatin1String(name));
+        // Captions can be names the user typed: never markup, never a link.
+        member->setTextFormat(Qt::PlainText);
+        member->setText(oneLine(caption));
         member->setGeometry(x, y, w, h);
         member->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        // A label lies under every other control and never takes a click,
+        // however far its caption reaches.
+        member->setAttribute(Qt::WA_TransparentForMouseEvents);
     };
     auto button = [](QPushButton *&member, const char *name, QWidget *parent, int x, int y, int w,
                      int h, const QString &caption) {
@@ -136,6 +358,7 @@ void TForm1::createControls() {
         member->setPageStep(1);
         member->setValue(start);
         member->setFocusPolicy(Qt::StrongFocus);
+        member->installEventFilter(this);
     };
     auto frame = [this](QGroupBox *&member, const char *name, int x, int y, int w, int h,
                         const QString &caption) {
@@ -171,30 +394,33 @@ void TForm1::createControls() {
     label(Label11, "Label11", 480, 136, 8, 13, QStringLiteral("H"));
     label(Label3, "Label3", 560, 320, 134, 13, QStringLiteral("TRANSPONER MELODIEN"));
     for (QLabel *l : {Label1, Label2, VolumeLbl, DurationLbl, Label4, Label5, Label6, Label7,
-                      Label8, Label9, Label10, Label11, Label3})
+                      Label8, Label9, Label10, Label11, Label3}) {
         l->adjustSize();
+        l->lower();
+    }
 
     bar(ScrollBar1, "ScrollBar1", Qt::Horizontal, 16, 30, 150, 16, 0, 127, 60);
     bar(ScrollBar2, "ScrollBar2", Qt::Horizontal, 16, 92, 150, 16, 0, 100, 50);
     bar(scbTrans, "scbTrans", Qt::Vertical, 536, 312, 17, 121, -6, 7, 0);
 
-    const std::array<QLineEdit **, 12> boxes = {&edt1, &edt2, &edt3, &edt4,  &edt5,  &edt6,
-                                                &edt7, &edt8, &edt9, &edt10, &edt11, &edt12};
     const std::array<const char *, 12> designTexts = {"23",  "44",  "444", "4",   "44", "44",
                                                       "444", "444", "44",  "444", "4",  "44"};
-    for (std::size_t p = 0; p < boxes.size(); ++p) {
-        QLineEdit *&box = *boxes[p];
+    for (std::size_t p = 0; p < kFreqBoxMembers.size(); ++p) {
+        QLineEdit *&box = this->*kFreqBoxMembers[p];
         const QString name = QStringLiteral("edt%1").arg(p + 1);
         box = new QLineEdit(QLatin1String(designTexts[p]), this);
         box->setObjectName(name);
         box->setGeometry(24 + 40 * static_cast<int>(p), 160, 33, 21);
+        box->setValidator(new WholeTextValidator(box->maxLength(), box));
         box->installEventFilter(this);
     }
     for (QLineEdit *black : {edt2, edt4, edt7, edt9})
         setColours(black, Qt::black, Qt::white);
-    // A#/Bb takes its face from the system's menu-text colour.
-    setColours(edt11, QApplication::palette("QMenu").color(QPalette::Active, QPalette::WindowText),
-               Qt::white);
+    // A#/Bb takes its face from the system's menu-text colour, which is light
+    // in a dark desktop; its text is written in whatever stands out from it.
+    const QColor menuText =
+        QApplication::palette("QMenu").color(QPalette::Active, QPalette::WindowText);
+    setColours(edt11, menuText, textColourOn(menuText));
 
     button(btnVohltemp440, "btnVohltemp440", GroupBox2, 56 - 40, 248 - 208, 97, 17,
            QStringLiteral("\"Wohltemperierte\""));
@@ -332,6 +558,8 @@ void TForm1::reportError(const std::exception &error) {
         message += QLatin1Char('.');
     QMessageBox box(QMessageBox::Critical, QCoreApplication::applicationName(), message,
                     QMessageBox::Ok, this);
+    // The message can quote what the user typed.
+    box.setTextFormat(Qt::PlainText);
     box.exec();
 }
 
@@ -340,24 +568,20 @@ void TForm1::reportError(const std::exception &error) {
 void TForm1::FormCreate() {
     ScrollBar1Change();
     ScrollBar2Change();
-    Store1Used = false;
-    Store2Used = false;
+    Store1.used = false;
+    Store2.used = false;
     btnlagerClick();
-    FreqBoxes = {edt1, edt2, edt3, edt4, edt5, edt6, edt7, edt8, edt9, edt10, edt11, edt12};
+    for (std::size_t p = 0; p < kFreqBoxMembers.size(); ++p)
+        FreqBoxes[p] = this->*kFreqBoxMembers[p];
     btnIndsaetLigesvaevClick();
     btnRestenAfFREKClick();
 }
 
 void TForm1::readDecimalSeparator() {
-    const QString point = QLocale::system().decimalPoint();
-    char separator = '.';
-    if (point.size() == 1) {
-        const char16_t c = point.front().unicode();
-        const bool usable = c > 0x20 && c < 0x7f && c != u'+' && c != u'-' && c != u'e' &&
-                            c != u'E' && !(c >= u'0' && c <= u'9');
-        if (usable)
-            separator = static_cast<char>(c);
-    }
+    // A point of more than one character (or none) cannot be typed as one.
+    const QList<uint> codePoints = QLocale::system().decimalPoint().toUcs4();
+    const char separator =
+        codePoints.size() == 1 ? harmovik::UsableDecimalSeparator(codePoints.front()) : '.';
     if (separator == DecimalSeparator)
         return;
     // Boxes that show a number in the old form are shown in the new one, so
@@ -402,7 +626,7 @@ void TForm1::setTuningName(const std::string &name) {
 
 // A label keeps its top left corner and takes the size of its caption.
 void TForm1::setCaption(QLabel *label, const QString &text) {
-    label->setText(text);
+    label->setText(oneLine(text));
     label->adjustSize();
 }
 
@@ -425,9 +649,19 @@ void TForm1::scbTransChange() {
     KeyOffset = key->offset;
 }
 
-// ---- Frequency boxes -----------------------------------------------------
+// ---- Bar keys and frequency boxes -----------------------------------------
 
 bool TForm1::eventFilter(QObject *watched, QEvent *event) {
+    if (event->type() == QEvent::KeyPress &&
+        (watched == ScrollBar1 || watched == ScrollBar2 || watched == scbTrans)) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        // With or without modifiers: the keypad's arrows come with one.
+        const auto action = barActionForKey(key->key());
+        if (!action)
+            return QWidget::eventFilter(watched, event);
+        static_cast<QScrollBar *>(watched)->triggerAction(*action);
+        return true;
+    }
     if (event->type() != QEvent::FocusOut)
         return QWidget::eventFilter(watched, event);
     const auto reason = static_cast<QFocusEvent *>(event)->reason();
@@ -509,18 +743,26 @@ void TForm1::commitBox(int pitchClass) {
     btnRestenAfFREKClick();
 }
 
-// The focus goes back once the focus change under way has ended. While one
-// box waits for it, another failing on the way does not take it over.
+// The focus goes back once the focus change under way has ended and, when
+// the box was left by pressing a button, once that button's click has been
+// delivered: a button that loses the focus while pressed drops its click.
+// While one box waits for it, another failing on the way does not take it
+// over.
 void TForm1::refocusLater(QLineEdit *box) {
     if (RefocusPending)
         return;
     RefocusPending = box;
-    QTimer::singleShot(0, this, [this] {
-        QLineEdit *target = RefocusPending;
-        if (target)
-            target->setFocus(Qt::OtherFocusReason);
-        RefocusPending = nullptr;
-    });
+    QTimer::singleShot(0, this, &TForm1::refocusPendingBox);
+}
+
+void TForm1::refocusPendingBox() {
+    if (Input->mouseButtonDown()) {
+        Input->afterMouseUp([this] { refocusPendingBox(); });
+        return;
+    }
+    QLineEdit *target = std::exchange(RefocusPending, nullptr);
+    if (target)
+        target->setFocus(Qt::OtherFocusReason);
 }
 
 void TForm1::btnRestenAfFREKClick() {
@@ -591,44 +833,43 @@ void TForm1::play(const harmovik::Phrase &phrase) {
     if (Playing)
         return;
     Playing = true;
+    Input->hold();
+    std::exception_ptr failure;
     try {
         harmovik::PlayPhrase(phrase, FreqTab, KeyOffset, Output);
     } catch (...) {
-        Playing = false;
-        throw;
+        failure = std::current_exception();
     }
+    // Every way out of the phrase, a failing output included, ends here, so
+    // that neither the hold nor a close request outlives it.
     Playing = false;
-    // From the event loop's next round, when it no longer holds input back.
-    QTimer::singleShot(0, this, &TForm1::wakeHeldInput);
-
-    if (CloseAfterPhrase) {
-        CloseAfterPhrase = false;
+    if (std::exchange(CloseAfterPhrase, false)) {
+        // The user is leaving: what they did meanwhile is dropped, and a
+        // failure of the phrase has nobody left to be shown to.
+        Input->drop();
+        Input->release();
+        CommitsAfterPhrase.reset();
         close();
         return;
     }
-    // Boxes left while the phrase sounded are committed now.
+    Input->release();
+    // Boxes left while the phrase sounded are committed now, before the
+    // input held back meanwhile is handled.
     const std::bitset<12> pending = CommitsAfterPhrase;
     CommitsAfterPhrase.reset();
     for (std::size_t p = 0; p < pending.size(); ++p)
         if (pending.test(p))
             guarded([this, p] { commitBox(static_cast<int>(p)); });
-}
-
-// Under X11, input held back during the phrase (the close box included)
-// waits in the display connection until the next event arrives from the X
-// server; without one a click made during the phrase would wait for the next
-// mouse move. Setting the window's icon again makes the server send the
-// window a property change event at once, and the held input follows it.
-void TForm1::wakeHeldInput() {
-    if (QGuiApplication::platformName() == QLatin1String("xcb") && windowHandle())
-        setWindowIcon(windowIcon());
+    if (failure)
+        std::rethrow_exception(failure);
 }
 
 void TForm1::closeEvent(QCloseEvent *event) {
     if (Playing) {
         // The rest of the phrase is dropped and the window closes as soon as
-        // the output has returned.
+        // the output has returned, which it does within a few milliseconds.
         CloseAfterPhrase = true;
+        Input->drop();
         Output.cancel();
         event->ignore();
         return;
@@ -638,60 +879,62 @@ void TForm1::closeEvent(QCloseEvent *event) {
 
 // ---- Tuning stores -------------------------------------------------------
 
-void TForm1::saveStore(std::array<Tenths, 12> &store, QString &name, bool &used,
-                       const QLineEdit *nameBox) {
+void TForm1::saveStore(TuningStore &store, const QLineEdit *nameBox) {
     if (Playing)
         return;
-    name = nameBox->text();
-    setCaption(Label4, name);
-    for (std::size_t p = 0; p < store.size(); ++p) {
-        store[p] = harmovik::TextToTenths(FreqBoxes[p]->text().toStdString(), DecimalSeparator);
+    store.name = nameBox->text();
+    setCaption(Label4, store.name);
+    for (std::size_t p = 0; p < store.values.size(); ++p) {
+        store.values[p] =
+            harmovik::TextToTenths(FreqBoxes[p]->text().toStdString(), DecimalSeparator);
         btnRestenAfFREKClick();
     }
-    used = true;
+    store.used = true;
     btnlagerClick();
 }
 
-void TForm1::recallStore(const std::array<Tenths, 12> &store, const QString &name) {
+void TForm1::recallStore(const TuningStore &store) {
     if (Playing)
         return;
-    for (std::size_t p = 0; p < store.size(); ++p) {
-        FreqTab.set(static_cast<int>(p), store[p]);
-        FreqBoxes[p]->setText(qs(harmovik::TenthsToText(store[p], DecimalSeparator)));
+    for (std::size_t p = 0; p < store.values.size(); ++p) {
+        FreqTab.set(static_cast<int>(p), store.values[p]);
+        FreqBoxes[p]->setText(qs(harmovik::TenthsToText(store.values[p], DecimalSeparator)));
     }
-    setCaption(Label4, name);
+    setCaption(Label4, store.name);
     btnRestenAfFREKClick();
 }
 
-void TForm1::clearStore(bool &used, QLineEdit *nameBox, const QString &defaultName) {
+void TForm1::clearStore(TuningStore &store, QLineEdit *nameBox, const QString &defaultName) {
     if (Playing)
         return;
-    used = false;
+    store.used = false;
     nameBox->setText(defaultName);
     btnlagerClick();
     setCaption(Label4, QString());
 }
 
 void TForm1::btnGem1Click() {
-    saveStore(Store1, StoreName1, Store1Used, edtNavn1);
+    saveStore(Store1, edtNavn1);
 }
 void TForm1::btnIndsaet1Click() {
-    recallStore(Store1, StoreName1);
+    recallStore(Store1);
 }
 void TForm1::btnRyd1Click() {
-    clearStore(Store1Used, edtNavn1, QStringLiteral("Min Skala 1"));
+    clearStore(Store1, edtNavn1, QStringLiteral("Min Skala 1"));
 }
 void TForm1::btnGem2Click() {
-    saveStore(Store2, StoreName2, Store2Used, edtNavn2);
+    saveStore(Store2, edtNavn2);
 }
 void TForm1::btnIndsaet2Click() {
-    recallStore(Store2, StoreName2);
+    recallStore(Store2);
 }
 void TForm1::btnRyd2Click() {
-    clearStore(Store2Used, edtNavn2, QStringLiteral("Min Skala 2"));
+    clearStore(Store2, edtNavn2, QStringLiteral("Min Skala 2"));
 }
 
-void TForm1::showStoreState(bool used, QPushButton *save, QPushButton *recall, QLineEdit *nameBox) {
+void TForm1::showStoreState(const TuningStore &store, QPushButton *save, QPushButton *recall,
+                            QLineEdit *nameBox) {
+    const bool used = store.used;
     // Enable before disabling, so that the focus leaving a disabled button
     // finds the one that has just become usable.
     if (used) {
@@ -710,6 +953,6 @@ void TForm1::showStoreState(bool used, QPushButton *save, QPushButton *recall, Q
 }
 
 void TForm1::btnlagerClick() {
-    showStoreState(Store1Used, btnGem1, btnIndsaet1, edtNavn1);
-    showStoreState(Store2Used, btnGem2, btnIndsaet2, edtNavn2);
+    showStoreState(Store1, btnGem1, btnIndsaet1, edtNavn1);
+    showStoreState(Store2, btnGem2, btnIndsaet2, edtNavn2);
 }

@@ -12,6 +12,7 @@
 #include <array>
 #include <bitset>
 #include <exception>
+#include <memory>
 #include <string>
 
 class QGroupBox;
@@ -20,6 +21,14 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QScrollBar;
+
+// A tuning the user keeps for the length of the run: the twelve values the
+// boxes showed, the name it was saved under, and whether it holds one.
+struct TuningStore {
+    std::array<harmovik::Tenths, 12> values{};
+    QString name;
+    bool used = false;
+};
 
 class TForm1 : public QWidget, public harmovik::TuningDisplay {
     Q_OBJECT
@@ -146,12 +155,8 @@ public:
     harmovik::FreqTable FreqTab;
     int KeyOffset = 0;
     std::array<QLineEdit *, 12> FreqBoxes{};
-    std::array<harmovik::Tenths, 12> Store1{};
-    std::array<harmovik::Tenths, 12> Store2{};
-    QString StoreName1;
-    QString StoreName2;
-    bool Store1Used = false;
-    bool Store2Used = false;
+    TuningStore Store1;
+    TuningStore Store2;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -159,6 +164,10 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    // Holds the user's input back while a phrase sounds and tells whether a
+    // mouse button is down.
+    class HeldInput;
+
     void createControls();
     void connectHandlers();
     void setTabOrderChain();
@@ -171,21 +180,22 @@ private:
 
     void commitBox(int pitchClass);
     void refocusLater(QLineEdit *box);
+    void refocusPendingBox();
     void play(const harmovik::Phrase &phrase);
-    void wakeHeldInput();
     harmovik::PhraseSettings phraseSettings() const;
     void loadPreset(harmovik::Temperament temperament, int pitchA);
     void loadEqual(int pitchA);
     void readDecimalSeparator();
     void setCaption(QLabel *label, const QString &text);
 
-    void saveStore(std::array<harmovik::Tenths, 12> &store, QString &name, bool &used,
-                   const QLineEdit *nameBox);
-    void recallStore(const std::array<harmovik::Tenths, 12> &store, const QString &name);
-    void clearStore(bool &used, QLineEdit *nameBox, const QString &defaultName);
-    void showStoreState(bool used, QPushButton *save, QPushButton *recall, QLineEdit *nameBox);
+    void saveStore(TuningStore &store, const QLineEdit *nameBox);
+    void recallStore(const TuningStore &store);
+    void clearStore(TuningStore &store, QLineEdit *nameBox, const QString &defaultName);
+    void showStoreState(const TuningStore &store, QPushButton *save, QPushButton *recall,
+                        QLineEdit *nameBox);
 
     harmovik::AudioOutput &Output;
+    std::unique_ptr<HeldInput> Input;
     char DecimalSeparator = '.';
     bool Playing = false;
     bool CloseAfterPhrase = false;

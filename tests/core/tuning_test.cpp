@@ -417,5 +417,49 @@ TEST(TenthsToText, RoundTripsThroughTheTextOverTheWhole32BitRange) {
             ASSERT_EQ(TextToTenths(TenthsToText(v, separator), separator), v) << v;
 }
 
+// --- Decimal separator of the locale ---------------------------------------
+
+struct SeparatorCase {
+    const char *what;
+    char32_t localePoint;
+    char used;
+};
+
+void PrintTo(const SeparatorCase &c, std::ostream *os) {
+    *os << c.what;
+}
+
+class UsableDecimalSeparatorTest : public ::testing::TestWithParam<SeparatorCase> {};
+
+TEST_P(UsableDecimalSeparatorTest, KeepsAnUnambiguousAsciiPointElseThePoint) {
+    EXPECT_EQ(UsableDecimalSeparator(GetParam().localePoint), GetParam().used);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    LocalePoints, UsableDecimalSeparatorTest,
+    ::testing::Values(SeparatorCase{"point", U'.', '.'}, SeparatorCase{"comma", U',', ','},
+                      SeparatorCase{"apostrophe", U'\'', '\''}, SeparatorCase{"slash", U'/', '/'},
+                      SeparatorCase{"tilde", U'~', '~'},
+                      SeparatorCase{"arabic_decimal_separator", U'\u066B', '.'},
+                      SeparatorCase{"fullwidth_comma", U'\uFF0C', '.'},
+                      SeparatorCase{"latin1_middle_dot", U'\u00B7', '.'},
+                      SeparatorCase{"digit_zero", U'0', '.'},
+                      SeparatorCase{"digit_nine", U'9', '.'}, SeparatorCase{"plus", U'+', '.'},
+                      SeparatorCase{"minus", U'-', '.'}, SeparatorCase{"small_e", U'e', '.'},
+                      SeparatorCase{"capital_E", U'E', '.'}, SeparatorCase{"blank", U' ', '.'},
+                      SeparatorCase{"tab", U'\t', '.'}, SeparatorCase{"nul", U'\0', '.'},
+                      SeparatorCase{"delete", U'\x7f', '.'},
+                      SeparatorCase{"beyond_unicode", char32_t{0x110000}, '.'}),
+    [](const ::testing::TestParamInfo<SeparatorCase> &row) { return std::string(row.param.what); });
+
+TEST(UsableDecimalSeparator, TheConversionsReadAndWriteWithTheUsableForm) {
+    // A separator that would be part of a number is replaced by the point.
+    EXPECT_EQ(TenthsToText(2616, 'e'), "261.6");
+    EXPECT_EQ(TextToTenths("261.6", 'e'), 2616);
+    EXPECT_EQ(TenthsToText(2616, '\t'), "261.6");
+    EXPECT_EQ(TextToTenths("261.6", static_cast<char>(0xc2)), 2616);
+    EXPECT_EQ(TextToTenths("261,6", ','), 2616);
+}
+
 } // namespace
 } // namespace harmovik

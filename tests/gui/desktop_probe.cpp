@@ -1,19 +1,23 @@
 // Helpers for driving the real program on an X display:
 //
-//   desktop_probe find RECORDING F1 F2 F3 F4 MS VOLUME
+//   desktop_probe find RECORDING F1 F2 F3 F4 MS VOLUME [FROM]
 //       exits 0 when the samples of that clip stand in RECORDING (raw 8-bit
-//       mono), byte for byte, and prints where
+//       mono), byte for byte, at or after byte FROM (default 0), and prints
+//       the first such place as "START END" (END is one past its last byte)
 //   desktop_probe close WINDOW
 //       asks the window to close as a window manager's close box does
-//       (WM_DELETE_WINDOW)
+//       (WM_DELETE_WINDOW) and prints when the request had been sent, in
+//       nanoseconds of the system clock (as `date +%s%N` gives them)
 #include "core/sound.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -21,7 +25,7 @@
 
 namespace {
 
-int Find(char **argv) {
+int Find(char **argv, std::size_t from) {
     std::ifstream in(argv[0], std::ios::binary);
     if (!in) {
         std::fprintf(stderr, "cannot read %s\n", argv[0]);
@@ -35,14 +39,20 @@ int Find(char **argv) {
     const auto clip = harmovik::BuildClip(voices, std::atoi(argv[5]),
                                           static_cast<std::uint8_t>(std::atoi(argv[6])));
     const auto samples = clip.begin() + static_cast<std::ptrdiff_t>(harmovik::kWavHeaderSize);
-    const auto at = std::search(recording.begin(), recording.end(), samples, clip.end());
-    if (at == recording.end() || samples == clip.end()) {
-        std::fprintf(stderr, "the clip's %zu samples are not in the %zu recorded bytes\n",
-                     clip.size() - harmovik::kWavHeaderSize, recording.size());
+    const std::size_t length = clip.size() - harmovik::kWavHeaderSize;
+    const auto start =
+        recording.begin() + static_cast<std::ptrdiff_t>(std::min(from, recording.size()));
+    const auto at = std::search(start, recording.end(), samples, clip.end());
+    if (at == recording.end() || length == 0) {
+        std::fprintf(stderr,
+                     "the clip's %zu samples are not in the %zu recorded bytes after byte %zu\n",
+                     length, recording.size(), from);
         return 1;
     }
-    std::printf("clip of %zu samples found at byte %td of %zu\n",
-                clip.size() - harmovik::kWavHeaderSize, at - recording.begin(), recording.size());
+    const std::ptrdiff_t offset = at - recording.begin();
+    std::fprintf(stderr, "clip of %zu samples found at byte %td of %zu\n", length, offset,
+                 recording.size());
+    std::printf("%td %td\n", offset, offset + static_cast<std::ptrdiff_t>(length));
     return 0;
 }
 
@@ -62,7 +72,10 @@ int Close(const char *windowId) {
     event.xclient.data.l[1] = CurrentTime;
     XSendEvent(display, window, False, NoEventMask, &event);
     XSync(display, False);
+    timespec sent{};
+    clock_gettime(CLOCK_REALTIME, &sent);
     XCloseDisplay(display);
+    std::printf("%lld%09ld\n", static_cast<long long>(sent.tv_sec), sent.tv_nsec);
     return 0;
 }
 
@@ -70,11 +83,11 @@ int Close(const char *windowId) {
 
 int main(int argc, char **argv) {
     const std::string command = argc > 1 ? argv[1] : "";
-    if (command == "find" && argc == 9)
-        return Find(argv + 2);
+    if (command == "find" && (argc == 9 || argc == 10))
+        return Find(argv + 2, argc == 10 ? std::strtoull(argv[9], nullptr, 10) : 0);
     if (command == "close" && argc == 3)
         return Close(argv[2]);
-    std::fprintf(stderr, "usage: %s find RECORDING F1 F2 F3 F4 MS VOLUME | close WINDOW\n",
+    std::fprintf(stderr, "usage: %s find RECORDING F1 F2 F3 F4 MS VOLUME [FROM] | close WINDOW\n",
                  argv[0]);
     return 2;
 }

@@ -1,12 +1,16 @@
 #!/usr/bin/env bash
 # The real program on a virtual X display with a private sound server, driven
-# with the mouse: "Treklang" must come out of the server byte for byte, and a
-# close request made while "Kadence" plays must end the program cleanly.
+# with the mouse: "Treklang" must come out of the server byte for byte; a
+# click on "Treklang" during the scale must sound after the whole scale; and
+# a close request made while "Kadence" plays, with or without more cadences
+# clicked meanwhile, must end the program within 200 ms with status 0.
 #
 #   desktop_session_test.sh PROGRAM PROBE
 set -euo pipefail
 program=$1
 probe=$2
+# The build may loosen the bound where its own checks slow the exit down.
+close_limit_ms=${HARMOVIK_CLOSE_LIMIT_MS:-200}
 
 if [ -z "${HARMOVIK_DESKTOP_INNER:-}" ]; then
   export HARMOVIK_DESKTOP_INNER=1
@@ -33,36 +37,100 @@ fail() {
 export XDG_RUNTIME_DIR=$runtime HOME=$runtime
 start_private_sound_server "$runtime" || fail "the sound server did not start"
 
+recording=$runtime/recording.raw
 parec -d cap.monitor --raw --format=u8 --rate=11025 --channels=1 \
-  </dev/null >"$runtime/recording.raw" 2>"$runtime/parec.log" &
+  </dev/null >"$recording" 2>"$runtime/parec.log" &
 pids+=($!)
 sleep 0.5
 
-QT_QPA_PLATFORM=xcb "$program" </dev/null >"$runtime/program.log" 2>&1 &
-app=$!
-pids+=("$app")
-window=
-for _ in $(seq 100); do
-  window=$(xdotool search --onlyvisible --name '^Harmovik$' 2>/dev/null | head -n1 || true)
-  [ -n "$window" ] && break
-  sleep 0.1
-done
-[ -n "$window" ] || fail "the window did not appear"
-sleep 0.5
+# Starts the program and waits for its window: sets app and window.
+start_program() {
+  QT_QPA_PLATFORM=xcb "$program" </dev/null >>"$runtime/program.log" 2>&1 &
+  app=$!
+  pids+=("$app")
+  window=
+  for _ in $(seq 100); do
+    window=$(xdotool search --onlyvisible --name '^Harmovik$' 2>/dev/null | head -n1 || true)
+    [ -n "$window" ] && break
+    sleep 0.1
+  done
+  [ -n "$window" ] || fail "the window did not appear"
+  sleep 0.5
+}
 
-# "Treklang" (75 x 25 at 560, 88): the triad at the start settings.
-xdotool mousemove --window "$window" 597 100 click 1
+# Clicks the middle of a phrase button (75 x 25 at 560, y) in the window.
+click_phrase_button() {
+  xdotool mousemove --window "$window" 597 $(($1 + 12)) click 1
+}
+skala=48 treklang=88 kadence=128
+
+# Sends the close request and waits for the program to end: it must end
+# within the limit, with status 0. The end is seen by polling every few
+# milliseconds (the shell reaps its child as soon as it ends), which adds at
+# most that much to the time measured.
+close_and_time() {
+  local what=$1 sent ended status=0
+  sent=$("$probe" close "$window") || fail "the close request could not be sent"
+  for _ in $(seq 1000); do
+    kill -0 "$app" 2>/dev/null || break
+    sleep 0.005
+  done
+  ended=$(date +%s%N)
+  kill -0 "$app" 2>/dev/null && fail "$what: the program did not end after the close request"
+  wait "$app" || status=$?
+  local ms=$(((ended - sent) / 1000000))
+  echo "close to exit, $what: $ms ms"
+  [ "$status" -eq 0 ] || fail "$what: the program ended with status $status"
+  [ "$ms" -lt "$close_limit_ms" ] ||
+    fail "$what: the program took $ms ms to end after the close request (limit $close_limit_ms ms)"
+}
+
+# Finds a clip at or after byte $from of the recording; sets from to its end.
+find_next() {
+  local what=$1 found
+  shift
+  found=$("$probe" find "$recording" "$@" "$from" 2>>"$runtime/probe.log") ||
+    fail "$what was not found after byte $from of the recording"
+  from=${found#* }
+}
+
+start_program
+
+# "Treklang": the triad at the start settings.
+click_phrase_button $treklang
 sleep 3.5
-"$probe" find "$runtime/recording.raw" 2616 3296 3920 2616 2500 60 ||
+"$probe" find "$recording" 2616 3296 3920 2616 2500 60 >/dev/null ||
   fail "the triad did not come out of the sound server"
 
-# "Kadence" (at 560, 128), then the close box a second into it.
-xdotool mousemove --window "$window" 597 140 click 1
+# "Skala", and "Treklang" clicked while the scale sounds: the whole scale,
+# then the triad after it.
+start=$(stat -c %s "$recording")
+click_phrase_button $skala
 sleep 1
-"$probe" close "$window"
-for _ in $(seq 150); do kill -0 "$app" 2>/dev/null || break; sleep 0.1; done
-kill -0 "$app" 2>/dev/null && fail "the program did not end after the close request"
-status=0
-wait "$app" || status=$?
-[ "$status" -eq 0 ] || fail "the program ended with status $status"
-echo "The triad played through the sound server; a close during the cadence ended the program cleanly."
+click_phrase_button $treklang
+sleep 7.5
+from=$start
+notes=(2616 2937 3296 3492 3920 4400 4939 5232 4939 4400 3920 3492 3296 2937 2616)
+for i in "${!notes[@]}"; do
+  ms=250
+  case $i in 0 | 7 | 14) ms=500 ;; esac
+  f=${notes[$i]}
+  find_next "note $((i + 1)) of the scale" "$f" "$f" "$f" "$f" "$ms" 60
+done
+find_next "the triad clicked during the scale, after the scale" 2616 3296 3920 2616 2500 60
+
+# "Kadence", then the close box a second into it.
+click_phrase_button $kadence
+sleep 1
+close_and_time "during the cadence"
+
+# "Kadence" with four more cadences clicked while it plays, then the close
+# box: what was clicked meanwhile is dropped with the rest of the cadence.
+start_program
+click_phrase_button $kadence
+sleep 0.3
+xdotool click --repeat 4 --delay 150 1
+sleep 0.5
+close_and_time "during the cadence, four more cadences clicked"
+
+echo "The triad played through the sound server, a triad clicked during the scale followed the scale, and a close during the cadence ended the program at once and cleanly."

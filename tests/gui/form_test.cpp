@@ -7,6 +7,7 @@
 #include "support/recording_output.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QCloseEvent>
 #include <QFocusEvent>
 #include <QGroupBox>
@@ -15,17 +16,20 @@
 #include <QLocale>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QTimer>
+#include <QWindow>
 #include <QtTest>
 
+#include <algorithm>
 #include <array>
-#include <chrono>
 #include <clocale>
 #include <cstdint>
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <stdexcept>
 #include <vector>
 
 using harmovik::Tenths;
@@ -150,6 +154,24 @@ private:
         QCoreApplication::processEvents();
     }
 
+    // A click as a person makes it, through the window as the window system
+    // delivers it: press, a moment held, release; at `at` in the window, or
+    // at the middle of `target`.
+    void pressWaitRelease(QWidget *target, QPoint at = {}) {
+        QWindow *window = form->windowHandle();
+        if (at.isNull())
+            at = target->mapTo(form.get(), target->rect().center());
+        QTest::mousePress(window, Qt::LeftButton, {}, at);
+        QTest::qWait(120);
+        QTest::mouseRelease(window, Qt::LeftButton, {}, at);
+    }
+
+    // A quick click through the window.
+    void clickInWindow(QWidget *target) {
+        QTest::mouseClick(form->windowHandle(), Qt::LeftButton, {},
+                          target->mapTo(form.get(), target->rect().center()));
+    }
+
     void verifyClip(std::size_t index, const std::array<int, 4> &slotList, std::int32_t ms,
                     int volume) {
         QVERIFY(index < output->clips.size());
@@ -218,8 +240,8 @@ private slots:
         }
         QCOMPARE(form->edtNavn1->text(), QStringLiteral("Min Skala 1"));
         QCOMPARE(form->edtNavn2->text(), QStringLiteral("Min Skala 2"));
-        QVERIFY(!form->Store1Used);
-        QVERIFY(!form->Store2Used);
+        QVERIFY(!form->Store1.used);
+        QVERIFY(!form->Store2.used);
     }
 
     void windowFrameAndLook() {
@@ -432,23 +454,24 @@ private slots:
         QTest::addColumn<bool>("accepted");
         QTest::addColumn<int>("slotValue");
         QTest::addColumn<QString>("shown");
-        QTest::newRow("whole number") << 0 << "300" << true << 3000 << "300";
-        QTest::newRow("rounded to a tenth") << 0 << "261.64" << true << 2616 << "261.6";
-        QTest::newRow("half to even") << 2 << "293.65" << true << 2936 << "293.6";
-        QTest::newRow("trailing zero") << 9 << "440.0" << true << 4400 << "440";
-        QTest::newRow("blanks around") << 4 << "  330  " << true << 3300 << "330";
-        QTest::newRow("exponent") << 9 << "4.4e2" << true << 4400 << "440";
-        QTest::newRow("exponent without digits") << 9 << "441E" << true << 4410 << "441";
-        QTest::newRow("lone separator") << 1 << "." << true << 0 << "0";
-        QTest::newRow("negative") << 3 << "-0.5" << true << -5 << "-0.5";
-        QTest::newRow("H box") << 11 << "500" << true << 5000 << "500";
-        QTest::newRow("letters") << 0 << "abc" << false << 2616 << "";
-        QTest::newRow("empty") << 0 << "" << false << 2616 << "";
-        QTest::newRow("tab before the number") << 6 << "\t370" << false << 3700 << "";
-        QTest::newRow("two separators") << 6 << "3.7.0" << false << 3700 << "";
-        QTest::newRow("the other separator") << 7 << "392~5" << false << 3920 << "";
-        QTest::newRow("beyond 32 bits") << 8 << "300000000" << false << 4153 << "";
-        QTest::newRow("beyond 64 bits") << 8 << "1e300" << false << 4153 << "";
+        QTest::addColumn<int>("octaveBelow"); // slot p - 12: half, rounded half to even
+        QTest::newRow("whole number") << 0 << "300" << true << 3000 << "300" << 1500;
+        QTest::newRow("rounded to a tenth") << 0 << "261.64" << true << 2616 << "261.6" << 1308;
+        QTest::newRow("half to even") << 2 << "293.65" << true << 2936 << "293.6" << 1468;
+        QTest::newRow("trailing zero") << 9 << "440.0" << true << 4400 << "440" << 2200;
+        QTest::newRow("blanks around") << 4 << "  330  " << true << 3300 << "330" << 1650;
+        QTest::newRow("exponent") << 9 << "4.4e2" << true << 4400 << "440" << 2200;
+        QTest::newRow("exponent without digits") << 9 << "441E" << true << 4410 << "441" << 2205;
+        QTest::newRow("lone separator") << 1 << "." << true << 0 << "0" << 0;
+        QTest::newRow("negative") << 3 << "-0.5" << true << -5 << "-0.5" << -2;
+        QTest::newRow("H box") << 11 << "500" << true << 5000 << "500" << 2500;
+        QTest::newRow("letters") << 0 << "abc" << false << 2616 << "" << 1308;
+        QTest::newRow("empty") << 0 << "" << false << 2616 << "" << 1308;
+        QTest::newRow("tab before the number") << 6 << "\t370" << false << 3700 << "" << 1850;
+        QTest::newRow("two separators") << 6 << "3.7.0" << false << 3700 << "" << 1850;
+        QTest::newRow("the other separator") << 7 << "392~5" << false << 3920 << "" << 1960;
+        QTest::newRow("beyond 32 bits") << 8 << "300000000" << false << 4153 << "" << 2076;
+        QTest::newRow("beyond 64 bits") << 8 << "1e300" << false << 4153 << "" << 2076;
     }
 
     void commitBox() {
@@ -457,6 +480,7 @@ private slots:
         QFETCH(bool, accepted);
         QFETCH(int, slotValue);
         QFETCH(QString, shown);
+        QFETCH(int, octaveBelow);
         const QChar other = expectedSeparator() == '.' ? QLatin1Char(',') : QLatin1Char('.');
         typed = local(typed);
         typed.replace(QLatin1Char('~'), other);
@@ -465,8 +489,7 @@ private slots:
         typeAndLeave(edit, typed);
         QCOMPARE(form->FreqTab.at(pitch), slotValue);
         QCOMPARE(form->FreqTab.at(pitch + 12), 2 * slotValue);
-        QCOMPARE(form->FreqTab.at(pitch - 12),
-                 static_cast<Tenths>(harmovik::RoundHalfEven(slotValue * 0.5)));
+        QCOMPARE(form->FreqTab.at(pitch - 12), octaveBelow);
         QCOMPARE(edit->text(), local(shown));
         QCOMPARE(edit->hasFocus(), !accepted);
         QCOMPARE(form->Label4->text(), QStringLiteral("Ligesvævende stemning"));
@@ -619,10 +642,10 @@ private slots:
     void storeSaveEditRecall() {
         form->edtNavn1->setText(QStringLiteral("Dur i C"));
         QTest::mouseClick(form->btnGem1, Qt::LeftButton);
-        QVERIFY(form->Store1Used);
-        QCOMPARE(form->StoreName1, QStringLiteral("Dur i C"));
+        QVERIFY(form->Store1.used);
+        QCOMPARE(form->Store1.name, QStringLiteral("Dur i C"));
         QCOMPARE(form->Label4->text(), QStringLiteral("Dur i C"));
-        QCOMPARE(toList(form->Store1), toList(kEqual440));
+        QCOMPARE(toList(form->Store1.values), toList(kEqual440));
         QVERIFY(!form->btnGem1->isEnabled());
         QVERIFY(form->btnIndsaet1->isEnabled());
         QVERIFY(form->edtNavn1->isReadOnly());
@@ -640,14 +663,14 @@ private slots:
         QCOMPARE(form->FreqTab.at(12), 5232);
         QCOMPARE(form->edt1->text(), local("261.6"));
         QCOMPARE(form->Label4->text(), QStringLiteral("Dur i C"));
-        QVERIFY(form->Store1Used); // recall keeps the store
+        QVERIFY(form->Store1.used); // recall keeps the store
     }
 
     void storeClear() {
         form->edtNavn1->setText(QStringLiteral("Egen"));
         form->btnGem1->click();
         form->btnRyd1->click();
-        QVERIFY(!form->Store1Used);
+        QVERIFY(!form->Store1.used);
         QCOMPARE(form->edtNavn1->text(), QStringLiteral("Min Skala 1"));
         QVERIFY(!form->edtNavn1->isReadOnly());
         QCOMPARE(form->edtNavn1->palette().color(QPalette::Base),
@@ -655,14 +678,14 @@ private slots:
         QCOMPARE(form->Label4->text(), QString());
         QVERIFY(form->btnGem1->isEnabled());
         QVERIFY(!form->btnIndsaet1->isEnabled());
-        QCOMPARE(form->StoreName1, QStringLiteral("Egen")); // kept, but out of reach
+        QCOMPARE(form->Store1.name, QStringLiteral("Egen")); // kept, but out of reach
     }
 
     void storesIndependent() {
         form->edtNavn2->setText(QStringLiteral("Lige"));
         form->btnGem2->click();
-        QVERIFY(form->Store2Used);
-        QVERIFY(!form->Store1Used);
+        QVERIFY(form->Store2.used);
+        QVERIFY(!form->Store1.used);
         QVERIFY(form->btnGem1->isEnabled());
         QVERIFY(!form->btnIndsaet1->isEnabled());
         QVERIFY(!form->edtNavn1->isReadOnly());
@@ -680,7 +703,7 @@ private slots:
         QCOMPARE(form->Label4->text(), QStringLiteral("Ren"));
 
         form->btnRyd2->click();
-        QVERIFY(form->Store1Used);
+        QVERIFY(form->Store1.used);
         QVERIFY(form->btnIndsaet1->isEnabled());
         QVERIFY(!form->btnIndsaet2->isEnabled());
     }
@@ -688,7 +711,7 @@ private slots:
     void storeEmptyName() {
         form->edtNavn2->clear();
         form->btnGem2->click();
-        QVERIFY(form->Store2Used);
+        QVERIFY(form->Store2.used);
         QCOMPARE(form->Label4->text(), QString());
     }
 
@@ -703,6 +726,9 @@ private slots:
                                               << "'x y' is not a valid floating point value.";
         QTest::newRow("too large for the H box") << 11 << "1e300"
                                                  << "Invalid floating point operation.";
+        QTest::newRow("markup in the D box, quoted as typed")
+            << 2 << "<b>x</b>"
+            << "'<b>x</b>' is not a valid floating point value.";
     }
 
     void storeSaveFailure() {
@@ -720,7 +746,9 @@ private slots:
         QString seenText, seenTitle;
         QMessageBox::Icon seenIcon = QMessageBox::NoIcon;
         QMessageBox::StandardButtons seenButtons;
+        Qt::TextFormat seenFormat = Qt::AutoText;
         onNextMessageBox([&](QMessageBox *mb) {
+            seenFormat = mb->textFormat();
             seenText = mb->text();
             seenTitle = mb->windowTitle();
             seenIcon = mb->icon();
@@ -729,18 +757,19 @@ private slots:
         form->btnGem1->click();
 
         QCOMPARE(seenText, message);
+        QCOMPARE(seenFormat, Qt::PlainText);
         QCOMPARE(seenTitle, QCoreApplication::applicationName());
         QVERIFY(!seenTitle.isEmpty());
         QCOMPARE(seenIcon, QMessageBox::Critical);
         QCOMPARE(seenButtons, QMessageBox::StandardButtons(QMessageBox::Ok));
         // The name was taken and the boxes before the faulty one were stored;
         // the store stays empty.
-        QCOMPARE(form->StoreName1, QStringLiteral("Forsøg"));
+        QCOMPARE(form->Store1.name, QStringLiteral("Forsøg"));
         QCOMPARE(form->Label4->text(), QStringLiteral("Forsøg"));
         for (int p = 0; p < 12; ++p)
-            QCOMPARE(form->Store1[static_cast<std::size_t>(p)],
+            QCOMPARE(form->Store1.values[static_cast<std::size_t>(p)],
                      p < pitch ? kEqual440[static_cast<std::size_t>(p)] : 0);
-        QVERIFY(!form->Store1Used);
+        QVERIFY(!form->Store1.used);
         QVERIFY(form->btnGem1->isEnabled());
         QVERIFY(!form->btnIndsaet1->isEnabled());
         QVERIFY(!form->edtNavn1->isReadOnly());
@@ -773,6 +802,10 @@ private slots:
         };
         form->VolumeLbl->installEventFilter(&counter);
 
+        // What the window held when the scale's last chord was given out.
+        int phrasesAtScaleEnd = 0;
+        QList<int> tableAtScaleEnd;
+        bool storeUsedAtScaleEnd = true;
         output->onClip = [&](int clip) {
             // A repaint asked for after the first chord happens before the
             // second, with nothing else stirring the event loop.
@@ -781,42 +814,82 @@ private slots:
                 counting = true;
                 return;
             }
+            if (clip == 15) {
+                phrasesAtScaleEnd = output->phrasesBegun;
+                tableAtScaleEnd = toList(middleOctave(*form));
+                storeUsedAtScaleEnd = form->Store1.used;
+            }
             if (clip != 2)
                 return;
             counting = false;
-            // Everything a user might reach for while the scale sounds.
-            QTest::mouseClick(form->btnTreklang, Qt::LeftButton);
-            QTest::mouseClick(form->btnKadence, Qt::LeftButton);
-            QTest::mouseClick(form->btnSingleSkala, Qt::LeftButton);
-            QTest::mouseClick(form->btnRen440, Qt::LeftButton);
+            // Everything a user might reach for while the scale sounds,
+            // clicked through the window as the window system delivers it.
+            clickInWindow(form->btnTreklang);
+            clickInWindow(form->btnKadence);
+            clickInWindow(form->btnSingleSkala);
+            clickInWindow(form->btnRen440);
             form->edtNavn1->setText(QStringLiteral("midt i"));
-            QTest::mouseClick(form->btnGem1, Qt::LeftButton);
+            clickInWindow(form->btnGem1);
             if (closeDuringPhrase)
-                QCoreApplication::postEvent(form.get(), new QCloseEvent);
+                QCoreApplication::postEvent(form->windowHandle(), new QCloseEvent);
         };
-        QTest::mouseClick(form->btnSingleSkala, Qt::LeftButton);
+        clickInWindow(form->btnSingleSkala);
         form->VolumeLbl->removeEventFilter(&counter);
-
-        QCOMPARE(output->maxDepth, 1);
-        QCOMPARE(output->phrasesBegun, 1);
-        QCOMPARE(output->phrasesEnded, 1);
         QVERIFY(playingWhenPainted > 0);
-        QVERIFY(!form->phrasePlaying());
-        QCOMPARE(toList(middleOctave(*form)), toList(kEqual440));
-        QVERIFY(!form->Store1Used);
-        QCOMPARE(form->Label4->text(), QStringLiteral("Ligesvævende stemning"));
+
         if (closeDuringPhrase) {
-            // The rest of the scale was dropped and the window closed.
+            // The rest of the scale was dropped, the window closed, and the
+            // clicks made meanwhile were dropped with it.
+            QTest::qWait(200);
             QVERIFY(output->clips.size() < 15);
             QVERIFY(!form->isVisible());
-        } else {
-            QCOMPARE(output->clips.size(), std::size_t{15});
-            QVERIFY(form->isVisible());
-            // Afterwards the window works as before.
-            output->onClip = nullptr;
-            QTest::mouseClick(form->btnTreklang, Qt::LeftButton);
-            QCOMPARE(output->clips.size(), std::size_t{16});
+            QVERIFY(!form->phrasePlaying());
+            QCOMPARE(output->phrasesBegun, 1);
+            QCOMPARE(output->phrasesEnded, 1);
+            QCOMPARE(toList(middleOctave(*form)), toList(kEqual440));
+            QVERIFY(!form->Store1.used);
+            QCOMPARE(form->Label4->text(), QStringLiteral("Ligesvævende stemning"));
+            return;
         }
+        // Nothing of the clicks acted while the scale sounded...
+        QCOMPARE(phrasesAtScaleEnd, 1);
+        QCOMPARE(tableAtScaleEnd, toList(kEqual440));
+        QVERIFY(!storeUsedAtScaleEnd);
+        // ... and after it they were handled one after the other, in the
+        // order they were made: triad, cadence, scale, just tuning, save.
+        QTRY_VERIFY(form->Store1.used);
+        QVERIFY(form->isVisible());
+        QVERIFY(!form->phrasePlaying());
+        QCOMPARE(output->maxDepth, 1);
+        QCOMPARE(output->phrasesBegun, 4);
+        QCOMPARE(output->phrasesEnded, 4);
+        QCOMPARE(output->clips.size(), std::size_t{15 + 1 + 16 + 15});
+        QVERIFY(output->clips[15] == harmovik::BuildClip({2616, 3296, 3920, 2616}, 2500, 60));
+        QVERIFY(output->clips[16] == harmovik::BuildClip({1308, 1308, 1308, 1308}, 500, 60));
+        QVERIFY(output->clips[32] == harmovik::BuildClip({2616, 2616, 2616, 2616}, 500, 60));
+        QCOMPARE(form->FreqTab.at(0), 2637);
+        QCOMPARE(form->Store1.name, QStringLiteral("midt i"));
+        QCOMPARE(form->Store1.values[0], 2637);
+        QCOMPARE(form->Label4->text(), QStringLiteral("midt i"));
+    }
+
+    // Keys pressed while a phrase sounds act after it: the scale keeps the
+    // volume it started with, and the bar moves once it is over.
+    void keysDuringPhraseActAfterIt() {
+        form->ScrollBar1->setFocus(Qt::TabFocusReason);
+        output->onClip = [&](int clip) {
+            if (clip != 2)
+                return;
+            for (int i = 0; i < 3; ++i)
+                QTest::keyClick(form->windowHandle(), Qt::Key_Right);
+            QCOMPARE(form->ScrollBar1->value(), 60);
+        };
+        form->btnSingleSkala->click();
+        output->onClip = nullptr;
+        QCOMPARE(output->clips.size(), std::size_t{15});
+        QVERIFY(output->clips[14] == harmovik::BuildClip({2616, 2616, 2616, 2616}, 500, 60));
+        QTRY_COMPARE(form->ScrollBar1->value(), 63);
+        QCOMPARE(form->VolumeLbl->text(), QStringLiteral("63"));
     }
 
     void boxLeftDuringPhraseIsCommittedAfterIt() {
@@ -834,6 +907,324 @@ private slots:
         QCOMPARE(form->edt1->text(), QStringLiteral("300"));
     }
 
+    // ---- Clicks, keys and names as a person meets them --------------------
+
+    // A failed commit of a box must not swallow the click that left it: the
+    // button still acts, and the focus ends in the emptied box.
+    void failedCommitKeepsTheClick_data() {
+        QTest::addColumn<QString>("button");
+        QTest::newRow("phrase button Treklang") << "btnTreklang";
+        QTest::newRow("preset button Ren 440") << "btnRen440";
+        QTest::newRow("save button Gem stemning 1") << "btnGem1";
+    }
+
+    void failedCommitKeepsTheClick() {
+        QFETCH(QString, button);
+        auto *b = form->findChild<QPushButton *>(button);
+        QVERIFY(b);
+        form->edt3->setFocus(Qt::MouseFocusReason);
+        form->edt3->selectAll();
+        QTest::keyClicks(form->edt3, QStringLiteral("abc"));
+        QString message;
+        if (button == QLatin1String("btnGem1"))
+            onNextMessageBox([&](QMessageBox *mb) { message = mb->text(); });
+
+        pressWaitRelease(b);
+        QTest::qWait(20);
+
+        if (button == QLatin1String("btnTreklang")) {
+            QCOMPARE(output->clips.size(), std::size_t{1});
+            QVERIFY(output->clips[0] == harmovik::BuildClip({2616, 3296, 3920, 2616}, 2500, 60));
+            QCOMPARE(form->edt3->text(), QString());
+        } else if (button == QLatin1String("btnRen440")) {
+            QCOMPARE(form->Label4->text(), QStringLiteral("Ren stemning"));
+            QCOMPARE(form->FreqTab.at(0), 2637);
+            QCOMPARE(form->FreqTab.at(2), 2967);
+        } else {
+            QCOMPARE(message, QStringLiteral("'' is not a valid floating point value."));
+            QVERIFY(!form->Store1.used);
+            QCOMPARE(form->edt3->text(), QString());
+        }
+        QTRY_COMPARE(form->focusWidget(), form->edt3);
+        // The offscreen platform leaves no window active once a message box
+        // has closed; a desktop hands the activation back to the window.
+        if (!form->isActiveWindow()) {
+            form->activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(form.get()));
+        }
+        QVERIFY(form->edt3->hasFocus());
+        QCOMPARE(form->FreqTab.at(2), button == QLatin1String("btnRen440") ? 2967 : 2937);
+    }
+
+    // Every bar: Right and Down raise the value by one, Left and Up lower it,
+    // Page Down and Page Up move one page (1), Home and End go to the ends.
+    void scrollBarKeys_data() {
+        QTest::addColumn<QString>("bar");
+        QTest::addColumn<int>("start");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("expected");
+        QTest::addColumn<int>("modifiers");
+        auto row = [](const char *bar, const char *keyName, int start, Qt::Key key, int expected) {
+            QTest::addRow("%s %s from %d", bar, keyName, start)
+                << QString::fromLatin1(bar) << start << int(key) << expected << int(Qt::NoModifier);
+        };
+        for (const char *bar : {"ScrollBar1", "ScrollBar2"}) {
+            const bool volume = QByteArray(bar) == "ScrollBar1";
+            const int start = volume ? 60 : 50;
+            row(bar, "Right", start, Qt::Key_Right, start + 1);
+            row(bar, "Down", start, Qt::Key_Down, start + 1);
+            row(bar, "Left", start, Qt::Key_Left, start - 1);
+            row(bar, "Up", start, Qt::Key_Up, start - 1);
+            row(bar, "PageDown", start, Qt::Key_PageDown, start + 1);
+            row(bar, "PageUp", start, Qt::Key_PageUp, start - 1);
+            row(bar, "Home", start, Qt::Key_Home, 0);
+            row(bar, "End", start, Qt::Key_End, volume ? 127 : 100);
+        }
+        row("ScrollBar1", "Right", 127, Qt::Key_Right, 127);
+        row("ScrollBar2", "Left", 0, Qt::Key_Left, 0);
+        row("scbTrans", "Right", 0, Qt::Key_Right, 1);
+        row("scbTrans", "Down", 0, Qt::Key_Down, 1);
+        row("scbTrans", "Left", 0, Qt::Key_Left, -1);
+        row("scbTrans", "Up", 0, Qt::Key_Up, -1);
+        row("scbTrans", "PageDown", 0, Qt::Key_PageDown, 1);
+        row("scbTrans", "PageUp", 0, Qt::Key_PageUp, -1);
+        row("scbTrans", "Home", 0, Qt::Key_Home, -6);
+        row("scbTrans", "End", 0, Qt::Key_End, 7);
+        row("scbTrans", "Down", 7, Qt::Key_Down, 7);
+        QTest::addRow("ScrollBar1 keypad Right from 60")
+            << "ScrollBar1" << 60 << int(Qt::Key_Right) << 61 << int(Qt::KeypadModifier);
+        QTest::addRow("ScrollBar2 keypad Left from 50")
+            << "ScrollBar2" << 50 << int(Qt::Key_Left) << 49 << int(Qt::KeypadModifier);
+        row("scbTrans", "Up", -6, Qt::Key_Up, -6);
+    }
+
+    void scrollBarKeys() {
+        QFETCH(QString, bar);
+        QFETCH(int, start);
+        QFETCH(int, key);
+        QFETCH(int, expected);
+        QFETCH(int, modifiers);
+        auto *b = form->findChild<QScrollBar *>(bar);
+        QVERIFY(b);
+        b->setValue(start);
+        b->setFocus(Qt::TabFocusReason);
+        QVERIFY(b->hasFocus());
+        QTest::keyClick(b, static_cast<Qt::Key>(key), Qt::KeyboardModifiers(modifiers));
+        QCOMPARE(b->value(), expected);
+        QVERIFY(b->hasFocus());
+    }
+
+    // A name is shown as it was typed, tags and all, on one line.
+    void namesShownAsPlainOneLineText_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("shown");
+        const QString image = QStringLiteral("<img src=\"/dev/zero\">");
+        QTest::newRow("image tag") << image << image;
+        QTest::newRow("bold tag") << "<b>x</b>"
+                                  << "<b>x</b>";
+        QTest::newRow("newline") << "Dur\ni C"
+                                 << "Dur i C";
+        QTest::newRow("carriage return, newline") << "Dur\r\ni C"
+                                                  << "Dur  i C";
+        QTest::newRow("line separator") << QStringLiteral("Dur\u2028i C") << "Dur i C";
+        QTest::newRow("paragraph separator") << QStringLiteral("Dur\u2029i C") << "Dur i C";
+    }
+
+    void namesShownAsPlainOneLineText() {
+        QFETCH(QString, name);
+        QFETCH(QString, shown);
+        for (QLabel *label : form->findChildren<QLabel *>())
+            QVERIFY2(label->textFormat() == Qt::PlainText, qPrintable(label->objectName()));
+        form->setTuningName("x");
+        const int oneLine = form->Label4->height();
+
+        // As a store's name...
+        form->edtNavn1->setText(name);
+        QTest::mouseClick(form->btnGem1, Qt::LeftButton);
+        QVERIFY(form->Store1.used);
+        QCOMPARE(form->Store1.name, name);
+        QCOMPARE(form->Label4->text(), shown);
+        QCOMPARE(form->Label4->height(), oneLine);
+        form->setTuningName("x");
+        QTest::mouseClick(form->btnIndsaet1, Qt::LeftButton);
+        QCOMPARE(form->Label4->text(), shown);
+
+        // ... and as the name of a loaded tuning.
+        form->setTuningName(name.toStdString());
+        QCOMPARE(form->Label4->text(), shown);
+        QCOMPARE(form->Label4->height(), oneLine);
+        QCOMPARE(form->Label4->pos(), QPoint(280, 64));
+    }
+
+    // A long name stretches Label4 over "Skala"; the phrase buttons still take
+    // their clicks.
+    void longNameLeavesPhraseButtonsClickable() {
+        form->edtNavn1->setText(QStringLiteral("Meget lang stemning ") +
+                                QString(40, QLatin1Char('M')));
+        pressWaitRelease(form->btnGem1);
+        QVERIFY(form->Store1.used);
+        const QRect skala(form->btnSingleSkala->mapTo(form.get(), QPoint(0, 0)),
+                          form->btnSingleSkala->size());
+        const QRect covered = form->Label4->geometry() & skala;
+        QVERIFY(covered.width() > 40 && covered.height() > 4);
+
+        // Every label lies under every other control of the window.
+        const QObjectList children = form->children();
+        qsizetype lastLabel = -1;
+        qsizetype firstOther = children.size();
+        for (qsizetype i = 0; i < children.size(); ++i) {
+            if (qobject_cast<QLabel *>(children[i]))
+                lastLabel = i;
+            else if (children[i]->isWidgetType())
+                firstOther = std::min(firstOther, i);
+        }
+        QVERIFY(lastLabel >= 0);
+        QVERIFY(lastLabel < firstOther);
+
+        pressWaitRelease(form->btnSingleSkala, covered.center());
+        QCOMPARE(output->clips.size(), std::size_t{15});
+        pressWaitRelease(form->btnTreklang);
+        QCOMPARE(output->clips.size(), std::size_t{16});
+        pressWaitRelease(form->btnKadence);
+        QCOMPARE(output->clips.size(), std::size_t{32});
+        QCOMPARE(output->phrasesBegun, 3);
+    }
+
+    // The A#/Bb box keeps the menu-text colour as its face and writes in a
+    // colour that stands out from it, in a light and in a dark desktop.
+    void sharpBoxReadableInEveryPalette_data() {
+        QTest::addColumn<bool>("dark");
+        QTest::addColumn<QColor>("menuText");
+        QTest::newRow("default light palette") << false << QColor();
+        QTest::newRow("dark palette, white menu text") << true << QColor(Qt::white);
+        QTest::newRow("dark palette, light grey menu text") << true << QColor(0xc8, 0xc8, 0xc8);
+        QTest::newRow("dark palette, dark grey menu text") << true << QColor(0x40, 0x40, 0x40);
+    }
+
+    void sharpBoxReadableInEveryPalette() {
+        QFETCH(bool, dark);
+        QFETCH(QColor, menuText);
+        form.reset();
+        const QPalette saved = QApplication::palette();
+        const auto restore = qScopeGuard([&] { QApplication::setPalette(saved); });
+        if (dark) {
+            QPalette palette = saved;
+            palette.setColor(QPalette::Window, QColor(0x20, 0x20, 0x20));
+            palette.setColor(QPalette::Button, QColor(0x30, 0x30, 0x30));
+            palette.setColor(QPalette::Base, QColor(0x18, 0x18, 0x18));
+            palette.setColor(QPalette::Text, QColor(0xf0, 0xf0, 0xf0));
+            palette.setColor(QPalette::ButtonText, QColor(0xf0, 0xf0, 0xf0));
+            palette.setColor(QPalette::WindowText, menuText);
+            QApplication::setPalette(palette);
+        }
+        form = std::make_unique<TForm1>(*output);
+        form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+        const QColor expectedFace =
+            QApplication::palette("QMenu").color(QPalette::Active, QPalette::WindowText);
+        if (dark)
+            QCOMPARE(expectedFace, menuText);
+        const QPalette box = form->edt11->palette();
+        QCOMPARE(box.color(QPalette::Base), expectedFace);
+        const int contrast =
+            std::abs(box.color(QPalette::Text).lightness() - box.color(QPalette::Base).lightness());
+        QVERIFY2(contrast >= 128, qPrintable(QStringLiteral("text %1 on face %2")
+                                                 .arg(box.color(QPalette::Text).name(),
+                                                      box.color(QPalette::Base).name())));
+        // The other black keys stay white on black.
+        QCOMPARE(form->edt2->palette().color(QPalette::Text), QColor(Qt::white));
+    }
+
+    // A text longer than a box holds is refused as a whole rather than cut:
+    // 32765 blanks and "415" must never leave "41" in the A box.
+    void overlongTextKeepsTheNumber_data() {
+        QTest::addColumn<bool>("paste");
+        QTest::addColumn<int>("blanks");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<int>("stored");
+        QTest::newRow("Ctrl+V, too long") << true << 32765 << "440" << 4400;
+        QTest::newRow("insert(), too long") << false << 32765 << "440" << 4400;
+        QTest::newRow("Ctrl+V, fits") << true << 30000 << "415" << 4150;
+        QTest::newRow("insert(), fits") << false << 30000 << "415" << 4150;
+    }
+
+    void overlongTextKeepsTheNumber() {
+        QFETCH(bool, paste);
+        QFETCH(int, blanks);
+        QFETCH(QString, shown);
+        QFETCH(int, stored);
+        const QString text = QString(blanks, QLatin1Char(' ')) + QStringLiteral("415");
+        QLineEdit *a = form->edt10;
+        a->setFocus(Qt::MouseFocusReason);
+        a->selectAll();
+        if (paste) {
+            QGuiApplication::clipboard()->setText(text);
+            QTest::keyClick(a, Qt::Key_V, Qt::ControlModifier);
+        } else {
+            a->insert(text);
+        }
+        QTest::keyClick(a, Qt::Key_Tab);
+        QCoreApplication::processEvents();
+        QCOMPARE(form->FreqTab.at(9), stored);
+        QCOMPARE(a->text(), shown);
+    }
+
+    // A phrase whose output fails: the failure is reported, unless the user
+    // asked to close meanwhile, when the window simply closes. Either way no
+    // close request is left behind for the next phrase.
+    void failingPhrase_data() {
+        QTest::addColumn<bool>("closeRequested");
+        QTest::newRow("output fails") << false;
+        QTest::newRow("close requested, then the output fails") << true;
+    }
+
+    void failingPhrase() {
+        QFETCH(bool, closeRequested);
+        bool threw = false;
+        output->onClip = [&](int) {
+            if (threw)
+                return;
+            threw = true;
+            if (closeRequested) {
+                QCoreApplication::postEvent(form->windowHandle(), new QCloseEvent);
+                QCoreApplication::processEvents();
+            }
+            throw std::runtime_error("the sound server went away");
+        };
+        QStringList messages;
+        QTimer closer;
+        connect(&closer, &QTimer::timeout, [&] {
+            if (auto *mb = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+                messages << mb->text();
+                mb->accept();
+            }
+        });
+        closer.start(10);
+        QTest::mouseClick(form->btnSingleSkala, Qt::LeftButton);
+        QTest::qWait(50);
+        QVERIFY(!form->phrasePlaying());
+        QCOMPARE(output->clips.size(), std::size_t{1});
+        if (closeRequested) {
+            QVERIFY(messages.isEmpty());
+            QVERIFY(!form->isVisible());
+            form->show();
+            QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+        } else {
+            QCOMPARE(messages, QStringList{QStringLiteral("the sound server went away.")});
+            QVERIFY(form->isVisible());
+        }
+
+        // The next phrase plays to its end and the window stays.
+        output->onClip = nullptr;
+        QTest::mouseClick(form->btnTreklang, Qt::LeftButton);
+        QTest::qWait(50);
+        closer.stop();
+        QVERIFY(form->isVisible());
+        QCOMPARE(output->clips.size(), std::size_t{2});
+        QVERIFY(output->clips.back() == harmovik::BuildClip({2616, 3296, 3920, 2616}, 2500, 60));
+        QCOMPARE(messages.size(), closeRequested ? 0 : 1);
+    }
+
     void noSoundServer() {
         // A server address where nothing listens: phrases end at once and the
         // window goes on working.
@@ -841,13 +1232,8 @@ private slots:
         TForm1 window(silent);
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
-        const auto start = std::chrono::steady_clock::now();
         window.btnKadence->click();
         window.btnSingleSkala->click();
-        const auto took = std::chrono::steady_clock::now() - start;
-        qInfo("two phrases without a server took %lld ms",
-              static_cast<long long>(
-                  std::chrono::duration_cast<std::chrono::milliseconds>(took).count()));
         QVERIFY(!window.phrasePlaying());
         window.btnRen415->click();
         QCOMPARE(window.FreqTab.at(9), 4150);
