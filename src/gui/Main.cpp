@@ -68,6 +68,7 @@ TForm1::TForm1(harmovik::AudioOutput &output, QWidget *parent)
     createControls();
     setTabOrderChain();
     connectHandlers();
+    setUpFileActions(); // context menu, shortcuts, drops (TuningFiles.cpp)
 
     // While a phrase sounds, the window goes on repainting and answering the
     // desktop; mouse, keys and the close box wait until the phrase is over.
@@ -525,6 +526,7 @@ void TForm1::refocusLater(QLineEdit *box) {
 
 void TForm1::btnRestenAfFREKClick() {
     harmovik::DeriveOctaves(FreqTab);
+    showCentsToolTips();
 }
 
 // ---- Tunings -------------------------------------------------------------
@@ -533,12 +535,14 @@ void TForm1::loadEqual(int pitchA) {
     if (Playing)
         return;
     harmovik::LoadEqualTemperament(FreqTab, pitchA, *this, DecimalSeparator);
+    showCentsToolTips();
 }
 
 void TForm1::loadPreset(Temperament temperament, int pitchA) {
     if (Playing)
         return;
     harmovik::LoadPreset(FreqTab, temperament, pitchA, *this, DecimalSeparator);
+    showCentsToolTips();
 }
 
 void TForm1::btnIndsaetLigesvaevClick() {
