@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string_view>
+#include <vector>
 
 namespace harmovik {
 
@@ -25,5 +26,8 @@ std::optional<Key> KeyAtBarPosition(int position);
 // The offset of a key given by its display name without blanks ("F#/Gb",
 // "C", "A#/Bb"), as the bar gives it; nothing for any other text.
 std::optional<int> KeyOffsetForName(std::string_view name);
+
+// The twelve names KeyOffsetForName takes, from the top of the bar down.
+std::vector<std::string_view> KeyNames();
 
 } // namespace harmovik

@@ -1,20 +1,21 @@
 #include "core/phrases.h"
 
 #include <algorithm>
+#include <stdexcept>
 
 namespace harmovik {
 
 namespace {
 
-constexpr int kMaxVolume = 127;  // the volume bar's range
-constexpr int kMaxLength = 100;  // the length bar's range
+constexpr int kMaxVolume = 127; // the volume bar's range
+constexpr int kMaxLength = 100; // the length bar's range
 
 struct Bars {
-    int p1;  // volume
-    int p2;  // length unit in ms
+    int p1; // volume
+    int p2; // length unit in ms
 };
 
-Bars Read(const PhraseSettings& settings) {
+Bars Read(const PhraseSettings &settings) {
     return {std::clamp(settings.volume, 0, kMaxVolume), std::clamp(settings.length, 0, kMaxLength)};
 }
 
@@ -34,26 +35,26 @@ Chord Voicing(Degrees degrees, std::int32_t durationMs, int volume) {
 std::int32_t BroadenedLength(int p2) {
     // 3.1 = kSignificand * 2^-62, the nearest 64-bit significand.
     constexpr std::uint64_t kSignificand = 14296226657124902502ull;
-    const auto n = static_cast<std::uint64_t>(5 * p2);  // <= 500
+    const auto n = static_cast<std::uint64_t>(5 * p2); // <= 500
     if (n == 0)
         return 0;
     // product = n * kSignificand as a 128-bit value (hi, lo).
     const std::uint64_t lo32 = kSignificand & 0xFFFFFFFFu, hi32 = kSignificand >> 32;
-    const std::uint64_t low = n * lo32, high = n * hi32;  // both < 2^41
+    const std::uint64_t low = n * lo32, high = n * hi32; // both < 2^41
     std::uint64_t lo = low + (high << 32);
     std::uint64_t hi = (high >> 32) + (lo < low ? 1 : 0);
     // Round the product to 64 significant bits, ties to even.
     int bits = 64;
     for (std::uint64_t h = hi; h != 0; h >>= 1)
         ++bits;
-    const int drop = bits - 64;  // 0..9
+    const int drop = bits - 64; // 0..9
     if (drop > 0) {
         const std::uint64_t mask = (std::uint64_t{1} << drop) - 1;
         const std::uint64_t dropped = lo & mask;
         const std::uint64_t half = std::uint64_t{1} << (drop - 1);
         std::uint64_t kept = (lo >> drop) | (hi << (64 - drop));
         if (dropped > half || (dropped == half && (kept & 1)))
-            ++kept;  // cannot carry past 64 bits for n <= 500
+            ++kept; // cannot carry past 64 bits for n <= 500
         // Back to a 128-bit value scaled by 2^-62.
         lo = kept << drop;
         hi = kept >> (64 - drop);
@@ -70,25 +71,25 @@ std::int32_t BroadenedLength(int p2) {
 
 } // namespace
 
-Phrase ScalePhrase(const PhraseSettings& settings) {
+Phrase ScalePhrase(const PhraseSettings &settings) {
     const auto [p1, p2] = Read(settings);
     Phrase phrase;
     for (int i = 1; i <= 15; ++i) {
         const int degree = i <= 8 ? i : 16 - i;
-        const int m = (i == 1 || i == 8 || i == 15) ? 2 : 1;  // the three Cs are held longer
+        const int m = (i == 1 || i == 8 || i == 15) ? 2 : 1; // the three Cs are held longer
         phrase.push_back(Note(degree, 5 * p2 * m, p1));
     }
     return phrase;
 }
 
-Phrase TriadPhrase(const PhraseSettings& settings) {
+Phrase TriadPhrase(const PhraseSettings &settings) {
     const auto [p1, p2] = Read(settings);
     return {Voicing({1, 3, 5, 1}, 50 * p2, p1)};
 }
 
-Phrase CadencePhrase(const PhraseSettings& settings) {
+Phrase CadencePhrase(const PhraseSettings &settings) {
     const auto [p1, p2] = Read(settings);
-    const int accent = static_cast<int>(RoundHalfEven(1.2 * p1));  // at most 152
+    const int accent = static_cast<int>(RoundHalfEven(1.2 * p1)); // at most 152
     const auto slowed = static_cast<std::int32_t>(RoundHalfEven(5 * p2 * 3.2));
     return {
         Note(-6, 10 * p2, p1),
@@ -99,7 +100,7 @@ Phrase CadencePhrase(const PhraseSettings& settings) {
         Note(-1, 5 * p2, p1),
         Note(0, 5 * p2, accent),
         Note(1, 10 * p2, p1),
-        Note(1, 10 * p2, 0),  // a rest
+        Note(1, 10 * p2, 0), // a rest
         Voicing({3, 1, -2, -13}, 15 * p2, p1),
         Voicing({3, 0, -2, -11}, 15 * p2, p1),
         Voicing({2, -1, -3, -10}, 15 * p2, p1),
@@ -110,12 +111,33 @@ Phrase CadencePhrase(const PhraseSettings& settings) {
     };
 }
 
-void PlayPhrase(const Phrase& phrase, const FreqTable& table, int keyOffset, AudioOutput& output) {
+std::vector<std::uint8_t> ChordClip(const FreqTable &table, int keyOffset, const Chord &chord) {
+    return BuildClip(ChordFrequencies(table, keyOffset, chord.degrees), chord.durationMs,
+                     chord.volume);
+}
+
+std::vector<std::uint8_t> RenderPhrase(const Phrase &phrase, const FreqTable &table,
+                                       int keyOffset) {
+    std::uint64_t total = 0; // each clip is under 2^32 samples: no overflow
+    for (const Chord &chord : phrase)
+        total += SampleCount(chord.durationMs);
+    std::vector<std::uint8_t> samples;
+    if (total > samples.max_size())
+        throw std::length_error("the phrase is too long to render");
+    samples.reserve(static_cast<std::size_t>(total));
+    for (const Chord &chord : phrase) {
+        const std::vector<std::uint8_t> clip = ChordClip(table, keyOffset, chord);
+        samples.insert(samples.end(), clip.begin() + kWavHeaderSize, clip.end());
+    }
+    return samples;
+}
+
+void PlayPhrase(const Phrase &phrase, const FreqTable &table, int keyOffset, AudioOutput &output) {
     PhraseScope scope(output);
-    for (const Chord& chord : phrase) {
+    for (const Chord &chord : phrase) {
         if (output.cancelled())
             break;
-        PlayChord(table, keyOffset, chord.degrees, chord.durationMs, chord.volume, output);
+        output.play(ChordClip(table, keyOffset, chord));
     }
 }
 

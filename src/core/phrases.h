@@ -12,33 +12,37 @@ namespace harmovik {
 
 // The window's two bars as a phrase reads them.
 struct PhraseSettings {
-    int volume = 60;  // P1, 0 to 127
-    int length = 50;  // P2, 0 to 100; lengths are multiples of it in ms
+    int volume = 60; // P1, 0 to 127
+    int length = 50; // P2, 0 to 100; lengths are multiples of it in ms
 };
 
 struct Chord {
     Degrees degrees{};
     std::int32_t durationMs = 0;
     std::uint8_t volume = 0;
-    bool operator==(const Chord&) const = default;
+    bool operator==(const Chord &) const = default;
 };
 
 using Phrase = std::vector<Chord>;
 
 // Up and down the major scale: 15 notes, the three Cs twice as long.
-Phrase ScalePhrase(const PhraseSettings& settings);
+Phrase ScalePhrase(const PhraseSettings &settings);
 // C E G C held for 50 * P2 ms.
-Phrase TriadPhrase(const PhraseSettings& settings);
+Phrase TriadPhrase(const PhraseSettings &settings);
 // A scale run into seven chords: sixteen calls, 9075 ms at the start values.
-Phrase CadencePhrase(const PhraseSettings& settings);
+Phrase CadencePhrase(const PhraseSettings &settings);
+
+// The complete WAV image of one chord of a phrase, built from the table as it
+// is now: the one clip both playing and rendering a phrase use.
+std::vector<std::uint8_t> ChordClip(const FreqTable &table, int keyOffset, const Chord &chord);
 
 // The sample bytes of every chord's clip, back to back, the rest of the
 // cadence included as its silence: exactly what playing the phrase sends to
 // the output, without the WAV heads.
-std::vector<std::uint8_t> RenderPhrase(const Phrase& phrase, const FreqTable& table, int keyOffset);
+std::vector<std::uint8_t> RenderPhrase(const Phrase &phrase, const FreqTable &table, int keyOffset);
 
 // Plays the chords one after the other, each to its end, in the current
 // tuning and key, and returns when the last has been heard.
-void PlayPhrase(const Phrase& phrase, const FreqTable& table, int keyOffset, AudioOutput& output);
+void PlayPhrase(const Phrase &phrase, const FreqTable &table, int keyOffset, AudioOutput &output);
 
 } // namespace harmovik

@@ -1,6 +1,10 @@
 #include "core/wav.h"
 
+#include "core/sound.h"
+
 #include <cstring>
+#include <stdexcept>
+#include <string>
 
 namespace harmovik {
 
@@ -19,7 +23,56 @@ bool TagAt(std::span<const std::uint8_t> b, std::size_t at, const char (&tag)[5]
     return std::memcmp(b.data() + at, tag, 4) == 0;
 }
 
+void PutLe(std::array<std::uint8_t, kWavFileHeadSize> &head, std::size_t at, std::uint32_t value,
+           int bytes) {
+    for (int k = 0; k < bytes; ++k)
+        head[at + static_cast<std::size_t>(k)] = static_cast<std::uint8_t>(value >> (8 * k));
+}
+
+void PutTag(std::array<std::uint8_t, kWavFileHeadSize> &head, std::size_t at,
+            const char (&tag)[5]) {
+    std::memcpy(head.data() + at, tag, 4);
+}
+
 } // namespace
+
+std::array<std::uint8_t, kWavFileHeadSize> WavFileHead(std::uint64_t sampleCount) {
+    // Everything after the RIFF size field: "WAVE", the format chunk and the
+    // data chunk with its pad byte.
+    constexpr std::uint64_t kAfterRiffSize = kWavFileHeadSize - 8;
+    // Checked in two steps so the sum itself cannot wrap.
+    if (sampleCount > UINT32_MAX - kAfterRiffSize ||
+        kAfterRiffSize + sampleCount + sampleCount % 2 > UINT32_MAX)
+        throw std::length_error(std::to_string(sampleCount) +
+                                " samples are too many for a WAV file");
+    constexpr std::uint32_t kBitsPerSample = 8;
+    constexpr std::uint32_t kBlockAlign = ChannelCount * kBitsPerSample / 8;
+    std::array<std::uint8_t, kWavFileHeadSize> head{};
+    PutTag(head, 0, "RIFF");
+    PutLe(head, 4, static_cast<std::uint32_t>(kAfterRiffSize + sampleCount + sampleCount % 2), 4);
+    PutTag(head, 8, "WAVE");
+    PutTag(head, 12, "fmt ");
+    PutLe(head, 16, 16, 4); // the plain PCM format chunk, without an extra-size word
+    PutLe(head, 20, 1, 2);  // PCM
+    PutLe(head, 22, ChannelCount, 2);
+    PutLe(head, 24, SampleRate, 4);
+    PutLe(head, 28, kBlockAlign * SampleRate, 4);
+    PutLe(head, 32, kBlockAlign, 2);
+    PutLe(head, 34, kBitsPerSample, 2);
+    PutTag(head, 36, "data");
+    PutLe(head, 40, static_cast<std::uint32_t>(sampleCount), 4);
+    return head;
+}
+
+std::vector<std::uint8_t> WavFile(std::span<const std::uint8_t> samples) {
+    const auto head = WavFileHead(samples.size());
+    // Sized once, the pad byte (0) included, and filled in place.
+    std::vector<std::uint8_t> file(head.size() + samples.size() + samples.size() % 2, 0);
+    std::memcpy(file.data(), head.data(), head.size());
+    if (!samples.empty())
+        std::memcpy(file.data() + head.size(), samples.data(), samples.size());
+    return file;
+}
 
 std::optional<WavImage> ParseWavImage(std::span<const std::uint8_t> image) {
     constexpr std::size_t kRiffHead = 12, kChunkHead = 8, kPcmFormatSize = 16;
@@ -35,7 +88,7 @@ std::optional<WavImage> ParseWavImage(std::span<const std::uint8_t> image) {
         if (size > image.size() - body)
             return std::nullopt;
         if (TagAt(image, at, "fmt ")) {
-            if (size < kPcmFormatSize || Le16(image, body) != 1)  // PCM only
+            if (size < kPcmFormatSize || Le16(image, body) != 1) // PCM only
                 return std::nullopt;
             wav.channels = Le16(image, body + 2);
             wav.sampleRate = Le32(image, body + 4);

@@ -1,0 +1,234 @@
+// Rendering a phrase into one run of samples, the WAV file that holds it and
+// the built-in tunings by name.
+#include "core/builtin_tunings.h"
+#include "core/phrases.h"
+#include "core/wav.h"
+#include "support/recording_output.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <functional>
+#include <limits>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace harmovik {
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+FreqTable Tuning(std::string_view name) {
+    const auto table = BuiltinTuningTable(name);
+    if (!table)
+        throw std::invalid_argument("no built-in tuning " + std::string(name));
+    return *table;
+}
+
+// What the sound server would receive: the sample data of every clip played,
+// back to back.
+Bytes PlayedSamples(const Phrase &phrase, const FreqTable &table, int keyOffset) {
+    testing::RecordingOutput output;
+    PlayPhrase(phrase, table, keyOffset, output);
+    Bytes samples;
+    for (const Bytes &clip : output.clips) {
+        const auto image = ParseWavImage(clip);
+        if (!image)
+            throw std::runtime_error("the output received a clip that is no WAV image");
+        samples.insert(samples.end(), image->data.begin(), image->data.end());
+    }
+    return samples;
+}
+
+struct RenderCase {
+    const char *name;
+    std::function<Phrase(const PhraseSettings &)> phrase;
+    PhraseSettings settings;
+    const char *tuning;
+    int keyOffset;
+    std::size_t samples; // the expected length, from the chord lengths by hand
+};
+
+void PrintTo(const RenderCase &c, std::ostream *os) {
+    *os << c.name;
+}
+
+class RenderPhraseTest : public ::testing::TestWithParam<RenderCase> {};
+
+TEST_P(RenderPhraseTest, EqualsTheSamplesPlayingSends) {
+    const RenderCase &c = GetParam();
+    const FreqTable table = Tuning(c.tuning);
+    const Phrase phrase = c.phrase(c.settings);
+    const Bytes rendered = RenderPhrase(phrase, table, c.keyOffset);
+    EXPECT_EQ(rendered.size(), c.samples);
+    const Bytes played = PlayedSamples(phrase, table, c.keyOffset);
+    ASSERT_EQ(rendered.size(), played.size());
+    EXPECT_TRUE(rendered == played)
+        << "first difference at sample "
+        << std::mismatch(rendered.begin(), rendered.end(), played.begin()).first - rendered.begin();
+}
+
+// Sample counts: each chord's length times 11.025, truncated, summed. The
+// cadence at the start values: 3 x 5512 + 6 x 2756 + 4 x 8268 + 8544 + 8820
+// + 16537.
+INSTANTIATE_TEST_SUITE_P(
+    Phrases, RenderPhraseTest,
+    ::testing::Values(
+        RenderCase{"ScaleAtStart", ScalePhrase, {60, 50}, "equal-440", 0, 3 * 5512 + 12 * 2756},
+        RenderCase{"TriadAtStart", TriadPhrase, {60, 50}, "equal-440", 0, 27562},
+        RenderCase{"CadenceAtStart", CadencePhrase, {60, 50}, "equal-440", 0, 100045},
+        RenderCase{"CadenceJust415", CadencePhrase, {60, 50}, "just-415", 0, 100045},
+        RenderCase{
+            "CadencePythagorean415InA", CadencePhrase, {90, 50}, "pythagorean-415", 9, 100045},
+        RenderCase{"CadenceInHFoldsTheBass", CadencePhrase, {60, 50}, "equal-440", -1, 100045},
+        RenderCase{
+            "CadenceInBbFoldsTheBass", CadencePhrase, {60, 50}, "well-tempered-440", -2, 100045},
+        RenderCase{"CadenceLoudAndLong", CadencePhrase, {127, 100}, "equal-415", 6, 200098},
+        RenderCase{"CadenceLengthZero", CadencePhrase, {60, 0}, "equal-440", 0, 0},
+        RenderCase{"TriadVolumeZero", TriadPhrase, {0, 50}, "equal-440", 0, 27562},
+        RenderCase{"ScaleShortest", ScalePhrase, {60, 1}, "just-440", 3, 3 * 110 + 12 * 55}),
+    [](const ::testing::TestParamInfo<RenderCase> &p) { return std::string(p.param.name); });
+
+TEST(RenderPhrase, TriadStartsAsTheWindowsTriadSounds) {
+    const Bytes samples = RenderPhrase(TriadPhrase({60, 50}), Tuning("equal-440"), 0);
+    ASSERT_EQ(samples.size(), 27562u);
+    EXPECT_EQ(Bytes(samples.begin(), samples.begin() + 12),
+              (Bytes{127, 130, 133, 136, 140, 143, 147, 150, 151, 152, 151, 149}));
+    const auto [low, high] = std::minmax_element(samples.begin(), samples.end());
+    EXPECT_EQ(*low, 100);
+    EXPECT_EQ(*high, 154);
+}
+
+TEST(RenderPhrase, CadenceRestIsSilenceInItsPlace) {
+    const Bytes samples = RenderPhrase(CadencePhrase({60, 50}), Tuning("equal-440"), 0);
+    ASSERT_EQ(samples.size(), 100045u);
+    // The eight notes before the rest: 5512 + 6 x 2756 + 5512 samples.
+    constexpr std::size_t kRestStart = 27560, kRestEnd = kRestStart + 5512;
+    EXPECT_TRUE(std::all_of(samples.begin() + kRestStart, samples.begin() + kRestEnd,
+                            [](std::uint8_t s) { return s == kRestingLevel; }));
+    EXPECT_NE(samples[kRestStart - 1], kRestingLevel); // the C before it still sounds
+    EXPECT_NE(samples[kRestEnd + 1], kRestingLevel);   // the first chord after it
+}
+
+TEST(RenderPhrase, VolumeZeroIsAllSilence) {
+    const Bytes samples = RenderPhrase(CadencePhrase({0, 50}), Tuning("just-440"), 0);
+    ASSERT_EQ(samples.size(), 100045u);
+    EXPECT_EQ(std::count(samples.begin(), samples.end(), kRestingLevel), 100045);
+}
+
+TEST(WavFile, HeadAndPadOfASmallFile) {
+    const Bytes samples = {127, 200, 3};
+    const Bytes expected = {
+        0x52, 0x49, 0x46, 0x46, 0x28, 0x00, 0x00, 0x00, // "RIFF", 40 bytes follow
+        0x57, 0x41, 0x56, 0x45,                         // "WAVE"
+        0x66, 0x6d, 0x74, 0x20, 0x10, 0x00, 0x00, 0x00, // "fmt ", 16 bytes
+        0x01, 0x00, 0x01, 0x00,                         // PCM, mono
+        0x11, 0x2b, 0x00, 0x00, 0x11, 0x2b, 0x00, 0x00, // 11025 Hz, 11025 bytes/s
+        0x01, 0x00, 0x08, 0x00,                         // block align 1, 8 bits
+        0x64, 0x61, 0x74, 0x61, 0x03, 0x00, 0x00, 0x00, // "data", 3 bytes
+        127,  200,  3,    0x00,                         // the samples and the pad byte
+    };
+    EXPECT_EQ(WavFile(samples), expected);
+}
+
+TEST(WavFile, EmptyAndEvenFilesHaveNoPad) {
+    const Bytes empty = WavFile({});
+    ASSERT_EQ(empty.size(), 44u);
+    EXPECT_EQ(Bytes(empty.begin() + 4, empty.begin() + 8), (Bytes{36, 0, 0, 0}));
+    EXPECT_EQ(Bytes(empty.begin() + 40, empty.end()), (Bytes{0, 0, 0, 0}));
+
+    const Bytes two = WavFile(Bytes{1, 2});
+    ASSERT_EQ(two.size(), 46u);
+    EXPECT_EQ(Bytes(two.begin() + 4, two.begin() + 8), (Bytes{38, 0, 0, 0}));
+    EXPECT_EQ(Bytes(two.begin() + 40, two.end()), (Bytes{2, 0, 0, 0, 1, 2}));
+}
+
+TEST(WavFile, ReadsBackAsTheSamePcmFormat) {
+    const Bytes samples = RenderPhrase(TriadPhrase({60, 1}), Tuning("equal-440"), 0);
+    ASSERT_EQ(samples.size(), 551u) << "an odd count exercises the pad";
+    const Bytes file = WavFile(samples);
+    const auto image = ParseWavImage(file);
+    ASSERT_TRUE(image.has_value());
+    EXPECT_EQ(image->channels, 1);
+    EXPECT_EQ(image->sampleRate, 11025u);
+    EXPECT_EQ(image->bitsPerSample, 8);
+    EXPECT_TRUE(std::equal(image->data.begin(), image->data.end(), samples.begin(), samples.end()));
+}
+
+TEST(WavFileHead, SizesThatDoNotFitThirtyTwoBitsAreRefused) {
+    // The largest sample counts whose RIFF size (36 + data + pad) still fits.
+    const auto even = WavFileHead(4294967258u);
+    EXPECT_EQ(Bytes(even.begin() + 4, even.begin() + 8), (Bytes{0xfe, 0xff, 0xff, 0xff}));
+    EXPECT_EQ(Bytes(even.begin() + 40, even.end()), (Bytes{0xda, 0xff, 0xff, 0xff}));
+    // One more needs a pad byte and reaches 2^32.
+    EXPECT_THROW(WavFileHead(4294967259u), std::length_error);
+    EXPECT_THROW(WavFileHead(4294967295u), std::length_error);
+    EXPECT_THROW(WavFileHead(std::uint64_t{1} << 40), std::length_error);
+    EXPECT_THROW(WavFileHead(std::numeric_limits<std::uint64_t>::max()), std::length_error);
+}
+
+// The name a load gives the tuning, as a window without boxes receives it.
+class NameRecorder : public TuningDisplay {
+public:
+    std::string name;
+    void setTuningName(const std::string &n) override { name = n; }
+};
+
+struct BuiltinCase {
+    const char *name;
+    Tenths c, a, h; // the middle octave's C, A and H
+    const char *shownName;
+};
+
+void PrintTo(const BuiltinCase &c, std::ostream *os) {
+    *os << c.name;
+}
+
+class BuiltinTuningTest : public ::testing::TestWithParam<BuiltinCase> {};
+
+TEST_P(BuiltinTuningTest, LoadsTheButtonsTuning) {
+    const BuiltinCase &c = GetParam();
+    FreqTable table;
+    NameRecorder display;
+    ASSERT_TRUE(LoadBuiltinTuning(c.name, table, display, '.'));
+    EXPECT_EQ(table.at(0), c.c);
+    EXPECT_EQ(table.at(9), c.a);
+    EXPECT_EQ(table.at(11), c.h);
+    EXPECT_EQ(table.at(21), 2 * c.a) << "the octaves are derived";
+    EXPECT_EQ(display.name, c.shownName);
+    EXPECT_EQ(BuiltinTuningTable(c.name), table);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    AllEight, BuiltinTuningTest,
+    ::testing::Values(
+        BuiltinCase{"equal-440", 2616, 4400, 4939, "Ligesvævende stemning"},
+        BuiltinCase{"equal-415", 2468, 4150, 4658, "Ligesvævende stemning"},
+        BuiltinCase{"just-440", 2637, 4400, 4945, "Ren stemning"},
+        BuiltinCase{"just-415", 2488, 4150, 4665, "Ren stemning"},
+        BuiltinCase{"pythagorean-440", 2607, 4400, 4950, "Pytagoræisk stemning"},
+        BuiltinCase{"pythagorean-415", 2459, 4150, 4669, "Pytagoræisk stemning"},
+        BuiltinCase{"well-tempered-440", 2622, 4400, 4932, "\"Wohltemperiert\" stemning"},
+        BuiltinCase{"well-tempered-415", 2473, 4150, 4651, "\"Wohltemperiert\" stemning"}),
+    [](const ::testing::TestParamInfo<BuiltinCase> &p) {
+        std::string name = p.param.name;
+        std::replace(name.begin(), name.end(), '-', '_');
+        return name;
+    });
+
+TEST(BuiltinTuning, OtherNamesLoadNothing) {
+    for (const char *name : {"", "equal", "Equal-440", "equal-442", "just-440 ", "meantone-440"}) {
+        FreqTable table;
+        table.set(0, 1234);
+        NameRecorder display;
+        EXPECT_FALSE(LoadBuiltinTuning(name, table, display, '.')) << name;
+        EXPECT_EQ(table.at(0), 1234) << name;
+        EXPECT_EQ(display.name, "") << name;
+        EXPECT_FALSE(BuiltinTuningTable(name).has_value()) << name;
+    }
+}
+
+} // namespace
+} // namespace harmovik
