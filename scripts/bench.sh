@@ -12,5 +12,6 @@ echo "== Clip rendering =="
 build/bench/bench/clip_benchmark --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
 echo "== Rhythm =="
 build/bench/bench/rhythm_measure --runs 3
+echo "== Rendering the cadence in every tuning and key to WAV files =="; HARMOVIK_BENCH_BUILT=1 HARMOVIK_BENCH_BUILD=build/bench bench/render.sh
 echo "== Start-up =="
 HARMOVIK_BENCH_BUILD=build/bench bench/startup.sh

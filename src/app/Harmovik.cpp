@@ -2,6 +2,8 @@
 //
 //   harmovik [SCALE.scl [MAPPING.kbm]]    the window, showing that scale
 //   harmovik --help | --version
+//   harmovik --render ...                 a phrase as a WAV file (app/render_command.h)
+#include "app/render_command.h"
 #include "gui/Main.h"
 #ifdef _WIN32
 #include "audio/windows_output.h"
@@ -16,6 +18,7 @@
 
 #include <clocale>
 #include <cstdio>
+#include <iostream>
 #include <optional>
 
 #ifndef HARMOVIK_VERSION
@@ -63,10 +66,8 @@ std::optional<WindowCommandLine> ParseWindowCommandLine(int argc, char *argv[], 
         return std::nullopt;
     }
     if (parser.isSet(help)) {
-        QString text = parser.helpText();
-        // ---- The render mode's usage: harmovik::RenderUsage() from
-        // "app/render_command.h" is printed here once that mode is built in.
-        print(stdout, text);
+        print(stdout, parser.helpText() + QStringLiteral("\n") +
+                          QString::fromStdString(harmovik::RenderUsage()));
         status = 0;
         return std::nullopt;
     }
