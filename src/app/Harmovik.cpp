@@ -61,7 +61,7 @@ std::optional<WindowCommandLine> ParseWindowCommandLine(int argc, char *argv[], 
 
     if (!parser.parse(QCoreApplication::arguments())) {
         print(stderr, QStringLiteral("harmovik: ") + parser.errorText() +
-                          QStringLiteral(" (harmovik --help lists the arguments)\n"));
+                          QStringLiteral(" See harmovik --help.\n"));
         status = 2;
         return std::nullopt;
     }
@@ -79,7 +79,7 @@ std::optional<WindowCommandLine> ParseWindowCommandLine(int argc, char *argv[], 
     const QStringList files = parser.positionalArguments();
     if (files.size() > 2) {
         print(stderr, QStringLiteral("harmovik: at most a scale and a mapping can be opened, not "
-                                     "%1 files (harmovik --help lists the arguments)\n")
+                                     "%1 files. See harmovik --help.\n")
                           .arg(files.size()));
         status = 2;
         return std::nullopt;

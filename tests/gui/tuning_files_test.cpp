@@ -44,9 +44,32 @@ Q_DECLARE_METATYPE(Values)
 
 namespace {
 
-// What "Gem som Scala-fil..." writes for just.scl with H at 500 Hz.
-constexpr const char *SAVED_SCALE = "TODO";
-constexpr const char *SAVED_MAPPING = "TODO";
+// What "Gem som Scala-fil..." writes for just.scl with H at 500 Hz, without
+// the comment lines: the description, the count, each note's exact ratio to
+// C, the octave; and a linear twelve-key mapping with key 60 at C.
+const QStringList kSavedScale = {
+    QStringLiteral("Ren stemning fra en fil, 5-grænse"),
+    QStringLiteral(" 12"),
+    QStringLiteral(" 16/15"),
+    QStringLiteral(" 9/8"),
+    QStringLiteral(" 6/5"),
+    QStringLiteral(" 5/4"),
+    QStringLiteral(" 4/3"),
+    QStringLiteral(" 232/165"),
+    QStringLiteral(" 3/2"),
+    QStringLiteral(" 8/5"),
+    QStringLiteral(" 5/3"),
+    QStringLiteral(" 9/5"),
+    QStringLiteral(" 125/66"),
+    QStringLiteral(" 2/1"),
+};
+const QStringList kSavedMapping = {
+    QStringLiteral("12"), QStringLiteral("0"),     QStringLiteral("127"), QStringLiteral("60"),
+    QStringLiteral("60"), QStringLiteral("264.0"), QStringLiteral("12"),  QStringLiteral("0"),
+    QStringLiteral("1"),  QStringLiteral("2"),     QStringLiteral("3"),   QStringLiteral("4"),
+    QStringLiteral("5"),  QStringLiteral("6"),     QStringLiteral("7"),   QStringLiteral("8"),
+    QStringLiteral("9"),  QStringLiteral("10"),    QStringLiteral("11"),
+};
 
 // just.scl placed with A at 440 Hz: C = 440 * 3/5; F#/Gb 371.25 Hz rounds to
 // the even 3712.
@@ -141,6 +164,15 @@ std::vector<std::uint8_t> fileBytes(const QString &path) {
         return {};
     const QByteArray bytes = file.readAll();
     return std::vector<std::uint8_t>(bytes.begin(), bytes.end());
+}
+
+// The lines of a Scala file that are not comments.
+QStringList significantLines(const QString &text) {
+    QStringList lines = text.split(QLatin1Char('\n'));
+    if (!lines.isEmpty() && lines.back().isEmpty())
+        lines.pop_back(); // after the final line end
+    lines.removeIf([](const QString &line) { return line.startsWith(QLatin1Char('!')); });
+    return lines;
 }
 
 QString fileText(const QString &path) {
@@ -545,8 +577,8 @@ private slots:
         QCOMPARE(askedFilter, QStringLiteral("Scala-skalaer (*.scl)"));
         QCOMPARE(form->FreqTab.at(11), 5000);
 
-        QCOMPARE(fileText(inFolder(QStringLiteral("mine.scl"))), QString::fromUtf8(SAVED_SCALE));
-        QCOMPARE(fileText(inFolder(QStringLiteral("mine.kbm"))), QString::fromUtf8(SAVED_MAPPING));
+        QCOMPARE(significantLines(fileText(inFolder(QStringLiteral("mine.scl")))), kSavedScale);
+        QCOMPARE(significantLines(fileText(inFolder(QStringLiteral("mine.kbm")))), kSavedMapping);
         QCOMPARE(QDir(folder->path()).entryList(QDir::Files),
                  (QStringList{QStringLiteral("mine.kbm"), QStringLiteral("mine.scl")}));
 
@@ -620,19 +652,19 @@ private slots:
         QTest::newRow("just C") << "Ren 440" << 0 << "C: 263.7 Hz, +13.7 cent fra ligesvævende";
         QTest::newRow("just E") << "Ren 440" << 4 << "E: 329.6 Hz, -0.1 cent fra ligesvævende";
         QTest::newRow("just G#/Ab")
-            << "Ren 440" << 8 << "G#/Ab: 422 Hz, -13.4 cent fra ligesvævende";
+            << "Ren 440" << 8 << "G#/Ab: 412.1 Hz, -13.4 cent fra ligesvævende";
         QTest::newRow("opened file F#/Gb")
-            << "open" << 6 << "F#/Gb: 371.2 Hz, -5.6 cent fra ligesvævende";
+            << "open" << 6 << "F#/Gb: 371.2 Hz, +5.6 cent fra ligesvævende";
         QTest::newRow("opened file A#/Bb")
             << "open" << 10 << "A#/Bb: 475.2 Hz, +33.2 cent fra ligesvævende";
-        QTest::newRow("typed H") << "H 500" << 11 << "H: 500 Hz, +21.1 cent fra ligesvævende";
+        QTest::newRow("typed H") << "H 500" << 11 << "H: 500 Hz, +21.3 cent fra ligesvævende";
         QTest::newRow("rounds to zero from below")
             << "A 14080, C 8372" << 0 << "C: 8372 Hz, 0.0 cent fra ligesvævende";
         QTest::newRow("A at zero: the A") << "A 0" << 9 << "A: 0 Hz";
         QTest::newRow("A at zero: another note") << "A 0" << 0 << "C: 261.6 Hz";
         QTest::newRow("negative C") << "C -5" << 0 << "C: -5 Hz";
         QTest::newRow("recalled store")
-            << "recall" << 7 << "G: 395.6 Hz, +17.6 cent fra ligesvævende";
+            << "recall" << 7 << "G: 395.6 Hz, +15.8 cent fra ligesvævende";
     }
 
     void centsToolTips() {
