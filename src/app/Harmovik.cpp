@@ -95,6 +95,8 @@ std::optional<WindowCommandLine> ParseWindowCommandLine(int argc, char *argv[], 
 } // namespace
 
 int main(int argc, char *argv[]) {
+    if (harmovik::IsRenderCommand(argc, argv)) // before any Qt object: needs no display
+        return harmovik::RunRenderCommand(argc, argv, std::cout, std::cerr);
     int status = 0;
     const std::optional<WindowCommandLine> commandLine = ParseWindowCommandLine(argc, argv, status);
     if (!commandLine)
