@@ -26,9 +26,9 @@
 
 namespace {
 
-[[noreturn]] void Fail(const char* what, const std::string& text, char separator) {
-    std::fprintf(stderr, "property violated: %s\n  separator '%c', text (%zu bytes): '",
-                 what, separator, text.size());
+[[noreturn]] void Fail(const char *what, const std::string &text, char separator) {
+    std::fprintf(stderr, "property violated: %s\n  separator '%c', text (%zu bytes): '", what,
+                 separator, text.size());
     for (const char c : text) {
         const auto u = static_cast<unsigned char>(c);
         if (u >= 0x20 && u < 0x7f)
@@ -43,7 +43,7 @@ namespace {
 // Blanks (spaces only) around, an optional sign, digits with at most one
 // separator and at least one digit or the separator, an optional exponent
 // whose digits may be missing.
-const std::regex& AcceptedForm(char separator) {
+const std::regex &AcceptedForm(char separator) {
     static const std::regex point(R"( *[+-]?([0-9]+|[0-9]*\.[0-9]*)([eE][+-]?[0-9]*)? *)");
     static const std::regex comma(R"( *[+-]?([0-9]+|[0-9]*,[0-9]*)([eE][+-]?[0-9]*)? *)");
     return separator == ',' ? comma : point;
@@ -51,7 +51,7 @@ const std::regex& AcceptedForm(char separator) {
 
 // The value of a text of the accepted form, in tenths, as long double: the
 // text rewritten for strtold (point separator, exponent digits filled in).
-long double TenthsOf(const std::string& text, char separator) {
+long double TenthsOf(const std::string &text, char separator) {
     std::string normal;
     bool anyMantissaDigit = false;
     bool inExponent = false;
@@ -65,27 +65,27 @@ long double TenthsOf(const std::string& text, char separator) {
         normal += c == separator ? '.' : c;
     }
     if (!anyMantissaDigit)
-        return 0.0L;  // a lone separator
+        return 0.0L; // a lone separator
     if (inExponent && !(normal.back() >= '0' && normal.back() <= '9'))
-        normal += '0';  // an exponent without digits is 0
-    char* end = nullptr;
+        normal += '0'; // an exponent without digits is 0
+    char *end = nullptr;
     const long double value = std::strtold(normal.c_str(), &end);
     if (end != normal.c_str() + normal.size())
         Fail("strtold did not read the whole rewritten text", text, separator);
     return value * 10.0L;
 }
 
-constexpr long double kPositiveBoundary = 2147483647.5L;  // a tie here rounds up to 2^31
-constexpr long double kNegativeBoundary = 2147483648.5L;  // a tie here rounds to -2^31
+constexpr long double kPositiveBoundary = 2147483647.5L; // a tie here rounds up to 2^31
+constexpr long double kNegativeBoundary = 2147483648.5L; // a tie here rounds to -2^31
 constexpr long double kSlack = 1e-6L;
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
     if (size == 0)
         return 0;
     const char separator = (data[0] == ',' || (data[0] & 1) != 0) ? ',' : '.';
-    const std::string text(reinterpret_cast<const char*>(data + 1), size - 1);
+    const std::string text(reinterpret_cast<const char *>(data + 1), size - 1);
 
     bool accepted = false;
     bool outOfRange = false;
@@ -93,7 +93,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     try {
         value = harmovik::TextToTenths(text, separator);
         accepted = true;
-    } catch (const harmovik::ConversionError& e) {
+    } catch (const harmovik::ConversionError &e) {
         const std::string message = e.what();
         if (message == "Invalid floating point operation")
             outOfRange = true;
@@ -135,7 +135,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         harmovik::Tenths again = 0;
         try {
             again = harmovik::TextToTenths(shown, separator);
-        } catch (const harmovik::ConversionError&) {
+        } catch (const harmovik::ConversionError &) {
             Fail("the text form of an accepted value is rejected", text, separator);
         }
         if (again != value)

@@ -150,19 +150,24 @@ std::string BlankControls(std::string s) {
     return s;
 }
 
-// A value from the file as it appears in a message: in quotes, readable, and
-// cut short (at a character boundary) when it is long.
+// A value from the file as it appears in a message: in quotes, readable (a
+// control character shows as ?), and cut short at a character boundary when
+// it is long.
 std::string Quote(std::string_view value) {
     constexpr std::size_t kMaxShown = 40;
-    const std::string text = BlankControls(ToUtf8(value));
+    std::string text = ToUtf8(value);
+    for (char &c : text)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
+            c = '?';
     std::size_t cut = 0;
     while (cut < text.size() && cut < kMaxShown) {
         const std::size_t length = Utf8SequenceLength(text, cut);
         cut += length == 0 ? 1 : length;
     }
-    if (cut >= text.size())
-        return "'" + text + "'";
-    return "'" + text.substr(0, cut) + "...'";
+    std::string quoted = "'";
+    quoted.append(text, 0, cut);
+    quoted += cut < text.size() ? "...'" : "'";
+    return quoted;
 }
 
 std::string NumberText(double value) {
@@ -835,7 +840,11 @@ ScalaPair WriteScalaTuning(const MiddleOctave &middleOctave, std::string_view de
     for (std::size_t p = 1; p < middleOctave.size(); ++p) {
         const auto v = static_cast<std::uint64_t>(middleOctave[p]);
         const std::uint64_t g = std::gcd(v, c);
-        scale += " " + std::to_string(v / g) + "/" + std::to_string(c / g) + "\n";
+        scale += ' ';
+        scale += std::to_string(v / g);
+        scale += '/';
+        scale += std::to_string(c / g);
+        scale += '\n';
     }
     scale += " 2/1\n";
 

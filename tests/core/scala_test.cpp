@@ -1,5 +1,7 @@
 #include "core/scala.h"
 
+#include "core/tuning.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -319,7 +321,7 @@ TEST(ReadScalaRefuses, QuotesUnreadableBytesReadably) {
         ReadScalaTuning({"s.scl", std::string("x\n12\n\xE9t\x01\xff\n", 10)}, std::nullopt);
         FAIL() << "accepted";
     } catch (const ScalaError &e) {
-        EXPECT_EQ(e.reason(), "'\xC3\xA9t \xC3\xBF' is not a pitch: expected a ratio such as "
+        EXPECT_EQ(e.reason(), "'\xC3\xA9t?\xC3\xBF' is not a pitch: expected a ratio such as "
                               "5/4, a whole number such as 2, or cents such as 386.3");
     }
 }
@@ -418,6 +420,186 @@ TEST(CentsFromEqualTemperament, NothingWithoutPositiveFrequenciesOrForOtherPitch
     octave[9] = -4400;
     EXPECT_FALSE(CentsFromEqualTemperament(octave, 5));
     EXPECT_FALSE(CentsFromEqualTemperament(octave, 9));
+}
+
+// --- Files ------------------------------------------------------------------
+
+const std::filesystem::path kData =
+    std::filesystem::path(__FILE__).parent_path().parent_path() / "data" / "scala";
+
+ScalaText ReadFixture(const std::filesystem::path &path) {
+    std::ifstream in(path, std::ios::binary);
+    EXPECT_TRUE(in) << path;
+    return {path.filename().string(),
+            std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>())};
+}
+
+// What only files show: line ends, encodings, a missing last line end.
+TEST(ReadScalaFiles, EveryGoodFixtureGivesItsTableAndName) {
+    struct Expected {
+        const char *scale;
+        const char *mapping; // nullptr: none
+        MiddleOctave octave;
+        const char *name;
+    };
+    const MiddleOctave justOnC = {2616, 2790, 2943, 3139, 3270, 3488,
+                                  3679, 3924, 4186, 4360, 4709, 4905};
+    const Expected expected[] = {
+        {"dos-line-ends.scl", nullptr, kJustAt440, "Just intonation, DOS line ends"},
+        {"dos-line-ends.scl", "dos-line-ends.kbm", justOnC, "Just intonation, DOS line ends"},
+        {"latin1-description.scl", nullptr, kJustAt440,
+         "Renstemt skala fra K\xC3\xB8"
+         "benhavn, \xC3\xA6\xC3\xB8\xC3\xA5"},
+        {"no-final-newline.scl", nullptr, kEqualAt440, "no-final-newline"},
+        {"utf8-with-byte-order-mark.scl", nullptr, kJustAt440,
+         "Ren stemning \xE2\x80\x93 \xC3\xA6\xC3\xB8\xC3\xA5"},
+    };
+    std::vector<std::string> covered;
+    for (const Expected &e : expected) {
+        SCOPED_TRACE(e.scale);
+        std::optional<ScalaText> mapping;
+        if (e.mapping != nullptr) {
+            mapping = ReadFixture(kData / "good" / e.mapping);
+            covered.emplace_back(e.mapping);
+        }
+        const ScalaTuning tuning = ReadScalaTuning(ReadFixture(kData / "good" / e.scale), mapping);
+        EXPECT_EQ(tuning.middleOctave, e.octave);
+        EXPECT_EQ(tuning.name, e.name);
+        covered.emplace_back(e.scale);
+    }
+    for (const auto &entry : std::filesystem::directory_iterator(kData / "good"))
+        EXPECT_NE(std::find(covered.begin(), covered.end(), entry.path().filename().string()),
+                  covered.end())
+            << entry.path() << " has no expectation here";
+}
+
+// A scale is read alone, a mapping beside a good scale; every one is refused
+// with a message that starts with its own name.
+TEST(ReadScalaFiles, EveryBadFixtureIsRefused) {
+    const ScalaText goodScale = ReadFixture(kData / "good" / "dos-line-ends.scl");
+    int files = 0;
+    for (const auto &entry : std::filesystem::directory_iterator(kData / "bad")) {
+        const ScalaText bad = ReadFixture(entry.path());
+        SCOPED_TRACE(bad.fileName);
+        ++files;
+        try {
+            if (entry.path().extension() == ".kbm")
+                ReadScalaTuning(goodScale, bad);
+            else
+                ReadScalaTuning(bad, std::nullopt);
+            ADD_FAILURE() << "accepted";
+        } catch (const ScalaError &e) {
+            EXPECT_EQ(e.fileName(), bad.fileName);
+            EXPECT_EQ(std::string(e.what()).rfind(bad.fileName + ":", 0) == 0 ||
+                          std::string(e.what()).rfind(bad.fileName + ", line ", 0) == 0,
+                      true)
+                << e.what();
+        }
+    }
+    EXPECT_GT(files, 0);
+}
+
+// --- Writing ----------------------------------------------------------------
+
+ScalaTuning RoundTrip(const MiddleOctave &octave, const std::string &description) {
+    const ScalaPair pair = WriteScalaTuning(octave, description);
+    return ReadScalaTuning({"written.scl", pair.scale}, ScalaText{"written.kbm", pair.mapping});
+}
+
+MiddleOctave MiddleOf(const FreqTable &table) {
+    MiddleOctave octave{};
+    for (int p = 0; p < 12; ++p)
+        octave[static_cast<std::size_t>(p)] = table.at(p);
+    return octave;
+}
+
+TEST(WriteScalaTuning, EveryBuiltInTuningReadsBackExactly) {
+    TuningDisplay noWindow;
+    for (const int pitch : {440, 415}) {
+        FreqTable table;
+        LoadEqualTemperament(table, pitch, noWindow, '.');
+        EXPECT_EQ(RoundTrip(MiddleOf(table), kEqualTemperamentName).middleOctave, MiddleOf(table))
+            << pitch;
+        for (const Temperament t :
+             {Temperament::Just, Temperament::Pythagorean, Temperament::WellTempered}) {
+            LoadPreset(table, t, pitch, noWindow, '.');
+            const ScalaTuning back = RoundTrip(MiddleOf(table), TemperamentName(t));
+            EXPECT_EQ(back.middleOctave, MiddleOf(table)) << TemperamentName(t) << " " << pitch;
+            EXPECT_EQ(back.name, TemperamentName(t));
+        }
+    }
+}
+
+// Every positive 32-bit value is written and read back exactly, however
+// large the ratio's terms get.
+TEST(WriteScalaTuning, HandEditedTablesReadBackExactly) {
+    const MiddleOctave tables[] = {
+        {1, 7, 2147483647, 2, 3, 5, 11, 13, 17, 19, 23, 29},
+        {2147483647, 1, 2147483646, 7, 1073741824, 3, 2147483647, 9, 4400, 11, 12, 13},
+        {2147483646, 2147483647, 2147483645, 2147483643, 2147483629, 2147483587, 2147483579,
+         2147483563, 2147483549, 2147483543, 2147483497, 2147483489},
+        {4400, 4400, 4400, 4400, 4400, 4400, 4400, 4400, 4400, 4400, 4400, 4400},
+        {4939, 4662, 4400, 4153, 3920, 3700, 3492, 3296, 3111, 2937, 2772, 2616},
+        {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1},
+    };
+    for (const MiddleOctave &table : tables) {
+        const ScalaTuning back = RoundTrip(table, "Hand-edited");
+        EXPECT_EQ(back.middleOctave, table) << table[0] << " " << table[1];
+    }
+}
+
+TEST(WriteScalaTuning, WritesStandardRatiosAndALinearTwelveKeyMapping) {
+    const ScalaPair pair = WriteScalaTuning(kJustAt440, "Just");
+    EXPECT_EQ(pair.scale, "! Twelve notes as exact ratios to C; the keyboard mapping beside this "
+                          "file tunes C.\n"
+                          "Just\n 12\n!\n 16/15\n 9/8\n 6/5\n 5/4\n 4/3\n 232/165\n 3/2\n 8/5\n"
+                          " 5/3\n 9/5\n 15/8\n 2/1\n");
+    EXPECT_EQ(pair.mapping, "! Keys 60 to 71 play the twelve notes of the scale, key 60 (C) at "
+                            "264.0 Hz.\n"
+                            "! Map size\n12\n"
+                            "! First and last key retuned\n0\n127\n"
+                            "! Key that plays degree 0\n60\n"
+                            "! Key whose frequency is given, and that frequency in Hz\n60\n264.0\n"
+                            "! Degree of the formal octave\n12\n"
+                            "! Degrees of the twelve keys from the key of degree 0 on\n"
+                            "0\n1\n2\n3\n4\n5\n6\n7\n8\n9\n10\n11\n");
+}
+
+TEST(WriteScalaTuning, DescriptionBecomesOneLineThatReadsBackAsTheName) {
+    const struct {
+        const char *given;
+        const char *readBack;
+    } cases[] = {
+        {"Two\nlines\r\nhere", "Two lines  here"},
+        {"! not a comment", "! not a comment"},
+        {"Tr\xC3\xA6stende", "Tr\xC3\xA6stende"},
+        {"", "written"}, // the file's base name
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(RoundTrip(kJustAt440, c.given).name, c.readBack) << c.given;
+}
+
+TEST(WriteScalaTuning, RefusesZeroAndNegativeFrequenciesNamingTheNote) {
+    const struct {
+        int pitchClass;
+        Tenths value;
+        const char *message;
+    } cases[] = {
+        {0, 0, "C is 0 Hz: a Scala scale needs positive frequencies"},
+        {1, 0, "C#/Db is 0 Hz: a Scala scale needs positive frequencies"},
+        {11, -5, "H is -0.5 Hz: a Scala scale needs positive frequencies"},
+        {9, -2147483647 - 1, "A is -214748364.8 Hz: a Scala scale needs positive frequencies"},
+    };
+    for (const auto &c : cases) {
+        MiddleOctave octave = kJustAt440;
+        octave[static_cast<std::size_t>(c.pitchClass)] = c.value;
+        try {
+            WriteScalaTuning(octave, "x");
+            ADD_FAILURE() << c.message;
+        } catch (const std::invalid_argument &e) {
+            EXPECT_STREQ(e.what(), c.message);
+        }
+    }
 }
 
 } // namespace
