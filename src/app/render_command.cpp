@@ -4,6 +4,7 @@
 #include "core/file_io.h"
 #include "core/keys.h"
 #include "core/phrases.h"
+#include "core/scala.h"
 #include "core/wav.h"
 
 #include <algorithm>
@@ -11,6 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <iostream>
 #include <optional>
 #include <span>
@@ -185,9 +187,23 @@ int FindKey(const std::optional<std::string> &name) {
     throw UsageError("unknown key '" + *name + "': use " + Joined(KeyNames(), ", "));
 }
 
+ScalaText ReadScalaText(const std::string &path) {
+    return {std::filesystem::path(path).filename().string(),
+            ReadWholeFile(path, kMaxScalaFileSize)};
+}
+
 FreqTable FindTable(const RenderRequest &request) {
-    if (request.scale)
-        throw RenderFailure(*request.scale + ": Scala files cannot be read by this build");
+    if (request.scale) {
+        const ScalaText scale = ReadScalaText(*request.scale);
+        std::optional<ScalaText> mapping;
+        if (request.mapping)
+            mapping = ReadScalaText(*request.mapping);
+        try {
+            return TableFromMiddleOctave(ReadScalaTuning(scale, mapping).middleOctave);
+        } catch (const ScalaError &e) {
+            throw RenderFailure(e.what());
+        }
+    }
     const std::string name = request.tuning.value_or(std::string(kDefaultTuningName));
     if (auto table = BuiltinTuningTable(name))
         return *table;

@@ -45,4 +45,12 @@ std::optional<FreqTable> BuiltinTuningTable(std::string_view name) {
     return table;
 }
 
+FreqTable TableFromMiddleOctave(const std::array<Tenths, 12> &middleOctave) {
+    FreqTable table;
+    for (int p = 0; p < FreqTable::kPitchClasses; ++p)
+        table.set(p, middleOctave[static_cast<std::size_t>(p)]);
+    DeriveOctaves(table);
+    return table;
+}
+
 } // namespace harmovik

@@ -27,4 +27,8 @@ bool LoadBuiltinTuning(std::string_view name, FreqTable &table, TuningDisplay &d
 // an unknown name.
 std::optional<FreqTable> BuiltinTuningTable(std::string_view name);
 
+// The table a middle octave from elsewhere (a Scala file) gives, C to H, with
+// the outer octaves derived, as a load without a window leaves it.
+FreqTable TableFromMiddleOctave(const std::array<Tenths, 12> &middleOctave);
+
 } // namespace harmovik

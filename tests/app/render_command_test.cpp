@@ -4,6 +4,7 @@
 #include "core/builtin_tunings.h"
 #include "core/keys.h"
 #include "core/phrases.h"
+#include "core/scala.h"
 #include "core/wav.h"
 
 #include <gtest/gtest.h>
@@ -15,6 +16,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <random>
 #include <set>
 #include <string>
@@ -377,6 +379,77 @@ TEST_F(RenderCommandTest, AnExistingFileIsReplacedWhole) {
     EXPECT_TRUE(AsBytes(Slurp(work_ / "out.wav")) ==
                 CoreWav(TriadPhrase, {60, 1}, "equal-440", "C"));
     EXPECT_EQ(workFiles(), std::set<std::string>{"out.wav"});
+}
+
+// A five-limit just scale on C, and a mapping that keeps it on C but puts A
+// at 415 Hz.
+constexpr const char *kJustScala = "! five-limit.scl\n"
+                                   "Five-limit just intonation\n"
+                                   "12\n"
+                                   "16/15\n9/8\n6/5\n5/4\n4/3\n45/32\n3/2\n8/5\n5/3\n9/5\n"
+                                   "15/8\n2/1\n";
+constexpr const char *kLowMapping = "! a415.kbm\n0\n0\n127\n60\n69\n415.0\n0\n";
+
+Bytes CoreScalaWav(const std::optional<ScalaText> &mapping) {
+    const ScalaTuning tuning = ReadScalaTuning({"five-limit.scl", kJustScala}, mapping);
+    return WavFile(
+        RenderPhrase(TriadPhrase({60, 50}), TableFromMiddleOctave(tuning.middleOctave), 0));
+}
+
+TEST_F(RenderCommandTest, ScalaScaleWithAndWithoutAMapping) {
+    { std::ofstream(work_ / "five-limit.scl", std::ios::binary) << kJustScala; }
+    { std::ofstream(work_ / "a415.kbm", std::ios::binary) << kLowMapping; }
+
+    ProgramRun result =
+        run({"--render", "triad", "--scale", "five-limit.scl", "--output", "a.wav"});
+    EXPECT_EQ(result.status, 0) << result.err;
+    const Bytes plain = AsBytes(Slurp(work_ / "a.wav"));
+    EXPECT_TRUE(plain == CoreScalaWav(std::nullopt));
+
+    result =
+        run({"--render=triad", "--scale=five-limit.scl", "--mapping=a415.kbm", "--output=b.wav"});
+    EXPECT_EQ(result.status, 0) << result.err;
+    const Bytes mapped = AsBytes(Slurp(work_ / "b.wav"));
+    EXPECT_TRUE(mapped == CoreScalaWav(ScalaText{"a415.kbm", kLowMapping}));
+    EXPECT_FALSE(mapped == plain) << "the mapping retunes the scale";
+}
+
+TEST_F(RenderCommandTest, ScalaFilesThatCannotBeTakenGiveOneLineAndStatusOne) {
+    const std::string broken = "! broken.scl\nBroken\n12\n16/15\n9/8\n";
+    { std::ofstream(work_ / "broken.scl", std::ios::binary) << broken; }
+    { std::ofstream(work_ / "five-limit.scl", std::ios::binary) << kJustScala; }
+    {
+        std::ofstream(work_ / "big.scl", std::ios::binary)
+            << std::string(kMaxScalaFileSize + 1, '!');
+    }
+    std::string reader; // the reader's own words for the broken file
+    try {
+        ReadScalaTuning({"broken.scl", broken}, std::nullopt);
+    } catch (const ScalaError &e) {
+        reader = e.what();
+    }
+    ASSERT_EQ(reader.rfind("broken.scl", 0), 0u) << reader;
+
+    struct Case {
+        std::vector<std::string> args;
+        std::string message;
+    };
+    const std::vector<Case> cases = {
+        {{"--scale", "broken.scl"}, "harmovik: " + reader + "\n"},
+        {{"--scale", "missing.scl"}, "harmovik: missing.scl: No such file or directory\n"},
+        {{"--scale", "big.scl"}, "harmovik: big.scl: the file is larger than 1048576 bytes\n"},
+        {{"--scale", "five-limit.scl", "--mapping", "missing.kbm"},
+         "harmovik: missing.kbm: No such file or directory\n"},
+    };
+    for (const Case &c : cases) {
+        std::vector<std::string> args = {"--render", "cadence", "--output", "out.wav"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const ProgramRun result = run(args);
+        EXPECT_EQ(result.status, 1) << c.args[1];
+        EXPECT_EQ(result.err, c.message);
+        EXPECT_EQ(result.out, "");
+    }
+    EXPECT_EQ(workFiles(), (std::set<std::string>{"big.scl", "broken.scl", "five-limit.scl"}));
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // the built-in tunings by name.
 #include "core/builtin_tunings.h"
 #include "core/phrases.h"
+#include "core/scala.h"
 #include "core/wav.h"
 #include "support/recording_output.h"
 
@@ -20,7 +21,18 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
+// A five-limit just scale on C with A at 440 Hz, as a Scala file gives it.
+constexpr const char *kJustScala = "! five-limit.scl\n"
+                                   "Five-limit just intonation\n"
+                                   " 12\n"
+                                   "16/15\n9/8\n6/5\n5/4\n4/3\n45/32\n3/2\n8/5\n5/3\n9/5\n"
+                                   "15/8\n2/1\n";
+
+// A built-in tuning by its name, or the Scala scale above as "five-limit.scl".
 FreqTable Tuning(std::string_view name) {
+    if (name == "five-limit.scl")
+        return TableFromMiddleOctave(
+            ReadScalaTuning({"five-limit.scl", kJustScala}, std::nullopt).middleOctave);
     const auto table = BuiltinTuningTable(name);
     if (!table)
         throw std::invalid_argument("no built-in tuning " + std::string(name));
@@ -88,6 +100,7 @@ INSTANTIATE_TEST_SUITE_P(
         RenderCase{"CadenceLoudAndLong", CadencePhrase, {127, 100}, "equal-415", 6, 200098},
         RenderCase{"CadenceLengthZero", CadencePhrase, {60, 0}, "equal-440", 0, 0},
         RenderCase{"TriadVolumeZero", TriadPhrase, {0, 50}, "equal-440", 0, 27562},
+        RenderCase{"CadenceScalaScaleInBb", CadencePhrase, {60, 50}, "five-limit.scl", -2, 100045},
         RenderCase{"ScaleShortest", ScalePhrase, {60, 1}, "just-440", 3, 3 * 110 + 12 * 55}),
     [](const ::testing::TestParamInfo<RenderCase> &p) { return std::string(p.param.name); });
 
@@ -217,6 +230,19 @@ INSTANTIATE_TEST_SUITE_P(
         std::replace(name.begin(), name.end(), '-', '_');
         return name;
     });
+
+TEST(TableFromMiddleOctave, SetsTheMiddleOctaveAndDerivesTheOthers) {
+    const FreqTable table = Tuning("five-limit.scl");
+    // C = 440 * 3/5 Hz, E = C * 5/4, A = 440 Hz, H = C * 15/8.
+    EXPECT_EQ(table.at(0), 2640);
+    EXPECT_EQ(table.at(4), 3300);
+    EXPECT_EQ(table.at(9), 4400);
+    EXPECT_EQ(table.at(11), 4950);
+    EXPECT_EQ(table.at(12), 5280);
+    EXPECT_EQ(table.at(-12), 1320);
+    EXPECT_EQ(table.at(35), 19800);
+    EXPECT_EQ(table.at(-24), 660);
+}
 
 TEST(BuiltinTuning, OtherNamesLoadNothing) {
     for (const char *name : {"", "equal", "Equal-440", "equal-442", "just-440 ", "meantone-440"}) {
