@@ -119,15 +119,16 @@ QString windowState(const TForm1 &form) {
         boxes << box->text();
     parts << QStringLiteral("boxes ") + boxes.join(QLatin1Char(' '));
     parts << QStringLiteral("name ") + form.Label4->text();
-    auto store = [](const Values &values, const QString &name, bool used) {
-        QStringList text{QStringLiteral("store"), name,
-                         used ? QStringLiteral("used") : QStringLiteral("empty")};
-        for (Tenths t : values)
-            text << QString::number(t);
-        return text.join(QLatin1Char(' '));
+    // The stores as their controls show them; their values are checked by
+    // recalling them.
+    auto store = [](const QLineEdit *name, const QPushButton *save, const QPushButton *recall) {
+        return QStringLiteral("store %1%2, save %3, recall %4")
+            .arg(name->text(), name->isReadOnly() ? QStringLiteral(" (read-only)") : QString(),
+                 save->isEnabled() ? QStringLiteral("on") : QStringLiteral("off"),
+                 recall->isEnabled() ? QStringLiteral("on") : QStringLiteral("off"));
     };
-    parts << store(form.Store1, form.StoreName1, form.Store1Used);
-    parts << store(form.Store2, form.StoreName2, form.Store2Used);
+    parts << store(form.edtNavn1, form.btnGem1, form.btnIndsaet1);
+    parts << store(form.edtNavn2, form.btnGem2, form.btnIndsaet2);
     return parts.join(QLatin1Char('\n'));
 }
 
@@ -486,12 +487,17 @@ private slots:
         typeAndLeave(box(4), local(QStringLiteral("333.3")));
         form->edtNavn2->setText(QStringLiteral("Gemt"));
         click(form->btnGem2);
+        const Values stored = middleOctave(*form);
         const QString before = windowState(*form);
 
         const auto seen = closeNextMessageBox();
         QVERIFY(drop(form.get(), paths));
         verifyMessageNames(*seen, named);
         QCOMPARE(windowState(*form), before);
+        click(form->btnIndsaetLigesvaev);
+        click(form->btnIndsaet2);
+        QCOMPARE(toList(middleOctave(*form)), toList(stored));
+        QCOMPARE(form->Label4->text(), QStringLiteral("Gemt"));
 
         // The window goes on: the next good file is taken.
         QVERIFY(drop(form.get(), {fixture("just.scl")}));
