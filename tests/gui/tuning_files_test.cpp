@@ -773,14 +773,17 @@ private slots:
     }
 
     // ---- While a phrase sounds ----------------------------------------------
+    // Mouse and keys wait for the phrase's end (the window holds them back);
+    // a drop, or an entry's handler reached all the same, is refused then and
+    // not done later.
 
     void ignoredWhilePhrasePlays_data() {
         QTest::addColumn<QString>("request");
         QTest::newRow("drop") << "drop";
-        QTest::newRow("Ctrl+O") << "Ctrl+O";
-        QTest::newRow("Ctrl+S") << "Ctrl+S";
-        QTest::newRow("WAV entry") << "WAV";
-        QTest::newRow("context menu") << "menu";
+        QTest::newRow("open") << "actAabnScala";
+        QTest::newRow("save as Scala") << "actGemScala";
+        QTest::newRow("scale as WAV") << "actGemSkalaWav";
+        QTest::newRow("cadence as WAV") << "actGemKadenceWav";
     }
 
     void ignoredWhilePhrasePlays() {
@@ -789,35 +792,26 @@ private slots:
         copyInto(fixture("just.scl"), QStringLiteral("during.scl"));
         const QString before = windowState(*form);
         const QStringList filesBefore = QDir(folder->path()).entryList(QDir::Files);
-        QStringList menuSeen{QStringLiteral("not tried")};
         bool playingThen = false;
+        bool dropTaken = false;
         output->onClip = [&](int clip) {
             if (clip != 2)
                 return;
             playingThen = form->phrasePlaying();
-            // Delivered to the window as if it slipped past the held input.
             if (request == QLatin1String("drop"))
-                QVERIFY(!drop(form.get(), {dialogAnswer}));
-            else if (request == QLatin1String("Ctrl+O"))
-                QTest::keyClick(form.get(), Qt::Key_O, Qt::ControlModifier);
-            else if (request == QLatin1String("Ctrl+S"))
-                QTest::keyClick(form.get(), Qt::Key_S, Qt::ControlModifier);
-            else if (request == QLatin1String("WAV"))
-                form->actGemKadenceWav->trigger();
+                dropTaken = drop(form.get(), {dialogAnswer});
             else
-                menuSeen = contextMenu(form.get(), QPoint(460, 90));
+                form->findChild<QAction *>(request)->trigger();
             QCOMPARE(windowState(*form), before);
         };
         click(form->btnKadence);
         QVERIFY(playingThen);
+        QVERIFY(!dropTaken);
         QCOMPARE(output->clips.size(), std::size_t{16});
-        // Ignored, not kept for later: nothing happened after the phrase either.
         QCoreApplication::processEvents();
         QCOMPARE(dialogsAsked, 0);
         QCOMPARE(windowState(*form), before);
         QCOMPARE(QDir(folder->path()).entryList(QDir::Files), filesBefore);
-        if (request == QLatin1String("menu"))
-            QCOMPARE(menuSeen, QStringList{});
     }
 };
 
