@@ -38,6 +38,25 @@ void print(std::FILE *stream, const QString &text) {
     std::fflush(stream);
 }
 
+// The window toolkit's own options ("-platform offscreen", "-style fusion")
+// are left in the arguments for QApplication, which takes them; here they
+// are only let through.
+void addWindowToolkitOptions(QCommandLineParser &parser) {
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    for (const char *name :
+         {"platform", "platformpluginpath", "platformtheme", "plugin", "qwindowgeometry",
+          "qwindowicon", "qwindowtitle", "display", "geometry", "style", "stylesheet", "session"}) {
+        QCommandLineOption option(QLatin1String(name), QString(), QStringLiteral("value"));
+        option.setFlags(QCommandLineOption::HiddenFromHelp);
+        parser.addOption(option);
+    }
+    for (const char *name : {"reverse", "widgetcount", "nograb", "dograb", "sync"}) {
+        QCommandLineOption option{QString::fromLatin1(name)};
+        option.setFlags(QCommandLineOption::HiddenFromHelp);
+        parser.addOption(option);
+    }
+}
+
 // Reads the window's command line under a QCoreApplication, so that --help,
 // --version and a wrong argument are answered with no display. Nothing and
 // the exit status in `status` when the program is to end here.
@@ -50,6 +69,7 @@ std::optional<WindowCommandLine> ParseWindowCommandLine(int argc, char *argv[], 
         QStringLiteral("Hear and compare tunings of the twelve-tone scale."));
     const QCommandLineOption help = parser.addHelpOption();
     const QCommandLineOption version = parser.addVersionOption();
+    addWindowToolkitOptions(parser);
     parser.addPositionalArgument(
         QStringLiteral("scale"),
         QStringLiteral("A Scala scale (.scl) to open; a .kbm of the same name beside it is "

@@ -101,8 +101,9 @@ play_triad() {
   sleep 3.5
 }
 
-# just.scl with A at 440 Hz: C 264, E 330, G 396 Hz.
-start_program "$data/just.scl"
+# just.scl with A at 440 Hz: C 264, E 330, G 396 Hz. The window toolkit's
+# own options still reach it.
+start_program -platform xcb "$data/just.scl"
 play_triad
 "$probe" find "$runtime/recording.raw" 2640 3300 3960 2640 2500 60 ||
   fail "the triad at just.scl's frequencies did not come out of the sound server"
