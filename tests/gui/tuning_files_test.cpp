@@ -646,6 +646,20 @@ private slots:
         QCOMPARE(fileText(inFolder(QStringLiteral("mine.scl"))), oldScale);
     }
 
+    void saveStopsAtATextThatIsNoFrequency() {
+        // The box being edited fails its commit as leaving it would: emptied,
+        // the cursor back in it, and nothing asked or written.
+        typeInto(box(3), QStringLiteral("abc"));
+        dialogAnswer = inFolder(QStringLiteral("mine.scl"));
+        QTest::keyClick(box(3), Qt::Key_S, Qt::ControlModifier);
+        QCoreApplication::processEvents();
+        QCOMPARE(dialogsAsked, 0);
+        QCOMPARE(box(3)->text(), QString());
+        QVERIFY(box(3)->hasFocus());
+        QCOMPARE(form->FreqTab.at(3), 3111);
+        QVERIFY(QDir(folder->path()).entryList(QDir::Files).isEmpty());
+    }
+
     // ---- Cents -------------------------------------------------------------
 
     void centsToolTips_data() {
