@@ -15,14 +15,14 @@ const Voices kFourVoices = {3296, 2616, 1960, 654};
 constexpr std::int32_t kLongestMs = 5000;
 constexpr std::uint8_t kVolume = 60;
 
-void BM_BuildClip(benchmark::State& state) {
+void BM_BuildClip(benchmark::State &state) {
     for (auto _ : state)
         benchmark::DoNotOptimize(harmovik::BuildClip(kFourVoices, kLongestMs, kVolume));
     state.SetItemsProcessed(state.iterations() * harmovik::SampleCount(kLongestMs));
 }
 BENCHMARK(BM_BuildClip)->Unit(benchmark::kMillisecond);
 
-void BM_BuildClipStraightforward(benchmark::State& state) {
+void BM_BuildClipStraightforward(benchmark::State &state) {
     for (auto _ : state)
         benchmark::DoNotOptimize(
             harmovik::BuildClipStraightforward(kFourVoices, kLongestMs, kVolume));
@@ -31,7 +31,7 @@ void BM_BuildClipStraightforward(benchmark::State& state) {
 BENCHMARK(BM_BuildClipStraightforward)->Unit(benchmark::kMillisecond);
 
 // The floor of the formula as written: twelve sines a sample and nothing else.
-void BM_TwelveSinesPerSample(benchmark::State& state) {
+void BM_TwelveSinesPerSample(benchmark::State &state) {
     const auto samples = harmovik::SampleCount(kLongestMs);
     for (auto _ : state) {
         double sum = 0;
@@ -48,9 +48,10 @@ void BM_TwelveSinesPerSample(benchmark::State& state) {
 BENCHMARK(BM_TwelveSinesPerSample)->Unit(benchmark::kMillisecond);
 
 // A scale note: one frequency in all four voices.
-void BM_BuildClipUnison(benchmark::State& state) {
+void BM_BuildClipUnison(benchmark::State &state) {
     for (auto _ : state)
-        benchmark::DoNotOptimize(harmovik::BuildClip({4400, 4400, 4400, 4400}, kLongestMs, kVolume));
+        benchmark::DoNotOptimize(
+            harmovik::BuildClip({4400, 4400, 4400, 4400}, kLongestMs, kVolume));
     state.SetItemsProcessed(state.iterations() * harmovik::SampleCount(kLongestMs));
 }
 BENCHMARK(BM_BuildClipUnison)->Unit(benchmark::kMillisecond);

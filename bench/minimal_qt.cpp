@@ -3,7 +3,7 @@
 #include <QApplication>
 #include <QLabel>
 
-int main(int argc, char* argv[]) {
+int main(int argc, char *argv[]) {
     QApplication application(argc, argv);
     QLabel window(QStringLiteral("Harmovik"));
     window.setWindowTitle(QStringLiteral("minimal"));

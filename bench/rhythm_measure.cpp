@@ -11,12 +11,12 @@
 // For comparison it also plays the cadence with a stream of its own for each
 // chord (each chord opened, drained and closed).
 
-#include "core/phrases.h"
-#include "sound/private_sound_server.h"
 #include "audio/pulse_output.h"
+#include "core/phrases.h"
 #include "core/sound.h"
 #include "core/tuning.h"
 #include "core/wav.h"
+#include "sound/private_sound_server.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -38,27 +38,27 @@ double SamplesToMs(double samples) {
 struct Measurement {
     std::size_t clipsFound = 0;
     std::size_t clips = 0;
-    std::vector<std::size_t> gaps;      // samples between consecutive clips
-    std::size_t recordedSpan = 0;       // first clip's start to last clip's end
-    std::size_t clipSamples = 0;        // the clips' own samples, added up
-    bool endToEnd = false;              // silence, the clips with nothing between, silence
+    std::vector<std::size_t> gaps; // samples between consecutive clips
+    std::size_t recordedSpan = 0;  // first clip's start to last clip's end
+    std::size_t clipSamples = 0;   // the clips' own samples, added up
+    bool endToEnd = false;         // silence, the clips with nothing between, silence
 };
 
-Measurement Analyse(const Bytes& recording, const std::vector<Bytes>& clips) {
+Measurement Analyse(const Bytes &recording, const std::vector<Bytes> &clips) {
     Measurement m;
     std::size_t position = 0;
     std::size_t firstStart = 0;
     std::size_t lastEnd = 0;
     bool first = true;
     bool ok = true;
-    for (const Bytes& clip : clips) {
+    for (const Bytes &clip : clips) {
         if (clip.empty())
-            continue;  // a clip of no length leaves nothing to find
+            continue; // a clip of no length leaves nothing to find
         ++m.clips;
         m.clipSamples += clip.size();
         const auto begin = recording.begin() + static_cast<std::ptrdiff_t>(position);
-        const auto found = std::search(begin, recording.end(),
-                                       std::boyer_moore_horspool_searcher(clip.begin(), clip.end()));
+        const auto found = std::search(
+            begin, recording.end(), std::boyer_moore_horspool_searcher(clip.begin(), clip.end()));
         if (found == recording.end()) {
             ok = false;
             continue;
@@ -80,12 +80,14 @@ Measurement Analyse(const Bytes& recording, const std::vector<Bytes>& clips) {
     const auto silent = [](std::uint8_t b) { return b == soundtest::kMonitorSilence; };
     m.endToEnd = ok && m.clipsFound == m.clips &&
                  std::all_of(m.gaps.begin(), m.gaps.end(), [](std::size_t g) { return g == 0; }) &&
-                 std::all_of(recording.begin(), recording.begin() + static_cast<std::ptrdiff_t>(firstStart), silent) &&
-                 std::all_of(recording.begin() + static_cast<std::ptrdiff_t>(lastEnd), recording.end(), silent);
+                 std::all_of(recording.begin(),
+                             recording.begin() + static_cast<std::ptrdiff_t>(firstStart), silent) &&
+                 std::all_of(recording.begin() + static_cast<std::ptrdiff_t>(lastEnd),
+                             recording.end(), silent);
     return m;
 }
 
-void Report(const char* name, const Measurement& m, std::int64_t nominalMs) {
+void Report(const char *name, const Measurement &m, std::int64_t nominalMs) {
     std::printf("%s:\n", name);
     std::printf("  clips found in the recording: %zu of %zu\n", m.clipsFound, m.clips);
     if (m.clipsFound == 0)
@@ -94,8 +96,10 @@ void Report(const char* name, const Measurement& m, std::int64_t nominalMs) {
     std::sort(gaps.begin(), gaps.end());
     if (!gaps.empty()) {
         const std::size_t n = gaps.size();
-        const double median = n % 2 == 1 ? static_cast<double>(gaps[n / 2])
-                                         : (static_cast<double>(gaps[n / 2 - 1]) + static_cast<double>(gaps[n / 2])) / 2.0;
+        const double median =
+            n % 2 == 1
+                ? static_cast<double>(gaps[n / 2])
+                : (static_cast<double>(gaps[n / 2 - 1]) + static_cast<double>(gaps[n / 2])) / 2.0;
         const double largest = static_cast<double>(gaps.back());
         std::size_t withGap = 0;
         for (std::size_t g : gaps)
@@ -112,14 +116,14 @@ void Report(const char* name, const Measurement& m, std::int64_t nominalMs) {
 }
 
 struct Case {
-    const char* name;
+    const char *name;
     Phrase phrase;
     bool streamPerChord;
 };
 
 } // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char **argv) {
     int runs = 1;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--runs") == 0 && i + 1 < argc) {
@@ -140,7 +144,7 @@ int main(int argc, char** argv) {
     FreqTable table;
     TuningDisplay noWindow;
     LoadEqualTemperament(table, 440, noWindow, '.');
-    const PhraseSettings start;  // volume 60, length 50
+    const PhraseSettings start; // volume 60, length 50
     const std::vector<Case> cases = {
         {"cadence (one stream for the phrase)", CadencePhrase(start), false},
         {"scale (one stream for the phrase)", ScalePhrase(start), false},
@@ -152,10 +156,10 @@ int main(int argc, char** argv) {
     for (int run = 1; run <= runs; ++run) {
         if (runs > 1)
             std::printf("== run %d of %d ==\n", run, runs);
-        for (const Case& c : cases) {
+        for (const Case &c : cases) {
             std::vector<Bytes> clips;
             std::int64_t nominalMs = 0;
-            for (const Chord& chord : c.phrase) {
+            for (const Chord &chord : c.phrase) {
                 const std::vector<std::uint8_t> image = BuildClip(
                     ChordFrequencies(table, 0, chord.degrees), chord.durationMs, chord.volume);
                 const std::optional<WavImage> wav = ParseWavImage(image);
@@ -169,7 +173,7 @@ int main(int argc, char** argv) {
                 return 1;
             }
             if (c.streamPerChord) {
-                for (const Chord& chord : c.phrase)
+                for (const Chord &chord : c.phrase)
                     PlayChord(table, 0, chord.degrees, chord.durationMs, chord.volume, output);
             } else {
                 PlayPhrase(c.phrase, table, 0, output);

@@ -56,7 +56,7 @@ long PeakResidentKiB(pid_t pid) {
 }
 
 // Waits for the next top-level map, at most `timeout`; the window mapped.
-std::optional<Window> WaitForMap(Display* display, Clock::duration timeout) {
+std::optional<Window> WaitForMap(Display *display, Clock::duration timeout) {
     const auto deadline = Clock::now() + timeout;
     pollfd fd{ConnectionNumber(display), POLLIN, 0};
     while (true) {
@@ -66,8 +66,8 @@ std::optional<Window> WaitForMap(Display* display, Clock::duration timeout) {
             if (event.type == MapNotify && !event.xmap.override_redirect)
                 return event.xmap.window;
         }
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-            deadline - Clock::now());
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
         if (left.count() <= 0)
             return std::nullopt;
         if (poll(&fd, 1, static_cast<int>(left.count())) < 0 && errno != EINTR)
@@ -77,10 +77,10 @@ std::optional<Window> WaitForMap(Display* display, Clock::duration timeout) {
 
 // Waits until a pixel near the window's corner has been painted (is no
 // longer black), at most `timeout`.
-bool WaitForPaint(Display* display, Window window, Clock::duration timeout) {
+bool WaitForPaint(Display *display, Window window, Clock::duration timeout) {
     const auto deadline = Clock::now() + timeout;
     while (Clock::now() < deadline) {
-        XImage* image = XGetImage(display, window, 2, 2, 1, 1, AllPlanes, ZPixmap);
+        XImage *image = XGetImage(display, window, 2, 2, 1, 1, AllPlanes, ZPixmap);
         if (image != nullptr) {
             const unsigned long pixel = XGetPixel(image, 0, 0);
             XDestroyImage(image);
@@ -92,8 +92,8 @@ bool WaitForPaint(Display* display, Window window, Clock::duration timeout) {
     return false;
 }
 
-std::optional<Run> MeasureOnce(Display* display, const char* program) {
-    XSync(display, True);  // nothing old left in the queue
+std::optional<Run> MeasureOnce(Display *display, const char *program) {
+    XSync(display, True); // nothing old left in the queue
     const auto start = Clock::now();
     const pid_t pid = fork();
     if (pid < 0) {
@@ -101,7 +101,7 @@ std::optional<Run> MeasureOnce(Display* display, const char* program) {
         return std::nullopt;
     }
     if (pid == 0) {
-        execl(program, program, static_cast<char*>(nullptr));
+        execl(program, program, static_cast<char *>(nullptr));
         std::perror(program);
         _exit(127);
     }
@@ -123,8 +123,7 @@ std::optional<Run> MeasureOnce(Display* display, const char* program) {
     return run;
 }
 
-template <typename T>
-T Median(std::vector<T> values) {
+template <typename T> T Median(std::vector<T> values) {
     std::sort(values.begin(), values.end());
     const std::size_t n = values.size();
     return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
@@ -132,7 +131,7 @@ T Median(std::vector<T> values) {
 
 } // namespace
 
-int main(int argc, char* argv[]) {
+int main(int argc, char *argv[]) {
     if (argc < 3) {
         std::fprintf(stderr, "usage: %s RUNS PROGRAM...\n", argv[0]);
         return 2;
@@ -142,9 +141,9 @@ int main(int argc, char* argv[]) {
         std::fprintf(stderr, "RUNS must be at least 1\n");
         return 2;
     }
-    std::vector<const char*> programs(argv + 2, argv + argc);
+    std::vector<const char *> programs(argv + 2, argv + argc);
 
-    Display* display = XOpenDisplay(nullptr);
+    Display *display = XOpenDisplay(nullptr);
     if (display == nullptr) {
         std::fprintf(stderr, "cannot open the X display\n");
         return 1;
@@ -158,7 +157,7 @@ int main(int argc, char* argv[]) {
             if (!run)
                 return 1;
             if (round < 0)
-                continue;  // warm-up: caches filled, not counted
+                continue; // warm-up: caches filled, not counted
             std::printf("run %2d  %-40s mapped %8.1f ms  painted %8.1f ms  peak %6ld KiB\n",
                         round + 1, programs[p], run->milliseconds, run->paintedMilliseconds,
                         run->peakKiB);
@@ -166,13 +165,13 @@ int main(int argc, char* argv[]) {
         }
     }
 
-    std::printf("\n%-40s %10s %10s %10s %12s %12s\n", "program", "mapped ms", "min ms",
-                "max ms", "painted ms", "peak KiB");
+    std::printf("\n%-40s %10s %10s %10s %12s %12s\n", "program", "mapped ms", "min ms", "max ms",
+                "painted ms", "peak KiB");
     std::vector<double> medians, paintedMedians;
     for (std::size_t p = 0; p < programs.size(); ++p) {
         std::vector<double> times, paintTimes;
         std::vector<long> peaks;
-        for (const Run& r : results[p]) {
+        for (const Run &r : results[p]) {
             times.push_back(r.milliseconds);
             paintTimes.push_back(r.paintedMilliseconds);
             peaks.push_back(r.peakKiB);
@@ -185,9 +184,8 @@ int main(int argc, char* argv[]) {
                     Median(peaks));
     }
     for (std::size_t p = 0; p + 1 < programs.size(); ++p)
-        std::printf("start-up %s / %s: mapped %.2fx, painted %.2fx\n", programs[p],
-                    programs.back(), medians[p] / medians.back(),
-                    paintedMedians[p] / paintedMedians.back());
+        std::printf("start-up %s / %s: mapped %.2fx, painted %.2fx\n", programs[p], programs.back(),
+                    medians[p] / medians.back(), paintedMedians[p] / paintedMedians.back());
     XCloseDisplay(display);
     return 0;
 }

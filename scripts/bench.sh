@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the benchmarks with optimisation and prints their figures: clip
-# rendering speed, the rhythm of the phrases through a private sound server,
-# and start-up time and memory against a minimal Qt program.
+# rendering speed, the rhythm of the phrases and the time from the triad's
+# start to its first sample at a private sound server, and start-up time and
+# memory against a minimal Qt program.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
@@ -12,6 +13,9 @@ echo "== Clip rendering =="
 build/bench/bench/clip_benchmark --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
 echo "== Rhythm =="
 build/bench/bench/rhythm_measure --runs 3
-echo "== Rendering the cadence in every tuning and key to WAV files =="; HARMOVIK_BENCH_BUILT=1 HARMOVIK_BENCH_BUILD=build/bench bench/render.sh
+echo "== Latency =="
+build/bench/bench/latency_measure --runs 20
+echo "== Rendering the cadence in every tuning and key to WAV files =="
+HARMOVIK_BENCH_BUILT=1 HARMOVIK_BENCH_BUILD=build/bench bench/render.sh
 echo "== Start-up =="
 HARMOVIK_BENCH_BUILD=build/bench bench/startup.sh

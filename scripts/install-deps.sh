@@ -1,20 +1,47 @@
 #!/usr/bin/env bash
-# Installs the Debian 12 packages Harmovik is built, run and tested with,
-# leaving out those already there.
+# Installs the Debian 12 packages Harmovik needs, leaving out those already
+# there.
+#
+# Usage: scripts/install-deps.sh run    building and running the program
+#        scripts/install-deps.sh test   that, and everything the tests, the
+#                                       checks and the benchmarks use
+#                                       (the default)
+#
+# `run` leaves out the PulseAudio server: on a desktop that runs PipeWire, the
+# pulseaudio package would start a second sound server for every user. The
+# program needs only the client library, which libpulse-dev brings; the tests
+# start a private server of their own and so need the server package.
 set -euo pipefail
 
-packages=(
-  # build
+purpose=${1:-test}
+
+run_packages=(
   build-essential cmake pkg-config qt6-base-dev libpulse-dev
-  # tests and benchmarks
-  libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev
-  pulseaudio pulseaudio-utils
-  xvfb xauth xdotool x11-apps x11-utils imagemagick
-  locales fonts-liberation2
-  desktop-file-utils appstream dpkg-dev file valgrind librsvg2-bin libx11-dev
-  # fonts the window falls back to
-  fonts-dejavu-core
+  # the window's font
+  fonts-liberation2
 )
+test_packages=(
+  # unit tests, benchmarks, fuzzing
+  libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev
+  # a private sound server with a null sink, and reading back what it played
+  pulseaudio pulseaudio-utils sox
+  # the real window under a virtual X server, and screenshots of it
+  xvfb xauth xdotool x11-apps x11-utils imagemagick libx11-dev fonts-dejavu-core
+  # a comma-decimal locale for the number tests
+  locales
+  # the install tree and the Debian package
+  desktop-file-utils appstream dpkg-dev file lintian man-db groff-base
+  # the icons' check renders them again
+  librsvg2-bin
+  # formatting, memory checks, the Windows cross build
+  clang-format valgrind g++-mingw-w64-x86-64
+)
+
+case "$purpose" in
+  run) packages=("${run_packages[@]}") ;;
+  test) packages=("${run_packages[@]}" "${test_packages[@]}") ;;
+  *) echo "usage: $0 [run|test]" >&2; exit 2 ;;
+esac
 
 missing=()
 for p in "${packages[@]}"; do
@@ -30,6 +57,6 @@ if [ ${#missing[@]} -gt 0 ]; then
 fi
 
 # A comma-decimal locale for the number tests.
-if ! locale -a 2>/dev/null | grep -qi '^da_DK\.utf-\?8$'; then
+if [ "$purpose" = test ] && ! locale -a 2>/dev/null | grep -qi '^da_DK\.utf-\?8$'; then
   as_root localedef -i da_DK -f UTF-8 da_DK.UTF-8
 fi

@@ -4,7 +4,7 @@
 # Usage: scripts/screenshot.sh [program] [output.png]
 set -euo pipefail
 cd "$(dirname "$0")/.."
-program=${1:-build/src/app/harmovik}
+program=${1:-build/run/src/app/harmovik}
 out=${2:-docs/screenshot.png}
 [ -x "$program" ] || { echo "No program at $program: build it first" >&2; exit 1; }
 mkdir -p "$(dirname "$out")"

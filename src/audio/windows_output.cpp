@@ -10,12 +10,15 @@
 #define WIN32_LEAN_AND_MEAN
 #endif
 #include <windows.h>
+
+// After <windows.h>, whose types it uses; a block of its own so that sorting
+// the includes keeps the order.
 #include <mmsystem.h>
 
 namespace harmovik {
 
-void WindowsOutput::play(std::span<const std::uint8_t> wavImage) {
-    if (cancelled() || wavImage.empty())
+void WindowsOutput::playClip(std::span<const std::uint8_t> wavImage) {
+    if (wavImage.empty())
         return;
     sndPlaySoundA(reinterpret_cast<LPCSTR>(wavImage.data()), SND_MEMORY);
 }

@@ -20,11 +20,11 @@ public:
 // Writes `bytes` to a temporary file beside `path` and renames it over
 // `path`, so that `path` is either the old file or the whole new one. On any
 // failure the temporary file is removed and FileError thrown.
-void WriteFileReplacing(const std::filesystem::path& path, std::span<const std::uint8_t> bytes);
-void WriteFileReplacing(const std::filesystem::path& path, std::string_view text);
+void WriteFileReplacing(const std::filesystem::path &path, std::span<const std::uint8_t> bytes);
+void WriteFileReplacing(const std::filesystem::path &path, std::string_view text);
 
 // The whole file, or FileError; one larger than `maxSize` bytes is refused
 // with FileError before it is read.
-std::string ReadWholeFile(const std::filesystem::path& path, std::size_t maxSize);
+std::string ReadWholeFile(const std::filesystem::path &path, std::size_t maxSize);
 
 } // namespace harmovik

@@ -2,15 +2,15 @@
 
 #include <cmath>
 #include <cstdint>
-#include <string>
 #include <numbers>
 #include <stdexcept>
+#include <string>
 
 namespace harmovik {
 
 namespace {
 
-constexpr double kPhaseDivisor = SampleRate * 10.0;  // frequencies are in tenths
+constexpr double kPhaseDivisor = SampleRate * 10.0; // frequencies are in tenths
 
 // The phase of a voice at sample t, evaluated in the order the formula is
 // written: 2t, times pi, times the frequency, over 110250.
@@ -21,7 +21,7 @@ double Phase(Tenths frequency, std::uint32_t t) {
 // The byte of a waveform value already scaled by the volume.
 std::uint8_t LevelByte(double scaled) {
     // |waveform| <= 0.4604, so the scaled value stays within +-118 and fits an int.
-    const auto level = static_cast<int>(scaled);  // truncates toward zero
+    const auto level = static_cast<int>(scaled); // truncates toward zero
     return static_cast<std::uint8_t>((level + kRestingLevel) & 0xFF);
 }
 
@@ -29,12 +29,12 @@ std::uint8_t SampleByte(double waveform, std::uint8_t volume) {
     return LevelByte(waveform * volume);
 }
 
-void AppendLe(std::vector<std::uint8_t>& out, std::uint32_t value, int bytes) {
+void AppendLe(std::vector<std::uint8_t> &out, std::uint32_t value, int bytes) {
     for (int k = 0; k < bytes; ++k)
         out.push_back(static_cast<std::uint8_t>(value >> (8 * k)));
 }
 
-void AppendTag(std::vector<std::uint8_t>& out, const char (&tag)[5]) {
+void AppendTag(std::vector<std::uint8_t> &out, const char (&tag)[5]) {
     out.insert(out.end(), tag, tag + 4);
 }
 
@@ -46,8 +46,8 @@ std::vector<std::uint8_t> ClipHeader(std::uint32_t samples) {
     AppendLe(image, samples + 38, 4);
     AppendTag(image, "WAVE");
     AppendTag(image, "fmt ");
-    AppendLe(image, 18, 4);  // the format chunk carries an extra-size word
-    AppendLe(image, 1, 2);   // PCM
+    AppendLe(image, 18, 4); // the format chunk carries an extra-size word
+    AppendLe(image, 1, 2);  // PCM
     AppendLe(image, ChannelCount, 2);
     AppendLe(image, SampleRate, 4);
     AppendLe(image, kBlockAlign * SampleRate, 4);
@@ -85,15 +85,15 @@ Partials FromSine(double s) {
     return {s, s * (3.0 - 4.0 * s2), s * (5.0 + s2 * (16.0 * s2 - 20.0))};
 }
 
-bool FastPathApplies(const Voices& frequencies, std::uint32_t samples) {
+bool FastPathApplies(const Voices &frequencies, std::uint32_t samples) {
     for (Tenths f : frequencies)
         if (std::fabs(Phase(f, samples)) > kFastPhaseLimit)
             return false;
     return true;
 }
 
-void RenderFast(const Voices& f, std::uint32_t samples, std::uint8_t volume,
-                std::vector<std::uint8_t>& image) {
+void RenderFast(const Voices &f, std::uint32_t samples, std::uint8_t volume,
+                std::vector<std::uint8_t> &image) {
     // Voices that repeat another's frequency share its sines: the values are
     // bitwise the same, so the sums in voice order are unchanged.
     std::array<int, 4> source{};
@@ -121,12 +121,12 @@ void RenderFast(const Voices& f, std::uint32_t samples, std::uint8_t volume,
     }
 
     std::array<std::array<double, kBlock>, 4> sine{};
-    std::array<const double*, 4> voice{};
+    std::array<const double *, 4> voice{};
     for (std::size_t k = 0; k < 4; ++k)
         voice[k] = sine[static_cast<std::size_t>(source[k])].data();
 
     image.resize(kWavHeaderSize + samples);
-    std::uint8_t* out = image.data() + kWavHeaderSize;
+    std::uint8_t *out = image.data() + kWavHeaderSize;
     std::array<double, kBlock> scaled{};
     const double gain = volume;
     for (std::uint32_t start = 0; start < samples; start += kBlock) {
@@ -136,9 +136,9 @@ void RenderFast(const Voices& f, std::uint32_t samples, std::uint8_t volume,
                 continue;
             const double x0 = Phase(f[k], start);
             const double s0 = std::sin(x0), c0 = std::cos(x0);
-            const Rotation& r = rotations[k];
+            const Rotation &r = rotations[k];
             for (std::uint32_t j = 0; j < count; ++j)
-                sine[k][j] = s0 * r.cos[j] + c0 * r.sin[j];  // sin(x0 + xj)
+                sine[k][j] = s0 * r.cos[j] + c0 * r.sin[j]; // sin(x0 + xj)
         }
         for (std::uint32_t j = 0; j < count; ++j) {
             const Partials p0 = FromSine(voice[0][j]), p1 = FromSine(voice[1][j]),
@@ -190,7 +190,7 @@ std::uint32_t ClipSamples(std::int32_t durationMs) {
 
 } // namespace
 
-std::vector<std::uint8_t> BuildClipStraightforward(const Voices& f, std::int32_t durationMs,
+std::vector<std::uint8_t> BuildClipStraightforward(const Voices &f, std::int32_t durationMs,
                                                    std::uint8_t volume) {
     const std::uint32_t samples = ClipSamples(durationMs);
     std::vector<std::uint8_t> image = ClipHeader(samples);
@@ -201,12 +201,11 @@ std::vector<std::uint8_t> BuildClipStraightforward(const Voices& f, std::int32_t
     return image;
 }
 
-std::vector<std::uint8_t> BuildClip(const Voices& frequencies, std::int32_t durationMs,
+std::vector<std::uint8_t> BuildClip(const Voices &frequencies, std::int32_t durationMs,
                                     std::uint8_t volume) {
     const std::uint32_t samples = ClipSamples(durationMs);
-    const bool silent =
-        volume == 0 || (frequencies[0] == 0 && frequencies[1] == 0 && frequencies[2] == 0 &&
-                        frequencies[3] == 0);
+    const bool silent = volume == 0 || (frequencies[0] == 0 && frequencies[1] == 0 &&
+                                        frequencies[2] == 0 && frequencies[3] == 0);
     if (silent) {
         std::vector<std::uint8_t> image = ClipHeader(samples);
         image.resize(kWavHeaderSize + samples, kRestingLevel);
@@ -226,8 +225,8 @@ int DegreeToSemitone(int degree) {
         throw std::out_of_range("scale degree out of range: " + std::to_string(degree));
     static constexpr std::array<int, 7> kStep = {1, 3, 5, 6, 8, 10, 12};
     const int fromC = degree - 1;
-    const int octave = fromC >= 0 ? fromC / 7 : -((-fromC + 6) / 7);  // floor division
-    const int step = fromC - 7 * octave;                              // 0..6
+    const int octave = fromC >= 0 ? fromC / 7 : -((-fromC + 6) / 7); // floor division
+    const int step = fromC - 7 * octave;                             // 0..6
     return 12 * octave + kStep[static_cast<std::size_t>(step)];
 }
 
@@ -240,15 +239,15 @@ int DegreeToSlot(int degree, int keyOffset) {
     return static_cast<int>(slot);
 }
 
-Voices ChordFrequencies(const FreqTable& table, int keyOffset, const Degrees& degrees) {
+Voices ChordFrequencies(const FreqTable &table, int keyOffset, const Degrees &degrees) {
     Voices voices{};
     for (std::size_t k = 0; k < voices.size(); ++k)
         voices[k] = table.at(DegreeToSlot(degrees[k], keyOffset));
     return voices;
 }
 
-void PlayChord(const FreqTable& table, int keyOffset, const Degrees& degrees,
-               std::int32_t durationMs, std::uint8_t volume, AudioOutput& output) {
+void PlayChord(const FreqTable &table, int keyOffset, const Degrees &degrees,
+               std::int32_t durationMs, std::uint8_t volume, AudioOutput &output) {
     const std::vector<std::uint8_t> clip =
         BuildClip(ChordFrequencies(table, keyOffset, degrees), durationMs, volume);
     output.play(clip);

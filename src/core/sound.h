@@ -13,8 +13,8 @@ namespace harmovik {
 
 inline constexpr std::int32_t SampleRate = 11025;
 inline constexpr std::int32_t ChannelCount = 1;
-inline constexpr std::size_t kWavHeaderSize = 46;   // RIFF head, 18-byte fmt chunk, data head
-inline constexpr std::uint8_t kRestingLevel = 127;  // the byte of silence in every clip
+inline constexpr std::size_t kWavHeaderSize = 46;  // RIFF head, 18-byte fmt chunk, data head
+inline constexpr std::uint8_t kRestingLevel = 127; // the byte of silence in every clip
 
 using Voices = std::array<Tenths, 4>;
 
@@ -29,12 +29,12 @@ std::uint64_t SampleCount(std::int32_t durationMs);
 // The complete WAV image of four voices sounding for durationMs at `volume`.
 // Throws std::length_error for a length whose samples no WAV image can hold
 // (over 4 GiB, about 108 hours).
-std::vector<std::uint8_t> BuildClip(const Voices& frequencies, std::int32_t durationMs,
+std::vector<std::uint8_t> BuildClip(const Voices &frequencies, std::int32_t durationMs,
                                     std::uint8_t volume);
 
 // The same image computed sample by sample exactly as the formula reads: the
 // reference BuildClip must equal byte for byte.
-std::vector<std::uint8_t> BuildClipStraightforward(const Voices& frequencies,
+std::vector<std::uint8_t> BuildClipStraightforward(const Voices &frequencies,
                                                    std::int32_t durationMs, std::uint8_t volume);
 
 // Semitone number of a major-scale degree: 1 (C) -> 1, 8 -> 13, 0 -> 0 (the H
@@ -49,10 +49,10 @@ using Degrees = std::array<int, 4>;
 int DegreeToSlot(int degree, int keyOffset);
 
 // The four frequencies a chord of degrees sounds at.
-Voices ChordFrequencies(const FreqTable& table, int keyOffset, const Degrees& degrees);
+Voices ChordFrequencies(const FreqTable &table, int keyOffset, const Degrees &degrees);
 
 // Builds the chord's clip from the table as it is now and plays it.
-void PlayChord(const FreqTable& table, int keyOffset, const Degrees& degrees,
-               std::int32_t durationMs, std::uint8_t volume, AudioOutput& output);
+void PlayChord(const FreqTable &table, int keyOffset, const Degrees &degrees,
+               std::int32_t durationMs, std::uint8_t volume, AudioOutput &output);
 
 } // namespace harmovik

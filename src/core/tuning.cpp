@@ -18,7 +18,9 @@ void CheckSlot(int slot) {
                                 " is outside -24..35");
 }
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsDigit(char c) {
+    return c >= '0' && c <= '9';
+}
 
 // A separator that could be mistaken for part of the number falls back to
 // the point, so that the accepted form stays unambiguous.
@@ -33,7 +35,9 @@ char UsableSeparator(char separator) {
     throw ConversionError("'" + std::string(text) + "' is not a valid floating point value");
 }
 
-[[noreturn]] void ThrowOutOfRange() { throw ConversionError("Invalid floating point operation"); }
+[[noreturn]] void ThrowOutOfRange() {
+    throw ConversionError("Invalid floating point operation");
+}
 
 constexpr std::array<Tenths, 12> kJust = {2490, 2626, 2801, 2988, 3112, 3320,
                                           3502, 3735, 3891, 4154, 4427, 4669};
@@ -65,7 +69,7 @@ double RoundHalfEven(double x) {
     if (!std::isfinite(x))
         return x;
     const double below = std::floor(x);
-    const double fraction = x - below;  // exact: both share x's binary exponent range
+    const double fraction = x - below; // exact: both share x's binary exponent range
     if (fraction > 0.5 || (fraction == 0.5 && std::fmod(below, 2.0) != 0.0))
         return below + 1.0;
     return below;
@@ -144,7 +148,7 @@ Tenths TextToTenths(std::string_view text, char decimalSeparator) {
         return 0;
     const std::size_t lastNonZero = digits.find_last_not_of('0');
     const std::int64_t scale = exponent + 1 - static_cast<std::int64_t>(fractionDigits) +
-                         static_cast<std::int64_t>(digits.size() - 1 - lastNonZero);
+                               static_cast<std::int64_t>(digits.size() - 1 - lastNonZero);
     const std::string significant = digits.substr(firstNonZero, lastNonZero - firstNonZero + 1);
     const auto length = static_cast<std::int64_t>(significant.size());
 
@@ -180,7 +184,7 @@ Tenths TextToTenths(std::string_view text, char decimalSeparator) {
     return static_cast<Tenths>(negative ? -signedMagnitude : signedMagnitude);
 }
 
-void DeriveOctaves(FreqTable& table) {
+void DeriveOctaves(FreqTable &table) {
     for (int p = 0; p < FreqTable::kPitchClasses; ++p) {
         const Tenths v = table.at(p);
         // Doubling and quadrupling wrap in 32 bits, as the table's integers do.
@@ -192,13 +196,13 @@ void DeriveOctaves(FreqTable& table) {
     }
 }
 
-void LoadEqualTemperament(FreqTable& table, int pitchA, TuningDisplay& display,
+void LoadEqualTemperament(FreqTable &table, int pitchA, TuningDisplay &display,
                           char decimalSeparator) {
     CheckPitch(pitchA);
     for (int i = 1; i <= 12; ++i) {
         const int slot = i - 1;
-        auto value = static_cast<Tenths>(
-            RoundHalfEven(std::pow(2.0, (i - 10) / 12.0) * pitchA * 10));
+        auto value =
+            static_cast<Tenths>(RoundHalfEven(std::pow(2.0, (i - 10) / 12.0) * pitchA * 10));
         if (slot == kSlotOfA)
             value = pitchA * 10;
         if (display.hasBoxes()) {
@@ -213,7 +217,7 @@ void LoadEqualTemperament(FreqTable& table, int pitchA, TuningDisplay& display,
     display.setTuningName(kEqualTemperamentName);
 }
 
-const std::array<Tenths, 12>& ReferenceTable(Temperament temperament) {
+const std::array<Tenths, 12> &ReferenceTable(Temperament temperament) {
     switch (temperament) {
     case Temperament::Just:
         return kJust;
@@ -225,7 +229,7 @@ const std::array<Tenths, 12>& ReferenceTable(Temperament temperament) {
     throw std::invalid_argument("unknown temperament");
 }
 
-const char* TemperamentName(Temperament temperament) {
+const char *TemperamentName(Temperament temperament) {
     switch (temperament) {
     case Temperament::Just:
         return "Ren stemning";
@@ -237,14 +241,14 @@ const char* TemperamentName(Temperament temperament) {
     throw std::invalid_argument("unknown temperament");
 }
 
-void LoadPreset(FreqTable& table, Temperament temperament, int pitchA, TuningDisplay& display,
+void LoadPreset(FreqTable &table, Temperament temperament, int pitchA, TuningDisplay &display,
                 char decimalSeparator) {
     CheckPitch(pitchA);
-    const auto& reference = ReferenceTable(temperament);
+    const auto &reference = ReferenceTable(temperament);
     const double factor = (pitchA * 10) / static_cast<double>(reference[kSlotOfA]);
     for (int p = 0; p < FreqTable::kPitchClasses; ++p)
-        table.set(p, static_cast<Tenths>(
-                         RoundHalfEven(reference[static_cast<std::size_t>(p)] * factor)));
+        table.set(
+            p, static_cast<Tenths>(RoundHalfEven(reference[static_cast<std::size_t>(p)] * factor)));
     DeriveOctaves(table);
     display.setTuningName(TemperamentName(temperament));
     for (int p = 0; p < FreqTable::kPitchClasses; ++p)

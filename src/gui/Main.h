@@ -36,10 +36,10 @@ public:
     static constexpr int kClientWidth = 701;
     static constexpr int kClientHeight = 493;
 
-    explicit TForm1(harmovik::AudioOutput& output, QWidget* parent = nullptr);
+    explicit TForm1(harmovik::AudioOutput &output, QWidget *parent = nullptr);
     ~TForm1() override;
-    TForm1(const TForm1&) = delete;
-    TForm1& operator=(const TForm1&) = delete;
+    TForm1(const TForm1 &) = delete;
+    TForm1 &operator=(const TForm1 &) = delete;
 
     // The icon that stands for the program on the desktop and in the task
     // bar, and the window's own, different icon.
@@ -53,9 +53,9 @@ public:
 
     // TuningDisplay: what a tuning load writes to the window.
     bool hasBoxes() const override { return true; }
-    void setBoxText(int pitchClass, const std::string& text) override;
+    void setBoxText(int pitchClass, const std::string &text) override;
     std::string boxText(int pitchClass) const override;
-    void setTuningName(const std::string& name) override;
+    void setTuningName(const std::string &name) override;
 
     // Handlers, named after their control and event.
     void FormCreate();
@@ -98,62 +98,62 @@ public:
     void btnlagerClick();
 
     // Controls.
-    QLabel* Label1 = nullptr;
-    QLabel* Label2 = nullptr;
-    QLabel* VolumeLbl = nullptr;
-    QLabel* DurationLbl = nullptr;
-    QLabel* Label4 = nullptr;
-    QLabel* Label5 = nullptr;
-    QLabel* Label6 = nullptr;
-    QLabel* Label7 = nullptr;
-    QLabel* Label8 = nullptr;
-    QLabel* Label9 = nullptr;
-    QLabel* Label10 = nullptr;
-    QLabel* Label11 = nullptr;
-    QLabel* Label3 = nullptr;
-    QScrollBar* ScrollBar1 = nullptr;
-    QScrollBar* ScrollBar2 = nullptr;
-    QScrollBar* scbTrans = nullptr;
-    QLineEdit* edt1 = nullptr;
-    QLineEdit* edt2 = nullptr;
-    QLineEdit* edt3 = nullptr;
-    QLineEdit* edt4 = nullptr;
-    QLineEdit* edt5 = nullptr;
-    QLineEdit* edt6 = nullptr;
-    QLineEdit* edt7 = nullptr;
-    QLineEdit* edt8 = nullptr;
-    QLineEdit* edt9 = nullptr;
-    QLineEdit* edt10 = nullptr;
-    QLineEdit* edt11 = nullptr;
-    QLineEdit* edt12 = nullptr;
-    QGroupBox* GroupBox2 = nullptr;
-    QPushButton* btnVohltemp440 = nullptr;
-    QPushButton* btnPyt440 = nullptr;
-    QPushButton* btnRen440 = nullptr;
-    QPushButton* btnIndsaetLigesvaev = nullptr;
-    QGroupBox* GroupBox3 = nullptr;
-    QPushButton* btnVohltemp415 = nullptr;
-    QPushButton* btnPyt415 = nullptr;
-    QPushButton* btnRen415 = nullptr;
-    QPushButton* btnLigesvaev415 = nullptr;
-    QGroupBox* GroupBox1 = nullptr;
-    QPushButton* btnSingleSkala = nullptr;
-    QPushButton* btnTreklang = nullptr;
-    QPushButton* btnKadence = nullptr;
-    QPushButton* btnGem1 = nullptr;
-    QPushButton* btnIndsaet1 = nullptr;
-    QLineEdit* edtNavn1 = nullptr;
-    QPushButton* btnRyd1 = nullptr;
-    QPushButton* btnGem2 = nullptr;
-    QPushButton* btnIndsaet2 = nullptr;
-    QLineEdit* edtNavn2 = nullptr;
-    QPushButton* btnRyd2 = nullptr;
-    QLineEdit* edtGrundt = nullptr;
+    QLabel *Label1 = nullptr;
+    QLabel *Label2 = nullptr;
+    QLabel *VolumeLbl = nullptr;
+    QLabel *DurationLbl = nullptr;
+    QLabel *Label4 = nullptr;
+    QLabel *Label5 = nullptr;
+    QLabel *Label6 = nullptr;
+    QLabel *Label7 = nullptr;
+    QLabel *Label8 = nullptr;
+    QLabel *Label9 = nullptr;
+    QLabel *Label10 = nullptr;
+    QLabel *Label11 = nullptr;
+    QLabel *Label3 = nullptr;
+    QScrollBar *ScrollBar1 = nullptr;
+    QScrollBar *ScrollBar2 = nullptr;
+    QScrollBar *scbTrans = nullptr;
+    QLineEdit *edt1 = nullptr;
+    QLineEdit *edt2 = nullptr;
+    QLineEdit *edt3 = nullptr;
+    QLineEdit *edt4 = nullptr;
+    QLineEdit *edt5 = nullptr;
+    QLineEdit *edt6 = nullptr;
+    QLineEdit *edt7 = nullptr;
+    QLineEdit *edt8 = nullptr;
+    QLineEdit *edt9 = nullptr;
+    QLineEdit *edt10 = nullptr;
+    QLineEdit *edt11 = nullptr;
+    QLineEdit *edt12 = nullptr;
+    QGroupBox *GroupBox2 = nullptr;
+    QPushButton *btnVohltemp440 = nullptr;
+    QPushButton *btnPyt440 = nullptr;
+    QPushButton *btnRen440 = nullptr;
+    QPushButton *btnIndsaetLigesvaev = nullptr;
+    QGroupBox *GroupBox3 = nullptr;
+    QPushButton *btnVohltemp415 = nullptr;
+    QPushButton *btnPyt415 = nullptr;
+    QPushButton *btnRen415 = nullptr;
+    QPushButton *btnLigesvaev415 = nullptr;
+    QGroupBox *GroupBox1 = nullptr;
+    QPushButton *btnSingleSkala = nullptr;
+    QPushButton *btnTreklang = nullptr;
+    QPushButton *btnKadence = nullptr;
+    QPushButton *btnGem1 = nullptr;
+    QPushButton *btnIndsaet1 = nullptr;
+    QLineEdit *edtNavn1 = nullptr;
+    QPushButton *btnRyd1 = nullptr;
+    QPushButton *btnGem2 = nullptr;
+    QPushButton *btnIndsaet2 = nullptr;
+    QLineEdit *edtNavn2 = nullptr;
+    QPushButton *btnRyd2 = nullptr;
+    QLineEdit *edtGrundt = nullptr;
 
     // State for the length of the run.
     harmovik::FreqTable FreqTab;
     int KeyOffset = 0;
-    std::array<QLineEdit*, 12> FreqBoxes{};
+    std::array<QLineEdit *, 12> FreqBoxes{};
     std::array<harmovik::Tenths, 12> Store1{};
     std::array<harmovik::Tenths, 12> Store2{};
     QString StoreName1;
@@ -162,9 +162,9 @@ public:
     bool Store2Used = false;
 
 protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-    void changeEvent(QEvent* event) override;
-    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void changeEvent(QEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
 
 private:
     void createControls();
@@ -174,32 +174,31 @@ private:
 
     // Runs a handler and shows whatever it throws in the error report, so
     // that no exception reaches the event dispatch.
-    template <class Handler>
-    void guarded(Handler&& handler);
-    void reportError(const std::exception& error);
+    template <class Handler> void guarded(Handler &&handler);
+    void reportError(const std::exception &error);
 
     void commitBox(int pitchClass);
-    void refocusLater(QLineEdit* box);
-    void play(const harmovik::Phrase& phrase);
+    void refocusLater(QLineEdit *box);
+    void play(const harmovik::Phrase &phrase);
     void wakeHeldInput();
     harmovik::PhraseSettings phraseSettings() const;
     void loadPreset(harmovik::Temperament temperament, int pitchA);
     void loadEqual(int pitchA);
     void readDecimalSeparator();
-    void setCaption(QLabel* label, const QString& text);
+    void setCaption(QLabel *label, const QString &text);
 
-    void saveStore(std::array<harmovik::Tenths, 12>& store, QString& name, bool& used,
-                   const QLineEdit* nameBox);
-    void recallStore(const std::array<harmovik::Tenths, 12>& store, const QString& name);
-    void clearStore(bool& used, QLineEdit* nameBox, const QString& defaultName);
-    void showStoreState(bool used, QPushButton* save, QPushButton* recall, QLineEdit* nameBox);
+    void saveStore(std::array<harmovik::Tenths, 12> &store, QString &name, bool &used,
+                   const QLineEdit *nameBox);
+    void recallStore(const std::array<harmovik::Tenths, 12> &store, const QString &name);
+    void clearStore(bool &used, QLineEdit *nameBox, const QString &defaultName);
+    void showStoreState(bool used, QPushButton *save, QPushButton *recall, QLineEdit *nameBox);
 
-    harmovik::AudioOutput& Output;
+    harmovik::AudioOutput &Output;
     char DecimalSeparator = '.';
     bool Playing = false;
     bool CloseAfterPhrase = false;
     std::bitset<12> CommitsAfterPhrase;
-    QLineEdit* RefocusPending = nullptr;
+    QLineEdit *RefocusPending = nullptr;
 
     // ---- Scala files, WAV files, the context menu, drops and the cents tool
     // tips (TuningFiles.cpp) ----

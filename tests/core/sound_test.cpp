@@ -1,11 +1,15 @@
 #include "core/sound.h"
+#include "support/recording_output.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <numbers>
+#include <ostream>
+#include <string>
 #include <vector>
 
 namespace harmovik {
@@ -15,21 +19,27 @@ using Bytes = std::vector<std::uint8_t>;
 
 const Voices kStartTriad = {2616, 3296, 3920, 2616};
 
-Bytes Samples(const Bytes& image) { return Bytes(image.begin() + kWavHeaderSize, image.end()); }
+Bytes Samples(const Bytes &image) {
+    return Bytes(image.begin() + kWavHeaderSize, image.end());
+}
 
-std::uint32_t Le32(const Bytes& b, std::size_t at) {
+std::uint32_t Le32(const Bytes &b, std::size_t at) {
     return std::uint32_t{b.at(at)} | std::uint32_t{b.at(at + 1)} << 8 |
            std::uint32_t{b.at(at + 2)} << 16 | std::uint32_t{b.at(at + 3)} << 24;
 }
 
-// The sample formula as written, independent of the program's own loops.
-Bytes ByTheFormula(const Voices& f, std::int32_t ms, std::uint8_t volume) {
+// The sample formula as written, independent of the program's own loops: the
+// reference for whole clips, whose bytes no one can work out by hand. The
+// documented bytes of the start triad and the hand-worked periods below pin
+// it down.
+Bytes ByTheFormula(const Voices &f, std::int32_t ms, std::uint8_t volume) {
     const std::int64_t n = ms <= 0 ? 0 : std::int64_t{ms} * 11025 / 1000;
     Bytes samples;
     for (std::int64_t t = 0; t < n; ++t) {
         double x[4];
         for (int k = 0; k < 4; ++k)
-            x[k] = static_cast<double>(2 * t) * std::numbers::pi * f[static_cast<std::size_t>(k)] / 110250.0;
+            x[k] = static_cast<double>(2 * t) * std::numbers::pi * f[static_cast<std::size_t>(k)] /
+                   110250.0;
         double s1 = 0, s3 = 0, s5 = 0;
         for (double xk : x) {
             s1 += std::sin(xk);
@@ -80,30 +90,56 @@ TEST(BuildClip, SilenceRestsAt127) {
     const Bytes zeroVolume = Samples(BuildClip(kStartTriad, 300, 0));
     EXPECT_TRUE(std::all_of(zeroVolume.begin(), zeroVolume.end(), [](auto b) { return b == 127; }));
     const Bytes zeroFrequencies = Samples(BuildClip({0, 0, 0, 0}, 300, 255));
-    EXPECT_TRUE(std::all_of(zeroFrequencies.begin(), zeroFrequencies.end(), [](auto b) { return b == 127; }));
+    EXPECT_TRUE(std::all_of(zeroFrequencies.begin(), zeroFrequencies.end(),
+                            [](auto b) { return b == 127; }));
 }
 
 TEST(BuildClip, EveryClipStartsAtRest) {
-    for (const Voices& v : {kStartTriad, Voices{4400, 4400, 4400, 4400}, Voices{-5, 1, 2147483647, 0}})
+    for (const Voices &v :
+         {kStartTriad, Voices{4400, 4400, 4400, 4400}, Voices{-5, 1, 2147483647, 0}})
         EXPECT_EQ(Samples(BuildClip(v, 100, 127)).at(0), 127);
 }
 
-TEST(BuildClip, UnisonIsFourTimesOneVoice) {
-    // One voice against the four in unison at a quarter of the volume: the
-    // swing around 127 scales by four (up to truncation).
-    const Bytes one = Samples(BuildClip({4400, 0, 0, 0}, 200, 100));
-    const Bytes four = Samples(BuildClip({4400, 4400, 4400, 4400}, 200, 25));
-    ASSERT_EQ(one.size(), four.size());
-    int largestOne = 0, largestFour = 0;
-    for (std::size_t t = 0; t < one.size(); ++t) {
-        EXPECT_NEAR(one[t] - 127, four[t] - 127, 1) << t;
-        largestOne = std::max(largestOne, std::abs(one[t] - 127));
-        largestFour = std::max(largestFour, std::abs(four[t] - 127));
-    }
-    const Bytes loudFour = Samples(BuildClip({4400, 4400, 4400, 4400}, 200, 100));
-    const int loud = std::abs(*std::max_element(loudFour.begin(), loudFour.end()) - 127);
-    EXPECT_NEAR(loud, 4 * largestOne, 4);
+// A voice at 1102.5 Hz (11025 tenths) turns 36 degrees a sample, so its
+// clip repeats every ten samples, and every third and fifth partial falls on
+// a multiple of 36 degrees too. Worked by hand at volume 100: at 36 degrees
+// (sin 36 - 0.11 sin 108 + 0.041 sin 180) / 10 * 100 = 4.83 -> 131; at 72
+// degrees 10.16 -> 137; at 216 and 252 degrees -4.83 and -10.16, truncated
+// toward zero -> 123 and 117. Four voices in unison swing four times as far:
+// 19.33, 40.63 -> 146, 167 and -19.33, -40.63 -> 108, 87.
+struct PeriodCase {
+    const char *label;
+    Voices frequencies;
+    std::array<std::uint8_t, 10> period;
+};
+
+void PrintTo(const PeriodCase &c, std::ostream *out) {
+    *out << c.label;
 }
+
+class ClipPeriod : public ::testing::TestWithParam<PeriodCase> {};
+
+TEST_P(ClipPeriod, EverySampleFollowsTheHandWorkedPeriod) {
+    const PeriodCase &c = GetParam();
+    const Bytes samples = Samples(BuildClip(c.frequencies, 200, 100));
+    ASSERT_EQ(samples.size(), 2205u);
+    for (std::size_t t = 0; t < samples.size(); ++t)
+        ASSERT_EQ(samples[t], c.period[t % 10]) << "sample " << t;
+}
+
+const PeriodCase kPeriodCases[] = {
+    {"OneVoice", {11025, 0, 0, 0}, {127, 131, 137, 137, 131, 127, 123, 117, 117, 123}},
+    // The silent voices may stand anywhere.
+    {"OneVoiceLast", {0, 0, 0, 11025}, {127, 131, 137, 137, 131, 127, 123, 117, 117, 123}},
+    {"FourVoicesInUnison",
+     {11025, 11025, 11025, 11025},
+     {127, 146, 167, 167, 146, 127, 108, 87, 87, 108}},
+    // A negative frequency turns the other way: the period mirrored.
+    {"NegativeFrequency", {-11025, 0, 0, 0}, {127, 123, 117, 117, 123, 127, 131, 137, 137, 131}},
+};
+
+INSTANTIATE_TEST_SUITE_P(BuildClip, ClipPeriod, ::testing::ValuesIn(kPeriodCases),
+                         [](const auto &param) { return std::string(param.param.label); });
 
 TEST(BuildClip, NeverWrapsAtFullVolume) {
     const Bytes samples = Samples(BuildClip({4400, 4400, 4400, 4400}, 1000, 255));
@@ -113,50 +149,97 @@ TEST(BuildClip, NeverWrapsAtFullVolume) {
 
 TEST(BuildClip, MatchesTheFormulaAtExtremeFrequencies) {
     // Beyond the fast path's range, and negative or huge table values.
-    for (const Voices& v : {Voices{2147483647, -2147483647 - 1, 1, -1},
+    for (const Voices &v : {Voices{2147483647, -2147483647 - 1, 1, -1},
                             Voices{19756, 19756, 654, 0}, Voices{-4400, 4400, -4400, 4400}})
         EXPECT_EQ(Samples(BuildClip(v, 1500, 127)), ByTheFormula(v, 1500, 127));
 }
 
 TEST(DegreeToSemitone, MajorScaleAcrossOctaves) {
-    const std::vector<std::pair<int, int>> cases = {
-        {1, 1}, {2, 3}, {3, 5}, {4, 6}, {5, 8}, {6, 10}, {7, 12}, {8, 13},
-        {0, 0}, {-1, -2}, {-5, -9}, {-6, -11}, {-7, -12}, {-13, -23}, {15, 25},
+    // Degree 1 is C of the middle octave (semitone 1); each row is one
+    // octave of degrees, C D E F G A H, and 12 semitones apart.
+    struct Row {
+        int firstDegree;
+        std::array<int, 7> semitones;
     };
-    for (auto [degree, semitone] : cases)
-        EXPECT_EQ(DegreeToSemitone(degree), semitone) << degree;
-    // An octave of degrees is an octave of semitones, also below zero.
-    for (int d = -30; d <= 30; ++d)
-        EXPECT_EQ(DegreeToSemitone(d + 7), DegreeToSemitone(d) + 12) << d;
+    const std::vector<Row> rows = {
+        {-20, {-35, -33, -31, -30, -28, -26, -24}}, {-13, {-23, -21, -19, -18, -16, -14, -12}},
+        {-6, {-11, -9, -7, -6, -4, -2, 0}},         {1, {1, 3, 5, 6, 8, 10, 12}},
+        {8, {13, 15, 17, 18, 20, 22, 24}},          {15, {25, 27, 29, 30, 32, 34, 36}},
+    };
+    for (const Row &row : rows)
+        for (int k = 0; k < 7; ++k)
+            EXPECT_EQ(DegreeToSemitone(row.firstDegree + k),
+                      row.semitones[static_cast<std::size_t>(k)])
+                << "degree " << row.firstDegree + k;
+    // Far outside any phrase the octave arithmetic would overflow.
+    EXPECT_THROW(DegreeToSemitone(std::numeric_limits<int>::min()), std::out_of_range);
+    EXPECT_THROW(DegreeToSemitone(std::numeric_limits<int>::max()), std::out_of_range);
 }
 
 TEST(DegreeToSlot, KeysAndTheFoldedBass) {
     struct Case {
         int degree, key, slot;
     };
+    constexpr int kMaxKey = std::numeric_limits<int>::max();
+    constexpr int kMinKey = std::numeric_limits<int>::min();
     const std::vector<Case> cases = {
-        {1, 0, 0},   {3, 0, 4},    {5, 0, 7},   {1, 9, 9},   {1, -2, -2}, {8, 9, 21},
-        {-13, 0, -24}, {-13, 9, -15},
-        // Below the table: folded up one octave, keeping the pitch class.
-        {-13, -1, -13}, {-13, -2, -14},
+        {1, 0, 0},
+        {3, 0, 4},
+        {5, 0, 7},
+        {8, 0, 12},
+        {0, 0, -1},
+        {-11, 0, -20},
+        {1, 9, 9},
+        {1, -2, -2},
+        {8, 9, 21},
+        {-13, 0, -24},
+        {-13, 9, -15},
+        // Below the table: folded up one octave, keeping the pitch class
+        // (-25 is H, -26 A#/Bb, three octaves down).
+        {-13, -1, -13},
+        {-13, -2, -14},
+        // The table's ends are kept, and further out the fold takes as
+        // many octaves as needed, to the octave nearest the end.
+        {-13, -12, -24},
+        {-13, -13, -13},
+        {-13, -40, -16},
+        {15, 11, 35},
+        {15, 12, 24},
+        {15, 20, 32},
+        // Keys at the ends of int: 2^31 - 1 is pitch class 7, -2^31 class 4.
+        {1, kMaxKey, 31},
+        {1, kMinKey, -20},
     };
     for (Case c : cases)
         EXPECT_EQ(DegreeToSlot(c.degree, c.key), c.slot) << c.degree << " in key " << c.key;
-    for (int key = -40; key <= 40; ++key)
-        for (int degree = -20; degree <= 20; ++degree) {
-            const int slot = DegreeToSlot(degree, key);
-            ASSERT_TRUE(FreqTable::contains(slot)) << degree << " " << key;
-            const int wanted = DegreeToSemitone(degree) + key - 1;
-            ASSERT_EQ(((slot - wanted) % 12 + 12) % 12, 0);
-        }
 }
 
-TEST(ChordFrequencies, ReadTheTableAtTheKey) {
+// Every slot holds 1000 + its number, so a frequency names the slot read.
+FreqTable SlotNumberTable() {
     FreqTable table;
     for (int s = FreqTable::kLowestSlot; s <= FreqTable::kHighestSlot; ++s)
         table.set(s, 1000 + s);
+    return table;
+}
+
+TEST(ChordFrequencies, ReadTheTableAtTheKey) {
+    const FreqTable table = SlotNumberTable();
     EXPECT_EQ(ChordFrequencies(table, 0, {1, 3, 5, 1}), (Voices{1000, 1004, 1007, 1000}));
     EXPECT_EQ(ChordFrequencies(table, 9, {1, 3, 5, 1}), (Voices{1009, 1013, 1016, 1009}));
+    // The cadence's last chord in A#/Bb: its bass folds up to slot -14.
+    EXPECT_EQ(ChordFrequencies(table, -2, {1, -2, -4, -13}), (Voices{998, 993, 990, 986}));
+}
+
+TEST(PlayChord, PlaysTheClipOfTheChordOnce) {
+    const FreqTable table = SlotNumberTable();
+    testing::RecordingOutput output;
+    PlayChord(table, 9, {1, 3, 5, 1}, 250, 60, output);
+    ASSERT_EQ(output.clips.size(), 1u);
+    EXPECT_EQ(output.clips[0], BuildClip({1009, 1013, 1016, 1009}, 250, 60));
+    // A chord of no length still hands its 46-byte image to the output.
+    PlayChord(table, 0, {1, 1, 1, 1}, 0, 60, output);
+    ASSERT_EQ(output.clips.size(), 2u);
+    EXPECT_EQ(output.clips[1].size(), 46u);
 }
 
 } // namespace

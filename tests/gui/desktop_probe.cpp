@@ -21,7 +21,7 @@
 
 namespace {
 
-int Find(char** argv) {
+int Find(char **argv) {
     std::ifstream in(argv[0], std::ios::binary);
     if (!in) {
         std::fprintf(stderr, "cannot read %s\n", argv[0]);
@@ -46,8 +46,8 @@ int Find(char** argv) {
     return 0;
 }
 
-int Close(const char* windowId) {
-    Display* display = XOpenDisplay(nullptr);
+int Close(const char *windowId) {
+    Display *display = XOpenDisplay(nullptr);
     if (display == nullptr) {
         std::fprintf(stderr, "cannot open the X display\n");
         return 2;
@@ -68,7 +68,7 @@ int Close(const char* windowId) {
 
 } // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char **argv) {
     const std::string command = argc > 1 ? argv[1] : "";
     if (command == "find" && argc == 9)
         return Find(argv + 2);

@@ -1,10 +1,10 @@
 // The window driven as a user drives it, on Qt's offscreen platform: start-up
 // state, tunings, frequency boxes, transposition, stores and phrases.
-#include "gui/Main.h"
-#include "support/recording_output.h"
 #include "audio/pulse_output.h"
 #include "core/sound.h"
 #include "core/tuning.h"
+#include "gui/Main.h"
+#include "support/recording_output.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -63,14 +63,14 @@ QString boxTextOf(Tenths v) {
 const std::array<Tenths, 12> kEqual440 = {2616, 2772, 2937, 3111, 3296, 3492,
                                           3700, 3920, 4153, 4400, 4662, 4939};
 
-std::array<Tenths, 12> middleOctave(const TForm1& form) {
+std::array<Tenths, 12> middleOctave(const TForm1 &form) {
     std::array<Tenths, 12> values{};
     for (int p = 0; p < 12; ++p)
         values[static_cast<std::size_t>(p)] = form.FreqTab.at(p);
     return values;
 }
 
-QList<int> toList(const std::array<Tenths, 12>& values) {
+QList<int> toList(const std::array<Tenths, 12> &values) {
     return QList<int>(values.begin(), values.end());
 }
 
@@ -88,25 +88,33 @@ ExpectedPhrase scale(int p1, int p2) {
 ExpectedPhrase cadence(int p1, int p2, std::int32_t ms14, int accent) {
     auto one = [](int s) { return std::array<int, 4>{s, s, s, s}; };
     return {
-        {one(-12), 10 * p2, p1},          {one(-10), 5 * p2, p1},
-        {one(-8), 5 * p2, p1},            {one(-7), 5 * p2, p1},
-        {one(-5), 5 * p2, p1},            {one(-3), 5 * p2, p1},
-        {one(-1), 5 * p2, accent},        {one(0), 10 * p2, p1},
-        {one(0), 10 * p2, 0},             {{4, 0, -5, -24}, 15 * p2, p1},
-        {{4, -1, -5, -20}, 15 * p2, p1},  {{2, -3, -7, -19}, 15 * p2, p1},
-        {{0, -3, -8, -15}, 15 * p2, p1},  {{0, -3, -7, -19}, ms14, p1},
-        {{-1, -5, -10, -17}, 16 * p2, p1}, {{0, -5, -8, -24}, 30 * p2, p1},
+        {one(-12), 10 * p2, p1},
+        {one(-10), 5 * p2, p1},
+        {one(-8), 5 * p2, p1},
+        {one(-7), 5 * p2, p1},
+        {one(-5), 5 * p2, p1},
+        {one(-3), 5 * p2, p1},
+        {one(-1), 5 * p2, accent},
+        {one(0), 10 * p2, p1},
+        {one(0), 10 * p2, 0},
+        {{4, 0, -5, -24}, 15 * p2, p1},
+        {{4, -1, -5, -20}, 15 * p2, p1},
+        {{2, -3, -7, -19}, 15 * p2, p1},
+        {{0, -3, -8, -15}, 15 * p2, p1},
+        {{0, -3, -7, -19}, ms14, p1},
+        {{-1, -5, -10, -17}, 16 * p2, p1},
+        {{0, -5, -8, -24}, 30 * p2, p1},
     };
 }
 
 // Runs `inspect` on the next modal message box and closes it with OK.
-void onNextMessageBox(std::function<void(QMessageBox*)> inspect) {
+void onNextMessageBox(std::function<void(QMessageBox *)> inspect) {
     auto poll = std::make_shared<std::function<void()>>();
     *poll = [inspect, poll] {
-        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+        if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
             inspect(box);
             box->button(QMessageBox::Ok) ? box->button(QMessageBox::Ok)->click() : box->reject();
-            *poll = nullptr;  // break the cycle
+            *poll = nullptr; // break the cycle
             return;
         }
         QTimer::singleShot(10, qApp, *poll);
@@ -125,16 +133,16 @@ private:
     std::unique_ptr<RecordingOutput> output;
     std::unique_ptr<TForm1> form;
 
-    QLineEdit* box(int p) const { return form->FreqBoxes[static_cast<std::size_t>(p)]; }
+    QLineEdit *box(int p) const { return form->FreqBoxes[static_cast<std::size_t>(p)]; }
 
     // Types into a box, over what it holds, and leaves it with the tab key.
-    void typeAndLeave(QLineEdit* edit, const QString& text) {
+    void typeAndLeave(QLineEdit *edit, const QString &text) {
         edit->setFocus(Qt::MouseFocusReason);
         QVERIFY(edit->hasFocus());
         edit->selectAll();
         QTest::keyClick(edit, Qt::Key_Backspace);
         if (text.contains(QLatin1Char('\t')))
-            edit->insert(text);  // a tab key would leave the box
+            edit->insert(text); // a tab key would leave the box
         else
             QTest::keyClicks(edit, text);
         QCOMPARE(edit->text(), text);
@@ -142,7 +150,7 @@ private:
         QCoreApplication::processEvents();
     }
 
-    void verifyClip(std::size_t index, const std::array<int, 4>& slotList, std::int32_t ms,
+    void verifyClip(std::size_t index, const std::array<int, 4> &slotList, std::int32_t ms,
                     int volume) {
         QVERIFY(index < output->clips.size());
         harmovik::Voices voices{};
@@ -202,7 +210,7 @@ private slots:
         QVERIFY(!form->btnIndsaet2->isEnabled());
         QVERIFY(form->btnRyd1->isEnabled());
         QVERIFY(form->btnRyd2->isEnabled());
-        for (QLineEdit* name : {form->edtNavn1, form->edtNavn2}) {
+        for (QLineEdit *name : {form->edtNavn1, form->edtNavn2}) {
             QVERIFY(!name->isReadOnly());
             QVERIFY(name->isVisible());
             QCOMPARE(name->palette().color(QPalette::Base),
@@ -231,7 +239,7 @@ private slots:
         QCOMPARE(form->Label4->font().pixelSize(), 19);
         QCOMPARE(form->edtGrundt->font().pixelSize(), 24);
         QCOMPARE(form->Label4->palette().color(QPalette::WindowText), QColor(0, 0, 0x80));
-        for (QLineEdit* black : {form->edt2, form->edt4, form->edt7, form->edt9}) {
+        for (QLineEdit *black : {form->edt2, form->edt4, form->edt7, form->edt9}) {
             QCOMPARE(black->palette().color(QPalette::Base), QColor(Qt::black));
             QCOMPARE(black->palette().color(QPalette::Text), QColor(Qt::white));
         }
@@ -239,15 +247,15 @@ private slots:
                  QApplication::palette().color(QPalette::Base));
 
         // Every caption fits its control in the font the window really got.
-        for (QPushButton* button : form->findChildren<QPushButton*>()) {
+        for (QPushButton *button : form->findChildren<QPushButton *>()) {
             const int needed = button->fontMetrics().horizontalAdvance(button->text());
             QVERIFY2(needed + 6 <= button->width(), qPrintable(button->objectName()));
         }
-        for (QLineEdit* edit : form->findChildren<QLineEdit*>()) {
+        for (QLineEdit *edit : form->findChildren<QLineEdit *>()) {
             const int needed = edit->fontMetrics().horizontalAdvance(edit->text());
             QVERIFY2(needed + 6 <= edit->width(), qPrintable(edit->objectName()));
         }
-        for (QLabel* label : form->findChildren<QLabel*>())
+        for (QLabel *label : form->findChildren<QLabel *>())
             QVERIFY2(label->fontMetrics().horizontalAdvance(label->text()) <= label->width(),
                      qPrintable(label->objectName()));
     }
@@ -256,38 +264,52 @@ private slots:
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("parentName");
         QTest::addColumn<QRect>("windowRect");
-        QTest::newRow("ScrollBar1") << "ScrollBar1" << "Form1" << QRect(16, 30, 150, 16);
-        QTest::newRow("scbTrans") << "scbTrans" << "Form1" << QRect(536, 312, 17, 121);
-        QTest::newRow("edt1") << "edt1" << "Form1" << QRect(24, 160, 33, 21);
-        QTest::newRow("edt12") << "edt12" << "Form1" << QRect(464, 160, 33, 21);
-        QTest::newRow("GroupBox2") << "GroupBox2" << "Form1" << QRect(40, 208, 201, 145);
-        QTest::newRow("btnVohltemp440") << "btnVohltemp440" << "GroupBox2" << QRect(56, 248, 97, 17);
-        QTest::newRow("btnPyt440") << "btnPyt440" << "GroupBox2" << QRect(56, 272, 97, 17);
-        QTest::newRow("btnRen440") << "btnRen440" << "Form1" << QRect(56, 296, 97, 17);
-        QTest::newRow("btnVohltemp415") << "btnVohltemp415" << "GroupBox3" << QRect(264, 248, 97, 17);
-        QTest::newRow("btnLigesvaev415") << "btnLigesvaev415" << "Form1" << QRect(264, 320, 97, 17);
-        QTest::newRow("btnKadence") << "btnKadence" << "GroupBox1" << QRect(560, 128, 75, 25);
-        QTest::newRow("btnIndsaet2") << "btnIndsaet2" << "Form1" << QRect(136, 416, 105, 25);
-        QTest::newRow("edtNavn1") << "edtNavn1" << "Form1" << QRect(256, 376, 81, 21);
-        QTest::newRow("edtGrundt") << "edtGrundt" << "Form1" << QRect(584, 352, 81, 37);
+        QTest::newRow("ScrollBar1") << "ScrollBar1"
+                                    << "Form1" << QRect(16, 30, 150, 16);
+        QTest::newRow("scbTrans") << "scbTrans"
+                                  << "Form1" << QRect(536, 312, 17, 121);
+        QTest::newRow("edt1") << "edt1"
+                              << "Form1" << QRect(24, 160, 33, 21);
+        QTest::newRow("edt12") << "edt12"
+                               << "Form1" << QRect(464, 160, 33, 21);
+        QTest::newRow("GroupBox2") << "GroupBox2"
+                                   << "Form1" << QRect(40, 208, 201, 145);
+        QTest::newRow("btnVohltemp440") << "btnVohltemp440"
+                                        << "GroupBox2" << QRect(56, 248, 97, 17);
+        QTest::newRow("btnPyt440") << "btnPyt440"
+                                   << "GroupBox2" << QRect(56, 272, 97, 17);
+        QTest::newRow("btnRen440") << "btnRen440"
+                                   << "Form1" << QRect(56, 296, 97, 17);
+        QTest::newRow("btnVohltemp415") << "btnVohltemp415"
+                                        << "GroupBox3" << QRect(264, 248, 97, 17);
+        QTest::newRow("btnLigesvaev415") << "btnLigesvaev415"
+                                         << "Form1" << QRect(264, 320, 97, 17);
+        QTest::newRow("btnKadence") << "btnKadence"
+                                    << "GroupBox1" << QRect(560, 128, 75, 25);
+        QTest::newRow("btnIndsaet2") << "btnIndsaet2"
+                                     << "Form1" << QRect(136, 416, 105, 25);
+        QTest::newRow("edtNavn1") << "edtNavn1"
+                                  << "Form1" << QRect(256, 376, 81, 21);
+        QTest::newRow("edtGrundt") << "edtGrundt"
+                                   << "Form1" << QRect(584, 352, 81, 37);
     }
 
     void geometry() {
         QFETCH(QString, name);
         QFETCH(QString, parentName);
         QFETCH(QRect, windowRect);
-        auto* widget = form->findChild<QWidget*>(name);
+        auto *widget = form->findChild<QWidget *>(name);
         QVERIFY(widget);
         QCOMPARE(widget->parentWidget()->objectName(), parentName);
         QCOMPARE(QRect(widget->mapTo(form.get(), QPoint(0, 0)), widget->size()), windowRect);
         QVERIFY(widget->isVisible());
         // Nothing covers the control: its middle belongs to it.
-        QWidget* hit = form->childAt(windowRect.center());
+        QWidget *hit = form->childAt(windowRect.center());
         QVERIFY(hit == widget || widget->isAncestorOf(hit));
     }
 
     void labelsKeepTheirCorner() {
-        const std::array<std::pair<QLabel*, QPoint>, 6> labels = {{
+        const std::array<std::pair<QLabel *, QPoint>, 6> labels = {{
             {form->Label1, {18, 14}},
             {form->VolumeLbl, {184, 31}},
             {form->DurationLbl, {184, 94}},
@@ -295,7 +317,7 @@ private slots:
             {form->Label11, {480, 136}},
             {form->Label3, {560, 320}},
         }};
-        for (const auto& [label, corner] : labels)
+        for (const auto &[label, corner] : labels)
             QCOMPARE(label->pos(), corner);
         form->btnVohltemp440->click();
         QCOMPARE(form->Label4->pos(), QPoint(280, 64));
@@ -303,13 +325,40 @@ private slots:
     }
 
     void tabOrder() {
-        const QStringList expected = {
-            "ScrollBar1", "ScrollBar2", "edt1", "edt2", "edt3", "edt4", "edt5", "edt6", "edt7",
-            "edt8", "edt10", "edt9", "edt11", "edt12", "btnGem1", "btnGem2", "edtNavn1",
-            "edtNavn2", "btnRyd1", "btnRyd2", "scbTrans", "edtGrundt", "btnSingleSkala",
-            "btnKadence", "btnTreklang", "btnIndsaetLigesvaev", "btnRen415", "btnPyt440",
-            "btnVohltemp440", "btnVohltemp415", "btnRen440", "btnPyt415", "btnLigesvaev415",
-            "ScrollBar1"};  // the recall buttons are disabled at start
+        const QStringList expected = {"ScrollBar1",
+                                      "ScrollBar2",
+                                      "edt1",
+                                      "edt2",
+                                      "edt3",
+                                      "edt4",
+                                      "edt5",
+                                      "edt6",
+                                      "edt7",
+                                      "edt8",
+                                      "edt10",
+                                      "edt9",
+                                      "edt11",
+                                      "edt12",
+                                      "btnGem1",
+                                      "btnGem2",
+                                      "edtNavn1",
+                                      "edtNavn2",
+                                      "btnRyd1",
+                                      "btnRyd2",
+                                      "scbTrans",
+                                      "edtGrundt",
+                                      "btnSingleSkala",
+                                      "btnKadence",
+                                      "btnTreklang",
+                                      "btnIndsaetLigesvaev",
+                                      "btnRen415",
+                                      "btnPyt440",
+                                      "btnVohltemp440",
+                                      "btnVohltemp415",
+                                      "btnRen440",
+                                      "btnPyt415",
+                                      "btnLigesvaev415",
+                                      "ScrollBar1"}; // the recall buttons are disabled at start
         form->ScrollBar1->setFocus(Qt::TabFocusReason);
         QStringList visited = {QApplication::focusWidget()->objectName()};
         for (int i = 1; i < expected.size(); ++i) {
@@ -330,19 +379,26 @@ private slots:
         const QString pyth = QStringLiteral("Pytagoræisk stemning");
         const QString well = QStringLiteral("\"Wohltemperiert\" stemning");
         QTest::newRow("equal 440") << "btnIndsaetLigesvaev" << equal << toList(kEqual440);
-        QTest::newRow("equal 415") << "btnLigesvaev415" << equal
+        QTest::newRow("equal 415")
+            << "btnLigesvaev415" << equal
             << QList<int>{2468, 2614, 2770, 2934, 3109, 3294, 3490, 3697, 3917, 4150, 4397, 4658};
         QTest::newRow("just 440") << "btnRen440" << just
-            << QList<int>{2637, 2782, 2967, 3165, 3296, 3517, 3709, 3956, 4121, 4400, 4689, 4945};
+                                  << QList<int>{2637, 2782, 2967, 3165, 3296, 3517,
+                                                3709, 3956, 4121, 4400, 4689, 4945};
         QTest::newRow("just 415") << "btnRen415" << just
-            << QList<int>{2488, 2623, 2798, 2985, 3109, 3317, 3499, 3731, 3887, 4150, 4423, 4665};
-        QTest::newRow("pythagorean 440") << "btnPyt440" << pyth
+                                  << QList<int>{2488, 2623, 2798, 2985, 3109, 3317,
+                                                3499, 3731, 3887, 4150, 4423, 4665};
+        QTest::newRow("pythagorean 440")
+            << "btnPyt440" << pyth
             << QList<int>{2607, 2784, 2933, 3090, 3299, 3480, 3712, 3911, 4177, 4400, 4636, 4950};
-        QTest::newRow("pythagorean 415") << "btnPyt415" << pyth
+        QTest::newRow("pythagorean 415")
+            << "btnPyt415" << pyth
             << QList<int>{2459, 2626, 2766, 2914, 3112, 3282, 3501, 3689, 3940, 4150, 4372, 4669};
-        QTest::newRow("well-tempered 440") << "btnVohltemp440" << well
+        QTest::newRow("well-tempered 440")
+            << "btnVohltemp440" << well
             << QList<int>{2622, 2770, 2941, 3117, 3294, 3499, 3694, 3931, 4155, 4400, 4668, 4932};
-        QTest::newRow("well-tempered 415") << "btnVohltemp415" << well
+        QTest::newRow("well-tempered 415")
+            << "btnVohltemp415" << well
             << QList<int>{2473, 2613, 2774, 2939, 3107, 3300, 3484, 3708, 3919, 4150, 4403, 4651};
     }
 
@@ -353,7 +409,7 @@ private slots:
         // A hand edit first: nothing of it may survive the load.
         typeAndLeave(form->edt5, QStringLiteral("123"));
         QCOMPARE(form->FreqTab.at(4), 1230);
-        auto* b = form->findChild<QPushButton*>(button);
+        auto *b = form->findChild<QPushButton *>(button);
         QVERIFY(b);
         QTest::mouseClick(b, Qt::LeftButton);
         QCOMPARE(form->Label4->text(), tuningName);
@@ -372,7 +428,7 @@ private slots:
 
     void commitBox_data() {
         QTest::addColumn<int>("pitch");
-        QTest::addColumn<QString>("typed");  // '.' is the locale's separator, '~' the other one
+        QTest::addColumn<QString>("typed"); // '.' is the locale's separator, '~' the other one
         QTest::addColumn<bool>("accepted");
         QTest::addColumn<int>("slotValue");
         QTest::addColumn<QString>("shown");
@@ -404,12 +460,13 @@ private slots:
         const QChar other = expectedSeparator() == '.' ? QLatin1Char(',') : QLatin1Char('.');
         typed = local(typed);
         typed.replace(QLatin1Char('~'), other);
-        QLineEdit* edit = box(pitch);
+        QLineEdit *edit = box(pitch);
 
         typeAndLeave(edit, typed);
         QCOMPARE(form->FreqTab.at(pitch), slotValue);
         QCOMPARE(form->FreqTab.at(pitch + 12), 2 * slotValue);
-        QCOMPARE(form->FreqTab.at(pitch - 12), static_cast<Tenths>(harmovik::RoundHalfEven(slotValue * 0.5)));
+        QCOMPARE(form->FreqTab.at(pitch - 12),
+                 static_cast<Tenths>(harmovik::RoundHalfEven(slotValue * 0.5)));
         QCOMPARE(edit->text(), local(shown));
         QCOMPARE(edit->hasFocus(), !accepted);
         QCOMPARE(form->Label4->text(), QStringLiteral("Ligesvævende stemning"));
@@ -468,7 +525,7 @@ private slots:
         QCOMPARE(form->FreqTab.at(0), 3000);
         QCOMPARE(output->clips.size(), std::size_t{1});
         verifyClip(0, {0, 4, 7, 0}, 2500, 60);
-        QCOMPARE(form->FreqTab.at(0), 3000);  // the chord sounded with the typed C
+        QCOMPARE(form->FreqTab.at(0), 3000); // the chord sounded with the typed C
     }
 
     void transposition_data() {
@@ -495,7 +552,7 @@ private slots:
         QFETCH(int, position);
         QFETCH(QString, keyText);
         QFETCH(int, offset);
-        QScrollBar* bar = form->scbTrans;
+        QScrollBar *bar = form->scbTrans;
         QCOMPARE(bar->orientation(), Qt::Vertical);
         QCOMPARE(bar->minimum(), -6);
         QCOMPARE(bar->maximum(), 7);
@@ -526,15 +583,16 @@ private slots:
         QTest::addColumn<ExpectedPhrase>("chords");
         QTest::newRow("scale at the start values") << "btnSingleSkala" << 60 << 50 << scale(60, 50);
         QTest::newRow("scale, loud and short") << "btnSingleSkala" << 127 << 7 << scale(127, 7);
-        QTest::newRow("triad at the start values") << "btnTreklang" << 60 << 50
-            << ExpectedPhrase{{{0, 4, 7, 0}, 2500, 60}};
-        QTest::newRow("triad of no length") << "btnTreklang" << 60 << 0
-            << ExpectedPhrase{{{0, 4, 7, 0}, 0, 60}};
-        QTest::newRow("triad in silence") << "btnTreklang" << 0 << 20
-            << ExpectedPhrase{{{0, 4, 7, 0}, 1000, 0}};
-        QTest::newRow("cadence at the start values") << "btnKadence" << 60 << 50
-            << cadence(60, 50, 775, 72);
-        QTest::newRow("cadence, P2 = 33") << "btnKadence" << 127 << 33 << cadence(127, 33, 511, 152);
+        QTest::newRow("triad at the start values")
+            << "btnTreklang" << 60 << 50 << ExpectedPhrase{{{0, 4, 7, 0}, 2500, 60}};
+        QTest::newRow("triad of no length")
+            << "btnTreklang" << 60 << 0 << ExpectedPhrase{{{0, 4, 7, 0}, 0, 60}};
+        QTest::newRow("triad in silence")
+            << "btnTreklang" << 0 << 20 << ExpectedPhrase{{{0, 4, 7, 0}, 1000, 0}};
+        QTest::newRow("cadence at the start values")
+            << "btnKadence" << 60 << 50 << cadence(60, 50, 775, 72);
+        QTest::newRow("cadence, P2 = 33")
+            << "btnKadence" << 127 << 33 << cadence(127, 33, 511, 152);
         QTest::newRow("cadence, P2 = 65") << "btnKadence" << 10 << 65 << cadence(10, 65, 1007, 12);
     }
 
@@ -547,7 +605,7 @@ private slots:
         form->ScrollBar2->setValue(length);
         QCOMPARE(form->VolumeLbl->text(), QString::number(volume));
         QCOMPARE(form->DurationLbl->text(), QStringLiteral("%1 ms").arg(10 * length));
-        auto* b = form->findChild<QPushButton*>(button);
+        auto *b = form->findChild<QPushButton *>(button);
         QVERIFY(b);
         QTest::mouseClick(b, Qt::LeftButton);
         QCOMPARE(output->phrasesBegun, 1);
@@ -582,7 +640,7 @@ private slots:
         QCOMPARE(form->FreqTab.at(12), 5232);
         QCOMPARE(form->edt1->text(), local("261.6"));
         QCOMPARE(form->Label4->text(), QStringLiteral("Dur i C"));
-        QVERIFY(form->Store1Used);  // recall keeps the store
+        QVERIFY(form->Store1Used); // recall keeps the store
     }
 
     void storeClear() {
@@ -597,7 +655,7 @@ private slots:
         QCOMPARE(form->Label4->text(), QString());
         QVERIFY(form->btnGem1->isEnabled());
         QVERIFY(!form->btnIndsaet1->isEnabled());
-        QCOMPARE(form->StoreName1, QStringLiteral("Egen"));  // kept, but out of reach
+        QCOMPARE(form->StoreName1, QStringLiteral("Egen")); // kept, but out of reach
     }
 
     void storesIndependent() {
@@ -638,9 +696,13 @@ private slots:
         QTest::addColumn<int>("pitch");
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("message");
-        QTest::newRow("box emptied by a failed commit") << 0 << "" << "'' is not a valid floating point value.";
-        QTest::newRow("letters in the E box") << 4 << "x y" << "'x y' is not a valid floating point value.";
-        QTest::newRow("too large for the H box") << 11 << "1e300" << "Invalid floating point operation.";
+        QTest::newRow("box emptied by a failed commit")
+            << 0 << ""
+            << "'' is not a valid floating point value.";
+        QTest::newRow("letters in the E box") << 4 << "x y"
+                                              << "'x y' is not a valid floating point value.";
+        QTest::newRow("too large for the H box") << 11 << "1e300"
+                                                 << "Invalid floating point operation.";
     }
 
     void storeSaveFailure() {
@@ -648,7 +710,7 @@ private slots:
         QFETCH(QString, text);
         QFETCH(QString, message);
         if (text.isEmpty()) {
-            typeAndLeave(box(pitch), QStringLiteral("abc"));  // the real way a box gets empty
+            typeAndLeave(box(pitch), QStringLiteral("abc")); // the real way a box gets empty
             QCOMPARE(box(pitch)->text(), QString());
         } else {
             box(pitch)->setText(text);
@@ -658,7 +720,7 @@ private slots:
         QString seenText, seenTitle;
         QMessageBox::Icon seenIcon = QMessageBox::NoIcon;
         QMessageBox::StandardButtons seenButtons;
-        onNextMessageBox([&](QMessageBox* mb) {
+        onNextMessageBox([&](QMessageBox *mb) {
             seenText = mb->text();
             seenTitle = mb->windowTitle();
             seenIcon = mb->icon();
@@ -698,7 +760,7 @@ private slots:
         int playingWhenPainted = 0;
         struct PaintCounter : QObject {
             std::function<void()> seen;
-            bool eventFilter(QObject*, QEvent* e) override {
+            bool eventFilter(QObject *, QEvent *e) override {
                 if (e->type() == QEvent::Paint)
                     seen();
                 return false;
@@ -784,7 +846,8 @@ private slots:
         window.btnSingleSkala->click();
         const auto took = std::chrono::steady_clock::now() - start;
         qInfo("two phrases without a server took %lld ms",
-              static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(took).count()));
+              static_cast<long long>(
+                  std::chrono::duration_cast<std::chrono::milliseconds>(took).count()));
         QVERIFY(!window.phrasePlaying());
         window.btnRen415->click();
         QCOMPARE(window.FreqTab.at(9), 4150);

@@ -20,7 +20,7 @@
 #include <stdexcept>
 #include <thread>
 
-extern char** environ;
+extern char **environ;
 
 namespace harmovik::soundtest {
 
@@ -28,21 +28,22 @@ namespace {
 
 using namespace std::chrono_literals;
 
-std::string ErrnoText(const char* what) {
+std::string ErrnoText(const char *what) {
     return std::string(what) + ": " + std::strerror(errno);
 }
 
 // The process environment without the variables that would point a sound
 // client or server anywhere else, plus `extra`.
-std::vector<std::string> EnvironmentWith(const std::vector<std::string>& extra) {
-    static const char* const kDropped[] = {"XDG_RUNTIME_DIR=", "HOME=", "PULSE_SERVER=",
-                                           "PULSE_RUNTIME_PATH=", "PULSE_STATE_PATH=",
-                                           "PULSE_COOKIE=", "PULSE_CLIENTCONFIG="};
+std::vector<std::string> EnvironmentWith(const std::vector<std::string> &extra) {
+    static const char *const kDropped[] = {
+        "XDG_RUNTIME_DIR=",  "HOME=",         "PULSE_SERVER=",      "PULSE_RUNTIME_PATH=",
+        "PULSE_STATE_PATH=", "PULSE_COOKIE=", "PULSE_CLIENTCONFIG="};
     std::vector<std::string> result;
-    for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
+    for (char **entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
         const std::string_view text(*entry);
-        const bool dropped = std::any_of(std::begin(kDropped), std::end(kDropped),
-                                         [&](const char* prefix) { return text.starts_with(prefix); });
+        const bool dropped =
+            std::any_of(std::begin(kDropped), std::end(kDropped),
+                        [&](const char *prefix) { return text.starts_with(prefix); });
         if (!dropped)
             result.emplace_back(text);
     }
@@ -50,7 +51,7 @@ std::vector<std::string> EnvironmentWith(const std::vector<std::string>& extra) 
     return result;
 }
 
-bool SocketAnswers(const std::string& path) {
+bool SocketAnswers(const std::string &path) {
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
     if (path.size() >= sizeof(address.sun_path))
@@ -60,7 +61,7 @@ bool SocketAnswers(const std::string& path) {
     if (fd < 0)
         return false;
     const bool connected =
-        ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) == 0;
+        ::connect(fd, reinterpret_cast<const sockaddr *>(&address), sizeof(address)) == 0;
     ::close(fd);
     return connected;
 }
@@ -73,9 +74,9 @@ ChildProcess::~ChildProcess() {
     stop();
 }
 
-bool ChildProcess::start(const std::vector<std::string>& argv,
-                         const std::vector<std::string>& environment,
-                         const std::string& outputPath, std::string& why) {
+bool ChildProcess::start(const std::vector<std::string> &argv,
+                         const std::vector<std::string> &environment, const std::string &outputPath,
+                         std::string &why) {
     stop();
     if (argv.empty()) {
         why = "no program";
@@ -83,13 +84,13 @@ bool ChildProcess::start(const std::vector<std::string>& argv,
     }
     // Everything the child needs is made before fork(): after it, the child
     // only calls functions that are safe there.
-    std::vector<char*> args;
-    for (const std::string& a : argv)
-        args.push_back(const_cast<char*>(a.c_str()));
+    std::vector<char *> args;
+    for (const std::string &a : argv)
+        args.push_back(const_cast<char *>(a.c_str()));
     args.push_back(nullptr);
-    std::vector<char*> env;
-    for (const std::string& e : environment)
-        env.push_back(const_cast<char*>(e.c_str()));
+    std::vector<char *> env;
+    for (const std::string &e : environment)
+        env.push_back(const_cast<char *>(e.c_str()));
     env.push_back(nullptr);
 
     const int input = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
@@ -110,7 +111,7 @@ bool ChildProcess::start(const std::vector<std::string>& argv,
         ::prctl(PR_SET_PDEATHSIG, SIGKILL);
         if (::getppid() != parent)
             ::_exit(127);
-        ::setpgid(0, 0);  // away from the terminal's and the test runner's signals
+        ::setpgid(0, 0); // away from the terminal's and the test runner's signals
         ::dup2(input, STDIN_FILENO);
         ::dup2(output, STDOUT_FILENO);
         ::dup2(output, STDERR_FILENO);
@@ -146,6 +147,7 @@ void ChildProcess::stop(bool kill) {
     if (pid_ <= 0)
         return;
     ::kill(pid_, kill ? SIGKILL : SIGTERM);
+    ::kill(pid_, SIGCONT); // a stopped process ends only once it runs again
     const auto deadline = std::chrono::steady_clock::now() + 5s;
     int status = 0;
     for (;;) {
@@ -161,6 +163,11 @@ void ChildProcess::stop(bool kill) {
         std::this_thread::sleep_for(5ms);
     }
     pid_ = -1;
+}
+
+void ChildProcess::signal(int signal) {
+    if (running())
+        ::kill(pid_, signal);
 }
 
 // ---------------------------------------------------------------------------
@@ -180,8 +187,8 @@ PrivateSoundServer::~PrivateSoundServer() {
 }
 
 std::vector<std::string> PrivateSoundServer::clientEnvironment() const {
-    return EnvironmentWith({"XDG_RUNTIME_DIR=" + runtimeDir_, "HOME=" + runtimeDir_,
-                            "PULSE_SERVER=" + serverName()});
+    return EnvironmentWith(
+        {"XDG_RUNTIME_DIR=" + runtimeDir_, "HOME=" + runtimeDir_, "PULSE_SERVER=" + serverName()});
 }
 
 std::string PrivateSoundServer::log() const {
@@ -189,20 +196,13 @@ std::string PrivateSoundServer::log() const {
     return std::string(bytes.begin(), bytes.end());
 }
 
-bool PrivateSoundServer::start(std::string& why) {
+bool PrivateSoundServer::start(std::string &why) {
     stop();
     std::error_code ignored;
     std::filesystem::remove(socketPath(), ignored);
-    const std::vector<std::string> argv = {
-        "pulseaudio",
-        "--daemonize=no",
-        "--exit-idle-time=-1",
-        "--disallow-exit",
-        "--use-pid-file=no",
-        "-n",
-        "--load=module-null-sink sink_name=cap rate=11025 format=u8 channels=1 norewinds=1",
-        "--load=module-native-protocol-unix auth-anonymous=1 socket=" + socketPath(),
-    };
+    // The command line is the shell helper's, which the scripts use too.
+    const std::vector<std::string> argv = {"bash", HARMOVIK_PRIVATE_SOUND_SERVER_SCRIPT, "--exec",
+                                           runtimeDir_};
     const std::vector<std::string> environment =
         EnvironmentWith({"XDG_RUNTIME_DIR=" + runtimeDir_, "HOME=" + runtimeDir_});
     ++starts_;
@@ -230,7 +230,7 @@ void PrivateSoundServer::stop(bool kill) {
 
 // ---------------------------------------------------------------------------
 
-MonitorRecorder::MonitorRecorder(const PrivateSoundServer& server) : server_(server) {
+MonitorRecorder::MonitorRecorder(const PrivateSoundServer &server) : server_(server) {
     static int counter = 0;
     path_ = server_.runtimeDir() + "/recording-" + std::to_string(++counter) + ".raw";
 }
@@ -239,10 +239,15 @@ MonitorRecorder::~MonitorRecorder() {
     process_.stop();
 }
 
-bool MonitorRecorder::start(std::string& why) {
+bool MonitorRecorder::start(std::string &why) {
     const std::vector<std::string> argv = {
-        "parec",          "--server=" + server_.serverName(),
-        "--device=cap.monitor", "--raw", "--format=u8", "--rate=11025", "--channels=1",
+        "parec",
+        "--server=" + server_.serverName(),
+        "--device=cap.monitor",
+        "--raw",
+        "--format=u8",
+        "--rate=11025",
+        "--channels=1",
         "--latency-msec=10",
     };
     if (!process_.start(argv, server_.clientEnvironment(), path_, why))
@@ -265,7 +270,7 @@ bool MonitorRecorder::start(std::string& why) {
         }
         std::this_thread::sleep_for(5ms);
     }
-    std::this_thread::sleep_for(300ms);  // the settle
+    std::this_thread::sleep_for(300ms); // the settle
     return true;
 }
 
@@ -296,7 +301,7 @@ std::vector<std::uint8_t> MonitorRecorder::stop() {
 
 // ---------------------------------------------------------------------------
 
-std::vector<std::uint8_t> ReadFileBytes(const std::string& path) {
+std::vector<std::uint8_t> ReadFileBytes(const std::string &path) {
     std::ifstream in(path, std::ios::binary);
     if (!in)
         return {};

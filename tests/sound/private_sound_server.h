@@ -5,6 +5,7 @@
 // every process started here is stopped by its PID.
 #pragma once
 
+#include <signal.h>
 #include <sys/types.h>
 
 #include <chrono>
@@ -24,17 +25,19 @@ class ChildProcess {
 public:
     ChildProcess() = default;
     ~ChildProcess();
-    ChildProcess(const ChildProcess&) = delete;
-    ChildProcess& operator=(const ChildProcess&) = delete;
+    ChildProcess(const ChildProcess &) = delete;
+    ChildProcess &operator=(const ChildProcess &) = delete;
 
     // Starts `argv[0]` (looked up in PATH) with `environment` (NAME=value
     // entries); false and a reason when it could not be started.
-    bool start(const std::vector<std::string>& argv, const std::vector<std::string>& environment,
-               const std::string& outputPath, std::string& why);
+    bool start(const std::vector<std::string> &argv, const std::vector<std::string> &environment,
+               const std::string &outputPath, std::string &why);
     bool running();
     // SIGTERM (or SIGKILL when `kill`), then waits for it; SIGKILL after a
     // few seconds if it will not go.
     void stop(bool kill = false);
+    // Sends `signal` to it, if it runs.
+    void signal(int signal);
     pid_t pid() const { return pid_; }
 
 private:
@@ -47,20 +50,25 @@ public:
     PrivateSoundServer();
     // Stops the server and removes the folder.
     ~PrivateSoundServer();
-    PrivateSoundServer(const PrivateSoundServer&) = delete;
-    PrivateSoundServer& operator=(const PrivateSoundServer&) = delete;
+    PrivateSoundServer(const PrivateSoundServer &) = delete;
+    PrivateSoundServer &operator=(const PrivateSoundServer &) = delete;
 
     // Starts the server and waits until its socket answers. False and a
     // reason (with the server's log) when it does not come up.
-    bool start(std::string& why);
+    bool start(std::string &why);
     // Stops it (`kill`: at once, as a crash would).
     void stop(bool kill = false);
     bool running() { return process_.running(); }
+    // Stops the server in its tracks (SIGSTOP), as a hung server would be:
+    // its socket still takes connections, and nothing answers them.
+    void pause() { process_.signal(SIGSTOP); }
+    // Lets it go on (SIGCONT).
+    void resume() { process_.signal(SIGCONT); }
 
     // What a client passes as the server: "unix:<folder>/pulse/native".
     std::string serverName() const { return "unix:" + socketPath(); }
     std::string socketPath() const { return runtimeDir_ + "/pulse/native"; }
-    const std::string& runtimeDir() const { return runtimeDir_; }
+    const std::string &runtimeDir() const { return runtimeDir_; }
     // A path in the runtime folder that no server listens on.
     std::string deadServerName() const { return "unix:" + runtimeDir_ + "/no-server-here"; }
     // The environment for a client of this server.
@@ -76,16 +84,18 @@ private:
 // parec on the null sink's monitor, the raw bytes going to a file.
 class MonitorRecorder {
 public:
-    explicit MonitorRecorder(const PrivateSoundServer& server);
+    explicit MonitorRecorder(const PrivateSoundServer &server);
     ~MonitorRecorder();
-    MonitorRecorder(const MonitorRecorder&) = delete;
-    MonitorRecorder& operator=(const MonitorRecorder&) = delete;
+    MonitorRecorder(const MonitorRecorder &) = delete;
+    MonitorRecorder &operator=(const MonitorRecorder &) = delete;
 
     // Starts recording, waits for the monitor's first bytes, then lets the
     // sink settle so that it does not render ahead of the players.
-    bool start(std::string& why);
+    bool start(std::string &why);
     // Everything recorded so far.
     std::vector<std::uint8_t> contents() const;
+    // The file the recording grows in, for readers that follow it.
+    const std::string &path() const { return path_; }
     // Waits until the recording holds `bytes` in a row of monitor silence
     // after its last sound (the recorder's own flush), at most `timeout`.
     bool waitForTrailingSilence(std::size_t bytes, std::chrono::milliseconds timeout) const;
@@ -93,13 +103,13 @@ public:
     std::vector<std::uint8_t> stop();
 
 private:
-    const PrivateSoundServer& server_;
+    const PrivateSoundServer &server_;
     std::string path_;
     ChildProcess process_;
 };
 
 // Reads a whole file; empty when it cannot be read.
-std::vector<std::uint8_t> ReadFileBytes(const std::string& path);
+std::vector<std::uint8_t> ReadFileBytes(const std::string &path);
 
 // Resident memory of this process in bytes (from /proc/self/statm).
 std::size_t ResidentBytes();

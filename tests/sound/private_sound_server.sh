@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Sourced by scripts that need a private PulseAudio server: a null sink
 # "cap" at the clips' format (11025 Hz, unsigned 8-bit, mono) in a runtime
 # folder of its own, so that nothing on the machine is touched.
@@ -5,16 +6,30 @@
 #   start_private_sound_server DIR   starts it in DIR (mode 700); sets
 #                                    PULSE_SERVER and SOUND_SERVER_PID
 #   stop_private_sound_server        stops it by its PID
+#
+# The server's command line is written here only: the C++ tests' server
+# (private_sound_server.cpp) runs this file too, as
+#
+#   bash private_sound_server.sh --exec DIR
+#
+# which replaces the shell with the server in the foreground, so that its
+# process is the server itself.
+
+# Replaces the current shell with the server for runtime folder DIR; its
+# socket is DIR/pulse/native.
+exec_private_sound_server() {
+  local dir=$1
+  mkdir -p "$dir/pulse"
+  XDG_RUNTIME_DIR=$dir HOME=$dir exec pulseaudio --daemonize=no --exit-idle-time=-1 --disallow-exit \
+    -n --use-pid-file=no \
+    --load="module-null-sink sink_name=cap rate=11025 format=u8 channels=1 norewinds=1" \
+    --load="module-native-protocol-unix auth-anonymous=1 socket=$dir/pulse/native"
+}
 
 start_private_sound_server() {
   local dir=$1
   chmod 700 "$dir"
-  mkdir -p "$dir/pulse"
-  XDG_RUNTIME_DIR=$dir HOME=$dir pulseaudio --daemonize=no --exit-idle-time=-1 --disallow-exit \
-    -n --use-pid-file=no \
-    --load="module-null-sink sink_name=cap rate=11025 format=u8 channels=1 norewinds=1" \
-    --load="module-native-protocol-unix auth-anonymous=1 socket=$dir/pulse/native" \
-    </dev/null >"$dir/pulse.log" 2>&1 &
+  (exec_private_sound_server "$dir") </dev/null >"$dir/pulse.log" 2>&1 &
   SOUND_SERVER_PID=$!
   export PULSE_SERVER=unix:$dir/pulse/native
   for _ in $(seq 100); do
@@ -32,3 +47,8 @@ stop_private_sound_server() {
   wait "$SOUND_SERVER_PID" 2>/dev/null || true
   SOUND_SERVER_PID=
 }
+
+# Run rather than sourced: `--exec DIR` becomes the server.
+if [ "${BASH_SOURCE[0]}" = "$0" ] && [ "${1:-}" = --exec ] && [ -n "${2:-}" ]; then
+  exec_private_sound_server "$2"
+fi

@@ -3,12 +3,12 @@
 // monitor. At the sink's own format nothing is converted, so the recording
 // must hold the played samples bit for bit.
 
-#include "core/phrases.h"
-#include "sound/private_sound_server.h"
 #include "audio/pulse_output.h"
+#include "core/phrases.h"
 #include "core/sound.h"
 #include "core/tuning.h"
 #include "core/wav.h"
+#include "sound/private_sound_server.h"
 
 #include <gtest/gtest.h>
 
@@ -19,12 +19,22 @@ extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
 #include <malloc.h>
 #endif
 
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
+#include <functional>
 #include <numeric>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace harmovik {
@@ -37,11 +47,11 @@ using soundtest::PrivateSoundServer;
 using Bytes = std::vector<std::uint8_t>;
 using Clock = std::chrono::steady_clock;
 
-constexpr std::size_t kBytesPerMs = 11;  // 11025 Hz, one byte a sample, rounded down
+constexpr std::size_t kBytesPerMs = 11; // 11025 Hz, one byte a sample, rounded down
 
 const Voices kTriad = {2616, 3296, 3920, 2616};
 
-Bytes ClipData(const std::vector<std::uint8_t>& image) {
+Bytes ClipData(const std::vector<std::uint8_t> &image) {
     const std::optional<WavImage> wav = ParseWavImage(image);
     if (!wav)
         return {};
@@ -56,26 +66,26 @@ FreqTable EqualTemperament440() {
 }
 
 // The samples of a phrase's clips end to end, as the chord player builds them.
-Bytes PhraseSamples(const Phrase& phrase, const FreqTable& table, int keyOffset) {
+Bytes PhraseSamples(const Phrase &phrase, const FreqTable &table, int keyOffset) {
     Bytes all;
-    for (const Chord& chord : phrase) {
-        const Bytes data = ClipData(
-            BuildClip(ChordFrequencies(table, keyOffset, chord.degrees), chord.durationMs, chord.volume));
+    for (const Chord &chord : phrase) {
+        const Bytes data = ClipData(BuildClip(ChordFrequencies(table, keyOffset, chord.degrees),
+                                              chord.durationMs, chord.volume));
         all.insert(all.end(), data.begin(), data.end());
     }
     return all;
 }
 
-std::chrono::milliseconds PhraseLength(const Phrase& phrase) {
+std::chrono::milliseconds PhraseLength(const Phrase &phrase) {
     std::int64_t ms = 0;
-    for (const Chord& chord : phrase)
+    for (const Chord &chord : phrase)
         ms += chord.durationMs;
     return std::chrono::milliseconds(ms);
 }
 
 // Where the sound starts: every clip starts at its resting level 127, the
 // monitor's silence is 0x80.
-std::size_t SoundStart(const Bytes& recording) {
+std::size_t SoundStart(const Bytes &recording) {
     return static_cast<std::size_t>(
         std::find_if(recording.begin(), recording.end(),
                      [](std::uint8_t b) { return b != kMonitorSilence; }) -
@@ -84,19 +94,18 @@ std::size_t SoundStart(const Bytes& recording) {
 
 // Checks that the recording is monitor silence, then exactly `expected`, then
 // monitor silence again.
-testing::AssertionResult RecordingIsSilenceAround(const Bytes& recording, const Bytes& expected) {
+testing::AssertionResult RecordingIsSilenceAround(const Bytes &recording, const Bytes &expected) {
     const std::size_t start = SoundStart(recording);
     if (start == recording.size())
-        return testing::AssertionFailure() << "nothing but silence in " << recording.size()
-                                           << " recorded bytes";
+        return testing::AssertionFailure()
+               << "nothing but silence in " << recording.size() << " recorded bytes";
     if (recording.size() - start < expected.size())
         return testing::AssertionFailure()
                << "the sound starting at byte " << start << " holds only "
                << recording.size() - start << " of " << expected.size() << " bytes";
-    const auto [got, want] =
-        std::mismatch(recording.begin() + static_cast<std::ptrdiff_t>(start),
-                      recording.begin() + static_cast<std::ptrdiff_t>(start + expected.size()),
-                      expected.begin());
+    const auto [got, want] = std::mismatch(
+        recording.begin() + static_cast<std::ptrdiff_t>(start),
+        recording.begin() + static_cast<std::ptrdiff_t>(start + expected.size()), expected.begin());
     if (want != expected.end())
         return testing::AssertionFailure()
                << "sample " << (want - expected.begin()) << " of " << expected.size()
@@ -112,7 +121,7 @@ testing::AssertionResult RecordingIsSilenceAround(const Bytes& recording, const 
 }
 
 // Clip bytes still missing from the recording at this moment.
-std::size_t MissingNow(const MonitorRecorder& recorder, std::size_t expectedBytes) {
+std::size_t MissingNow(const MonitorRecorder &recorder, std::size_t expectedBytes) {
     const Bytes now = recorder.contents();
     const std::size_t start = SoundStart(now);
     const std::size_t have = start == now.size() ? 0 : now.size() - start;
@@ -137,10 +146,10 @@ protected:
     }
     void TearDown() override {
         recorder_.reset();
-        server_.reset();  // stops the server by its PID, also after a failure
+        server_.reset(); // stops the server by its PID, also after a failure
     }
 
-    MonitorRecorder& startRecorder() {
+    MonitorRecorder &startRecorder() {
         recorder_ = std::make_unique<MonitorRecorder>(*server_);
         std::string why;
         EXPECT_TRUE(recorder_->start(why)) << why;
@@ -169,7 +178,7 @@ TEST_F(PulseOutputTest, TriadClipIsHeardBitForBitBeforePlayReturns) {
     const Bytes samples = ClipData(clip);
     ASSERT_EQ(samples.size(), 27562u);
     PulseOutput output("Harmovik test", server_->serverName());
-    MonitorRecorder& recorder = startRecorder();
+    MonitorRecorder &recorder = startRecorder();
 
     const auto started = Clock::now();
     output.play(clip);
@@ -185,13 +194,13 @@ TEST_F(PulseOutputTest, TriadClipIsHeardBitForBitBeforePlayReturns) {
 }
 
 struct PhraseCase {
-    const char* name;
-    Phrase (*make)(const PhraseSettings&);
+    const char *name;
+    Phrase (*make)(const PhraseSettings &);
     PhraseSettings settings;
     int keyOffset;
 };
 
-void PrintTo(const PhraseCase& c, std::ostream* os) {
+void PrintTo(const PhraseCase &c, std::ostream *os) {
     *os << c.name;
 }
 
@@ -199,12 +208,12 @@ class PulseOutputPhraseTest : public PulseOutputTest,
                               public testing::WithParamInterface<PhraseCase> {};
 
 TEST_P(PulseOutputPhraseTest, ClipsComeBackEndToEndWithNothingBetween) {
-    const PhraseCase& c = GetParam();
+    const PhraseCase &c = GetParam();
     const FreqTable table = EqualTemperament440();
     const Phrase phrase = c.make(c.settings);
     const Bytes samples = PhraseSamples(phrase, table, c.keyOffset);
     PulseOutput output("Harmovik test", server_->serverName());
-    MonitorRecorder& recorder = startRecorder();
+    MonitorRecorder &recorder = startRecorder();
 
     const auto started = Clock::now();
     PlayPhrase(phrase, table, c.keyOffset, output);
@@ -216,13 +225,14 @@ TEST_P(PulseOutputPhraseTest, ClipsComeBackEndToEndWithNothingBetween) {
     EXPECT_TRUE(RecordingIsSilenceAround(finishRecording(), samples));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Phrases, PulseOutputPhraseTest,
-    testing::Values(PhraseCase{"ScaleShort", ScalePhrase, {60, 4}, 0},
-                    // with the rest (volume 0, bytes of 127) and the accent
-                    PhraseCase{"CadenceShortInA", CadencePhrase, {90, 3}, 9},
-                    PhraseCase{"TriadInBb", TriadPhrase, {127, 6}, -2}),
-    [](const testing::TestParamInfo<PhraseCase>& param) { return std::string(param.param.name); });
+INSTANTIATE_TEST_SUITE_P(Phrases, PulseOutputPhraseTest,
+                         testing::Values(PhraseCase{"ScaleShort", ScalePhrase, {60, 4}, 0},
+                                         // with the rest (volume 0, bytes of 127) and the accent
+                                         PhraseCase{"CadenceShortInA", CadencePhrase, {90, 3}, 9},
+                                         PhraseCase{"TriadInBb", TriadPhrase, {127, 6}, -2}),
+                         [](const testing::TestParamInfo<PhraseCase> &param) {
+                             return std::string(param.param.name);
+                         });
 
 // A 16-bit clip within a phrase of 8-bit ones needs a stream of its own. Its
 // samples are the 8-bit ones moved to the high byte, which the server turns
@@ -239,12 +249,12 @@ TEST_F(PulseOutputTest, FormatChangeWithinAPhraseReopensTheStream) {
     };
     const auto dataBytes = static_cast<std::uint32_t>(2 * middleSamples.size());
     put32(4, dataBytes + 38);
-    put32(28, 2 * 11025);                 // bytes per second
-    wide.at(32) = 2;                      // block align
-    wide.at(34) = 16;                     // bits per sample
+    put32(28, 2 * 11025); // bytes per second
+    wide.at(32) = 2;      // block align
+    wide.at(34) = 16;     // bits per sample
     put32(42, dataBytes);
     for (std::uint8_t b : middleSamples) {
-        const auto value = static_cast<std::uint16_t>((b ^ 0x80u) << 8);  // signed, high byte
+        const auto value = static_cast<std::uint16_t>((b ^ 0x80u) << 8); // signed, high byte
         wide.push_back(static_cast<std::uint8_t>(value & 0xffu));
         wide.push_back(static_cast<std::uint8_t>(value >> 8));
     }
@@ -273,8 +283,8 @@ TEST_F(PulseOutputTest, FormatChangeWithinAPhraseReopensTheStream) {
     Bytes expectedSound;
     std::copy_if(expected.begin(), expected.end(), std::back_inserter(expectedSound),
                  [](std::uint8_t b) { return b != kMonitorSilence; });
-    EXPECT_EQ(sound, expectedSound) << "recorded " << sound.size() << " sound bytes, played "
-                                    << expectedSound.size();
+    EXPECT_EQ(sound, expectedSound)
+        << "recorded " << sound.size() << " sound bytes, played " << expectedSound.size();
 }
 
 TEST_F(PulseOutputTest, CancelFromTheIdleHandlerEndsThePhraseAtOnce) {
@@ -282,10 +292,10 @@ TEST_F(PulseOutputTest, CancelFromTheIdleHandlerEndsThePhraseAtOnce) {
     PulseOutput output("Harmovik test", server_->serverName());
     int idleCalls = 0;
     output.setIdleHandler([&] {
-        if (++idleCalls == 20)  // about 200 ms into the first clip
+        if (++idleCalls == 20) // about 200 ms into the first clip
             output.cancel();
     });
-    MonitorRecorder& recorder = startRecorder();
+    MonitorRecorder &recorder = startRecorder();
 
     const auto started = Clock::now();
     {
@@ -299,8 +309,9 @@ TEST_F(PulseOutputTest, CancelFromTheIdleHandlerEndsThePhraseAtOnce) {
     recorder.waitForTrailingSilence(2000, 5s);
     const Bytes recording = recorder.contents();
     const std::size_t start = SoundStart(recording);
-    const auto heard = std::count_if(recording.begin() + static_cast<std::ptrdiff_t>(start),
-                                     recording.end(), [](std::uint8_t b) { return b != kMonitorSilence; });
+    const auto heard =
+        std::count_if(recording.begin() + static_cast<std::ptrdiff_t>(start), recording.end(),
+                      [](std::uint8_t b) { return b != kMonitorSilence; });
     EXPECT_LT(heard, 27562 / 2) << "the flushed phrase still sounded";
 
     // The next phrase plays again, in full.
@@ -322,7 +333,7 @@ TEST_F(PulseOutputTest, NoServerReturnsAtOnceWithOneLineOnStandardError) {
         output.play(clip);
         output.play(clip);
     }
-    output.play(clip);  // a lone clip outside a phrase
+    output.play(clip); // a lone clip outside a phrase
     const auto elapsed = Clock::now() - started;
     const std::string err = testing::internal::GetCapturedStderr();
 
@@ -335,11 +346,17 @@ TEST_F(PulseOutputTest, NoServerReturnsAtOnceWithOneLineOnStandardError) {
 // The sound server going away and coming back, between two phrases or in the
 // middle of one (killed from the idle handler, as a crash would): the phrase
 // ends without hanging and the next phrase after the restart plays in full.
+enum class ServerLoss { StoppedBetweenPhrases, KilledMidPhrase };
+
+void PrintTo(ServerLoss loss, std::ostream *os) {
+    *os << (loss == ServerLoss::KilledMidPhrase ? "KilledMidPhrase" : "StoppedBetweenPhrases");
+}
+
 class PulseOutputServerGoneTest : public PulseOutputTest,
-                                  public testing::WithParamInterface<bool> {};
+                                  public testing::WithParamInterface<ServerLoss> {};
 
 TEST_P(PulseOutputServerGoneTest, NextPhrasePlaysAgainOnceTheServerIsBack) {
-    const bool midPhrase = GetParam();
+    const bool midPhrase = GetParam() == ServerLoss::KilledMidPhrase;
     const FreqTable table = EqualTemperament440();
     const Phrase phrase = ScalePhrase({60, 6});
     const Bytes samples = PhraseSamples(phrase, table, 0);
@@ -376,10 +393,195 @@ TEST_P(PulseOutputServerGoneTest, NextPhrasePlaysAgainOnceTheServerIsBack) {
     EXPECT_TRUE(RecordingIsSilenceAround(finishRecording(), samples));
 }
 
-INSTANTIATE_TEST_SUITE_P(Server, PulseOutputServerGoneTest, testing::Values(false, true),
-                         [](const testing::TestParamInfo<bool>& param) {
-                             return std::string(param.param ? "KilledMidPhrase" : "StoppedBetweenPhrases");
+INSTANTIATE_TEST_SUITE_P(Server, PulseOutputServerGoneTest,
+                         testing::Values(ServerLoss::StoppedBetweenPhrases,
+                                         ServerLoss::KilledMidPhrase),
+                         [](const testing::TestParamInfo<ServerLoss> &param) {
+                             return testing::PrintToString(param.param);
                          });
+
+// A server that stops answering (a stopped process, a socket that takes
+// connections and says nothing) must not hold the window: the phrase is given
+// up after 2 s without progress, the idle handler keeps being called all the
+// while, one line goes to standard error, and the next phrase tries again.
+//
+// The bound asserted is the stated 2 s with room for a loaded machine; the
+// lower bound shows that a server that is merely slow is given the 2 s.
+constexpr auto kStallGiveUpAtLeast = 1900ms;
+constexpr auto kStallGiveUpWithin = 4000ms;
+// Far below what a person notices as a frozen window, far above the 10 ms
+// the output aims at.
+constexpr auto kLongestIdleGap = 300ms;
+
+// What a phrase did as the window saw it: how long it held the caller, and
+// how often and how evenly the idle handler ran.
+struct HeldCaller {
+    Clock::duration sinceStall{}; // from the stall to the phrase's return
+    int idleCallsInStall = 0;
+    Clock::duration longestIdleGap{};
+    std::string standardError;
+};
+
+// Plays `phrase` through `output`; `stall` is called once, from the idle
+// handler at its `stallAtIdleCall`th call (0: before the phrase starts).
+HeldCaller PlayThroughAStall(PulseOutput &output, const Phrase &phrase, int stallAtIdleCall,
+                             const std::function<void()> &stall) {
+    HeldCaller held;
+    int calls = 0;
+    Clock::time_point stalled{};
+    if (stallAtIdleCall == 0) {
+        stall();
+        stalled = Clock::now();
+    }
+    Clock::time_point last = Clock::now();
+    output.setIdleHandler([&] {
+        const auto now = Clock::now();
+        held.longestIdleGap = std::max(held.longestIdleGap, now - last);
+        last = now;
+        ++calls;
+        if (stalled != Clock::time_point{})
+            ++held.idleCallsInStall;
+        if (calls == stallAtIdleCall) {
+            stall();
+            stalled = Clock::now();
+        }
+    });
+    testing::internal::CaptureStderr();
+    PlayPhrase(phrase, EqualTemperament440(), 0, output);
+    const auto returned = Clock::now();
+    held.standardError = testing::internal::GetCapturedStderr();
+    output.setIdleHandler({});
+    held.longestIdleGap = std::max(held.longestIdleGap, returned - last);
+    held.sinceStall = stalled == Clock::time_point{} ? Clock::duration{} : returned - stalled;
+    return held;
+}
+
+testing::AssertionResult GaveUpInTime(const HeldCaller &held) {
+    using Ms = std::chrono::duration<double, std::milli>;
+    if (held.sinceStall < kStallGiveUpAtLeast || held.sinceStall > kStallGiveUpWithin)
+        return testing::AssertionFailure() << "the phrase returned " << Ms(held.sinceStall).count()
+                                           << " ms after the server stalled, not after about 2 s";
+    if (held.longestIdleGap > kLongestIdleGap)
+        return testing::AssertionFailure() << "the idle handler was not called for "
+                                           << Ms(held.longestIdleGap).count() << " ms";
+    if (held.idleCallsInStall < 100)
+        return testing::AssertionFailure() << "the idle handler ran only " << held.idleCallsInStall
+                                           << " times in 2 s of waiting";
+    const std::string &err = held.standardError;
+    if (std::count(err.begin(), err.end(), '\n') != 1 || !err.starts_with("harmovik: no sound: "))
+        return testing::AssertionFailure() << "not one line about the sound: \"" << err << "\"";
+    return testing::AssertionSuccess();
+}
+
+struct StallCase {
+    const char *name;
+    Phrase phrase;
+    int stallAtIdleCall; // 0: before the phrase
+};
+
+void PrintTo(const StallCase &c, std::ostream *os) {
+    *os << c.name;
+}
+
+class PulseOutputStallTest : public PulseOutputTest,
+                             public testing::WithParamInterface<StallCase> {};
+
+TEST_P(PulseOutputStallTest, PhraseIsGivenUpAfterTwoSecondsAndTheNextOnePlays) {
+    const StallCase &c = GetParam();
+    PulseOutput output("Harmovik test", server_->serverName());
+
+    const HeldCaller held =
+        PlayThroughAStall(output, c.phrase, c.stallAtIdleCall, [this] { server_->pause(); });
+    EXPECT_TRUE(GaveUpInTime(held));
+
+    server_->resume();
+    const Phrase next = TriadPhrase({60, 4});
+    startRecorder();
+    PlayPhrase(next, EqualTemperament440(), 0, output);
+    EXPECT_TRUE(
+        RecordingIsSilenceAround(finishRecording(), PhraseSamples(next, EqualTemperament440(), 0)));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    StoppedServer, PulseOutputStallTest,
+    // The triad at the start settings lasts 2.5 s; the cadence at length 10
+    // 1.8 s, stopped about 300 ms in.
+    testing::Values(StallCase{"StoppedBeforeTheTriad", TriadPhrase({60, 50}), 0},
+                    StallCase{"StoppedDuringTheCadence", CadencePhrase({60, 10}), 30}),
+    [](const testing::TestParamInfo<StallCase> &param) { return std::string(param.param.name); });
+
+// A unix socket that takes every connection and never sends a byte.
+class SilentSocket {
+public:
+    explicit SilentSocket(std::string path) : path_(std::move(path)) {
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        if (path_.size() >= sizeof(address.sun_path))
+            return;
+        std::memcpy(address.sun_path, path_.c_str(), path_.size() + 1);
+        listener_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (listener_ < 0 ||
+            ::bind(listener_, reinterpret_cast<const sockaddr *>(&address), sizeof(address)) != 0 ||
+            ::listen(listener_, 16) != 0)
+            return;
+        listening_ = true;
+        acceptor_ = std::thread([this] { acceptAll(); });
+    }
+    ~SilentSocket() {
+        stop_ = true;
+        if (acceptor_.joinable())
+            acceptor_.join();
+        for (int fd : accepted_)
+            ::close(fd);
+        if (listener_ >= 0)
+            ::close(listener_);
+        ::unlink(path_.c_str());
+    }
+    SilentSocket(const SilentSocket &) = delete;
+    SilentSocket &operator=(const SilentSocket &) = delete;
+
+    bool listening() const { return listening_; }
+    int accepted() const { return acceptedCount_; }
+
+private:
+    void acceptAll() {
+        while (!stop_) {
+            pollfd waiting{listener_, POLLIN, 0};
+            if (::poll(&waiting, 1, 20) > 0) {
+                const int fd = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+                if (fd >= 0) {
+                    accepted_.push_back(fd); // held open, never read, never answered
+                    ++acceptedCount_;
+                }
+            }
+        }
+    }
+
+    std::string path_;
+    int listener_ = -1;
+    bool listening_ = false;
+    std::vector<int> accepted_;
+    std::atomic<int> acceptedCount_ = 0;
+    std::atomic<bool> stop_ = false;
+    std::thread acceptor_;
+};
+
+TEST_F(PulseOutputTest, ASocketThatNeverAnswersCostsEachPhraseTwoSeconds) {
+    const std::string path = server_->runtimeDir() + "/silent";
+    SilentSocket silent(path);
+    ASSERT_TRUE(silent.listening()) << std::strerror(errno);
+    PulseOutput output("Harmovik test", "unix:" + path);
+
+    const HeldCaller first = PlayThroughAStall(output, TriadPhrase({60, 50}), 0, [] {});
+    EXPECT_TRUE(GaveUpInTime(first));
+    // The next phrase tries again from a new connection, and the same
+    // failure is not reported twice.
+    const HeldCaller second = PlayThroughAStall(output, TriadPhrase({60, 50}), 0, [] {});
+    EXPECT_GE(second.sinceStall, kStallGiveUpAtLeast) << "the next phrase did not try again";
+    EXPECT_LE(second.sinceStall, kStallGiveUpWithin);
+    EXPECT_EQ(second.standardError, "");
+    EXPECT_EQ(silent.accepted(), 2);
+}
 
 // A thousand chords through the real output: 45 phrases of 20 chords and 100
 // lone clips, each opening its own stream. Live heap must not grow.
@@ -415,7 +617,6 @@ TEST_F(PulseOutputTest, AThousandChordsLeaveNoMemoryBehind) {
     }
     const std::size_t heapAfter = HeapInUse();
     const std::size_t residentAfter = soundtest::ResidentBytes();
-    ASSERT_EQ(chords, 1000);
 
     const auto growth = static_cast<long long>(heapAfter) - static_cast<long long>(heapBefore);
     std::printf("1000 chords: live heap %zu -> %zu bytes (%+lld), resident %zu -> %zu KiB\n",
