@@ -281,6 +281,7 @@ TForm1::TForm1(harmovik::AudioOutput &output, QWidget *parent)
     createControls();
     setTabOrderChain();
     connectHandlers();
+    setUpFileActions(); // context menu, shortcuts, drops (TuningFiles.cpp)
 
     // While a phrase sounds, the window goes on repainting and answering the
     // desktop, and a close request ends the phrase; mouse and keys are held
@@ -767,6 +768,7 @@ void TForm1::refocusPendingBox() {
 
 void TForm1::btnRestenAfFREKClick() {
     harmovik::DeriveOctaves(FreqTab);
+    showCentsToolTips();
 }
 
 // ---- Tunings -------------------------------------------------------------
@@ -775,12 +777,14 @@ void TForm1::loadEqual(int pitchA) {
     if (Playing)
         return;
     harmovik::LoadEqualTemperament(FreqTab, pitchA, *this, DecimalSeparator);
+    showCentsToolTips();
 }
 
 void TForm1::loadPreset(Temperament temperament, int pitchA) {
     if (Playing)
         return;
     harmovik::LoadPreset(FreqTab, temperament, pitchA, *this, DecimalSeparator);
+    showCentsToolTips();
 }
 
 void TForm1::btnIndsaetLigesvaevClick() {

@@ -12,6 +12,7 @@
 #include <array>
 #include <bitset>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -21,6 +22,13 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QScrollBar;
+// For the files, menu and drops.
+class QAction;
+class QContextMenuEvent;
+class QDragEnterEvent;
+class QDragMoveEvent;
+class QDropEvent;
+class QMenu;
 
 // A tuning the user keeps for the length of the run: the twelve values the
 // boxes showed, the name it was saved under, and whether it holds one.
@@ -201,4 +209,55 @@ private:
     bool CloseAfterPhrase = false;
     std::bitset<12> CommitsAfterPhrase;
     QLineEdit *RefocusPending = nullptr;
+
+    // ---- Scala files, WAV files, the context menu, drops and the cents tool
+    // tips (TuningFiles.cpp) ----
+public:
+    enum class FileDialogKind { Open, Save };
+    // Asks the user for a file; an empty text means cancelled. A file dialog
+    // by default; tests put a fixed path in its place.
+    std::function<QString(FileDialogKind kind, const QString &caption, const QString &filter)>
+        chooseFile;
+
+    // Reads a scale (with `mappingPath`, or else the .kbm of the same base
+    // name beside it, when there is one) into the table. A refused file is
+    // reported in a message box and changes nothing. Ignored while a phrase
+    // plays. True when the file was taken.
+    bool openScalaFile(const QString &scalePath, const QString &mappingPath = {});
+    // The same for the file named on the command line: a refusal is shown
+    // once the event loop runs, after the window has appeared.
+    void openScalaFileAtStart(const QString &scalePath, const QString &mappingPath = {});
+
+    // Menu handlers.
+    void mnuAabnScalaClick();
+    void mnuGemScalaClick();
+    void mnuGemSkalaWavClick();
+    void mnuGemTreklangWavClick();
+    void mnuGemKadenceWavClick();
+
+    // Each frequency box's tool tip: its note, frequency and cents from equal
+    // temperament, from the table as it is now.
+    void showCentsToolTips();
+
+    QMenu *FileMenu = nullptr;
+    QAction *actAabnScala = nullptr;
+    QAction *actGemScala = nullptr;
+    QAction *actGemSkalaWav = nullptr;
+    QAction *actGemTreklangWav = nullptr;
+    QAction *actGemKadenceWav = nullptr;
+
+protected:
+    void contextMenuEvent(QContextMenuEvent *event) override;
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dragMoveEvent(QDragMoveEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
+
+private:
+    void setUpFileActions();
+    bool takeScalaFile(const QString &scalePath, const QString &mappingPath, bool reportNow);
+    bool commitFocusedBox();
+    void saveWav(harmovik::Phrase (*makePhrase)(const harmovik::PhraseSettings &),
+                 const QString &caption);
+    QString askForFile(FileDialogKind kind, const QString &caption, const QString &filter);
+    QString LastFileFolder;
 };

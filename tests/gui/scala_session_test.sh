@@ -1,0 +1,130 @@
+#!/usr/bin/env bash
+# The window's command line through the real program. Without any display:
+# --help, --version and wrong arguments are answered and no window is tried.
+# On a virtual X display with a private sound server: "harmovik FILE.scl"
+# opens showing the file, and "Treklang" plays the triad at the file's
+# frequencies, byte for byte; a refused file shows its message once the
+# window is up, and the window goes on in equal temperament.
+#
+#   scala_session_test.sh PROGRAM PROBE DATA_DIR
+set -euo pipefail
+program=$1
+probe=$2
+data=$3
+
+fail() {
+  echo "FAILED: $*" >&2
+  for log in "${runtime:-/nonexistent}"/*.log; do
+    [ -f "$log" ] && { echo "--- $log" >&2; tail -n 20 "$log" >&2; }
+  done
+  exit 1
+}
+
+if [ -z "${HARMOVIK_SCALA_INNER:-}" ]; then
+  # No display at all, and a platform that would abort without one: the
+  # answers must come before any window toolkit is started.
+  headless() { env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=xcb "$program" "$@"; }
+  out=$(headless --version) || fail "--version ended with status $?"
+  [[ $out =~ ^harmovik\ [0-9]+\.[0-9]+\.[0-9]+$ ]] || fail "--version printed '$out'"
+  out=$(headless --help) || fail "--help ended with status $?"
+  grep -qF '[SCALE.scl [MAPPING.kbm]]' <<<"$out" || fail "--help does not show the window's usage"
+  grep -qF -- '--render' <<<"$out" || fail "--help does not show the render mode"
+  for wrong in "--bogus" "a.scl b.kbm c.kbm"; do
+    status=0
+    # shellcheck disable=SC2086 # the second case is three words on purpose
+    err=$(headless $wrong 2>&1 >/dev/null) || status=$?
+    [ "$status" -eq 2 ] || fail "'$wrong' ended with status $status, not 2"
+    [ "$(wc -l <<<"$err")" -eq 1 ] || fail "'$wrong' printed more than one line: $err"
+    [[ $err == harmovik:* ]] || fail "'$wrong' printed '$err'"
+  done
+  echo "Without a display: --help, --version and wrong arguments answered."
+
+  export HARMOVIK_SCALA_INNER=1
+  exec xvfb-run -a -s "-screen 0 1024x768x24 -nolisten tcp" "$0" "$@"
+fi
+
+runtime=$(mktemp -d)
+# shellcheck source=../sound/private_sound_server.sh
+. "$(dirname "$0")/../sound/private_sound_server.sh"
+pids=()
+cleanup() {
+  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
+  stop_private_sound_server
+  rm -rf "$runtime"
+}
+trap cleanup EXIT
+
+export XDG_RUNTIME_DIR=$runtime HOME=$runtime
+start_private_sound_server "$runtime" || fail "the sound server did not start"
+
+parec -d cap.monitor --raw --format=u8 --rate=11025 --channels=1 \
+  </dev/null >"$runtime/recording.raw" 2>"$runtime/parec.log" &
+pids+=($!)
+sleep 0.5
+
+# Waits for a visible window titled exactly $1 (xdotool itself matches
+# titles without regard to case) and prints its id.
+wait_for_window() {
+  local id
+  for _ in $(seq 100); do
+    for id in $(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null || true); do
+      [ "$(xdotool getwindowname "$id" 2>/dev/null)" = "$1" ] && { echo "$id"; return 0; }
+    done
+    sleep 0.1
+  done
+  return 1
+}
+
+# Starts the program with the given arguments; sets app and window.
+start_program() {
+  QT_QPA_PLATFORM=xcb "$program" "$@" </dev/null >>"$runtime/program.log" 2>&1 &
+  app=$!
+  pids+=("$app")
+  window=$(wait_for_window Harmovik) || fail "the window did not appear"
+  sleep 0.5
+}
+
+stop_program() {
+  "$probe" close "$window"
+  for _ in $(seq 100); do kill -0 "$app" 2>/dev/null || break; sleep 0.1; done
+  kill -0 "$app" 2>/dev/null && fail "the program did not end after the close request"
+  local status=0
+  wait "$app" || status=$?
+  [ "$status" -eq 0 ] || fail "the program ended with status $status"
+}
+
+# "Treklang" (75 x 25 at 560, 88) at the start settings: C E G and C at 500 ms
+# times 5, volume 60.
+play_triad() {
+  xdotool mousemove --window "$window" 597 100 click 1
+  sleep 3.5
+}
+
+# just.scl with A at 440 Hz: C 264, E 330, G 396 Hz. The window toolkit's
+# own options still reach it.
+start_program -platform xcb "$data/just.scl"
+play_triad
+"$probe" find "$runtime/recording.raw" 2640 3300 3960 2640 2500 60 ||
+  fail "the triad at just.scl's frequencies did not come out of the sound server"
+stop_program
+echo "harmovik just.scl opened showing the file; the triad played its frequencies."
+
+# seven.scl is refused: its message, titled "harmovik", comes after the
+# window, which then goes on in equal temperament.
+start_program "$data/seven.scl"
+message=$(wait_for_window harmovik) || fail "no message box for the refused file"
+# Its close box, as there is no window manager to give it the keyboard.
+"$probe" close "$message"
+for _ in $(seq 50); do
+  xdotool getwindowname "$message" >/dev/null 2>&1 || break
+  xdotool search --onlyvisible --name '^harmovik$' 2>/dev/null | grep -qx "$message" || break
+  sleep 0.1
+done
+xdotool search --onlyvisible --name '^harmovik$' 2>/dev/null | grep -qx "$message" &&
+  fail "the message box did not close"
+play_triad
+"$probe" find "$runtime/recording.raw" 2616 3296 3920 2616 2500 60 ||
+  fail "after the refused file the triad was not in equal temperament"
+stop_program
+echo "harmovik seven.scl showed its message after the window and went on in equal temperament."
