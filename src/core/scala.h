@@ -24,9 +24,9 @@ inline constexpr std::size_t kMaxScalaFileSize = 1024 * 1024;
 class ScalaError : public std::runtime_error {
 public:
     ScalaError(std::string fileName, int line, std::string reason);
-    const std::string& fileName() const { return fileName_; }
-    int line() const { return line_; }  // 0: the file as a whole
-    const std::string& reason() const { return reason_; }
+    const std::string &fileName() const { return fileName_; }
+    int line() const { return line_; } // 0: the file as a whole
+    const std::string &reason() const { return reason_; }
 
 private:
     std::string fileName_;
@@ -41,8 +41,8 @@ struct ScalaText {
 };
 
 struct ScalaTuning {
-    MiddleOctave middleOctave{};  // MIDI keys 60 (C) to 71 (H), in tenths
-    std::string name;             // the description, or the scale file's base name
+    MiddleOctave middleOctave{}; // MIDI keys 60 (C) to 71 (H), in tenths
+    std::string name;            // the description, or the scale file's base name
 };
 
 // The twelve values of keys 60 to 71 under the scale's rules (and the
@@ -67,11 +67,11 @@ struct ScalaTuning {
 // mapping's first to last key or unmapped; an unmapped reference key; any
 // of the twelve frequencies below 0.05 Hz or at or above 214748364.75 Hz
 // (tenths from 1 to 2147483647), so that every tuning read can be written.
-ScalaTuning ReadScalaTuning(const ScalaText& scale, const std::optional<ScalaText>& mapping);
+ScalaTuning ReadScalaTuning(const ScalaText &scale, const std::optional<ScalaText> &mapping);
 
 struct ScalaPair {
-    std::string scale;    // the .scl text
-    std::string mapping;  // the .kbm text
+    std::string scale;   // the .scl text
+    std::string mapping; // the .kbm text
 };
 
 // The middle octave as a scale of exact ratios to C with `description` (on
@@ -80,11 +80,11 @@ struct ScalaPair {
 // standard syntax is written, and every positive table reads back to the same
 // twelve values. Throws std::invalid_argument (with a plain message naming
 // the note) when a frequency is zero or negative.
-ScalaPair WriteScalaTuning(const MiddleOctave& middleOctave, std::string_view description);
+ScalaPair WriteScalaTuning(const MiddleOctave &middleOctave, std::string_view description);
 
 // Cents of pitch class p (0 = C ... 11 = H) above (+) or below (-) equal
 // temperament placed at the middle octave's own A. Nothing when the note or
 // A is not a positive frequency.
-std::optional<double> CentsFromEqualTemperament(const MiddleOctave& middleOctave, int pitchClass);
+std::optional<double> CentsFromEqualTemperament(const MiddleOctave &middleOctave, int pitchClass);
 
 } // namespace harmovik
