@@ -17,31 +17,9 @@ if [ -z "${HARMOVIK_DESKTOP_INNER:-}" ]; then
   exec xvfb-run -a -s "-screen 0 1024x768x24 -nolisten tcp" "$0" "$@"
 fi
 
-runtime=$(mktemp -d)
-# shellcheck source=../sound/private_sound_server.sh
-. "$(dirname "$0")/../sound/private_sound_server.sh"
-pids=()
-cleanup() {
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-  for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
-  stop_private_sound_server
-  rm -rf "$runtime"
-}
-trap cleanup EXIT
-fail() {
-  echo "FAILED: $*" >&2
-  for log in "$runtime"/*.log; do echo "--- $log" >&2; tail -n 20 "$log" >&2; done
-  exit 1
-}
-
-export XDG_RUNTIME_DIR=$runtime HOME=$runtime
-start_private_sound_server "$runtime" || fail "the sound server did not start"
-
-recording=$runtime/recording.raw
-parec -d cap.monitor --raw --format=u8 --rate=11025 --channels=1 \
-  </dev/null >"$recording" 2>"$runtime/parec.log" &
-pids+=($!)
-sleep 0.5
+# shellcheck source=session.sh
+. "$(dirname "$0")/session.sh"
+start_session
 
 # Starts the program and waits for its window: sets app and window.
 start_program() {

@@ -12,13 +12,8 @@ program=$1
 probe=$2
 data=$3
 
-fail() {
-  echo "FAILED: $*" >&2
-  for log in "${runtime:-/nonexistent}"/*.log; do
-    [ -f "$log" ] && { echo "--- $log" >&2; tail -n 20 "$log" >&2; }
-  done
-  exit 1
-}
+# shellcheck source=session.sh
+. "$(dirname "$0")/session.sh"
 
 if [ -z "${HARMOVIK_SCALA_INNER:-}" ]; then
   # No display at all, and a platform that would abort without one: the
@@ -43,25 +38,7 @@ if [ -z "${HARMOVIK_SCALA_INNER:-}" ]; then
   exec xvfb-run -a -s "-screen 0 1024x768x24 -nolisten tcp" "$0" "$@"
 fi
 
-runtime=$(mktemp -d)
-# shellcheck source=../sound/private_sound_server.sh
-. "$(dirname "$0")/../sound/private_sound_server.sh"
-pids=()
-cleanup() {
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-  for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
-  stop_private_sound_server
-  rm -rf "$runtime"
-}
-trap cleanup EXIT
-
-export XDG_RUNTIME_DIR=$runtime HOME=$runtime
-start_private_sound_server "$runtime" || fail "the sound server did not start"
-
-parec -d cap.monitor --raw --format=u8 --rate=11025 --channels=1 \
-  </dev/null >"$runtime/recording.raw" 2>"$runtime/parec.log" &
-pids+=($!)
-sleep 0.5
+start_session
 
 # Waits for a visible window titled exactly $1 (xdotool itself matches
 # titles without regard to case) and prints its id.
