@@ -675,15 +675,33 @@ bool TForm1::eventFilter(QObject *watched, QEvent *event) {
             continue;
         // The box finishes its own focus handling first; then it is committed.
         watched->event(event);
-        static constexpr std::array<void (TForm1::*)(), 12> exits = {
-            &TForm1::edt1Exit, &TForm1::edt2Exit,  &TForm1::edt3Exit,  &TForm1::edt4Exit,
-            &TForm1::edt5Exit, &TForm1::edt6Exit,  &TForm1::edt7Exit,  &TForm1::edt8Exit,
-            &TForm1::edt9Exit, &TForm1::edt10Exit, &TForm1::edt11Exit, &TForm1::edt12exit,
-        };
-        guarded([this, p] { (this->*exits[p])(); });
+        guarded([this, p] { leaveBox(p); });
         return true;
     }
     return QWidget::eventFilter(watched, event);
+}
+
+void TForm1::leaveBox(std::size_t p) {
+    static constexpr std::array<void (TForm1::*)(), 12> exits = {
+        &TForm1::edt1Exit, &TForm1::edt2Exit,  &TForm1::edt3Exit,  &TForm1::edt4Exit,
+        &TForm1::edt5Exit, &TForm1::edt6Exit,  &TForm1::edt7Exit,  &TForm1::edt8Exit,
+        &TForm1::edt9Exit, &TForm1::edt10Exit, &TForm1::edt11Exit, &TForm1::edt12exit,
+    };
+    (this->*exits.at(p))();
+}
+
+void TForm1::setMiddleOctave(const harmovik::MiddleOctave &values) {
+    for (std::size_t p = 0; p < values.size(); ++p) {
+        FreqTab.set(static_cast<int>(p), values[p]);
+        FreqBoxes.at(p)->setText(qs(harmovik::TenthsToText(values[p], DecimalSeparator)));
+    }
+}
+
+harmovik::MiddleOctave TForm1::middleOctave() const {
+    harmovik::MiddleOctave values{};
+    for (std::size_t p = 0; p < values.size(); ++p)
+        values[p] = FreqTab.at(static_cast<int>(p));
+    return values;
 }
 
 void TForm1::edt1Exit() {
@@ -900,10 +918,7 @@ void TForm1::saveStore(TuningStore &store, const QLineEdit *nameBox) {
 void TForm1::recallStore(const TuningStore &store) {
     if (Playing)
         return;
-    for (std::size_t p = 0; p < store.values.size(); ++p) {
-        FreqTab.set(static_cast<int>(p), store.values[p]);
-        FreqBoxes[p]->setText(qs(harmovik::TenthsToText(store.values[p], DecimalSeparator)));
-    }
+    setMiddleOctave(store.values);
     setCaption(Label4, store.name);
     btnRestenAfFREKClick();
 }

@@ -4,6 +4,7 @@
 
 #include "core/audio_output.h"
 #include "core/phrases.h"
+#include "core/scala.h"
 #include "core/tuning.h"
 
 #include <QString>
@@ -33,7 +34,7 @@ class QMenu;
 // A tuning the user keeps for the length of the run: the twelve values the
 // boxes showed, the name it was saved under, and whether it holds one.
 struct TuningStore {
-    std::array<harmovik::Tenths, 12> values{};
+    harmovik::MiddleOctave values{};
     QString name;
     bool used = false;
 };
@@ -187,6 +188,13 @@ private:
     void reportError(const std::exception &error);
 
     void commitBox(int pitchClass);
+    // Runs the leave handler of box p (edt1Exit ... edt12exit).
+    void leaveBox(std::size_t p);
+    // Slots 0 to 11 of the table, C to H.
+    harmovik::MiddleOctave middleOctave() const;
+    // Puts twelve values into slots 0 to 11 and the boxes; the octaves are
+    // the caller's to derive.
+    void setMiddleOctave(const harmovik::MiddleOctave &values);
     void refocusLater(QLineEdit *box);
     void refocusPendingBox();
     void play(const harmovik::Phrase &phrase);

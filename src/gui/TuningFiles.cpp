@@ -275,11 +275,7 @@ bool TForm1::takeScalaFile(const QString &scalePath, const QString &mappingPath,
         const harmovik::ScalaTuning tuning = harmovik::ReadScalaTuning(scale, map);
 
         // Taken: from here on nothing can fail.
-        for (std::size_t p = 0; p < tuning.middleOctave.size(); ++p) {
-            FreqTab.set(static_cast<int>(p), tuning.middleOctave[p]);
-            FreqBoxes[p]->setText(QString::fromStdString(
-                harmovik::TenthsToText(tuning.middleOctave[p], DecimalSeparator)));
-        }
+        setMiddleOctave(tuning.middleOctave);
         btnRestenAfFREKClick();
         setTuningName(tuning.name);
         return true;
@@ -319,17 +315,12 @@ QString TForm1::askForFile(FileDialogKind kind, const QString &caption, const QS
 // is no frequency: the box is then empty and has the focus back, and nothing
 // is saved.
 bool TForm1::commitFocusedBox() {
-    static constexpr std::array<void (TForm1::*)(), 12> exits = {
-        &TForm1::edt1Exit, &TForm1::edt2Exit,  &TForm1::edt3Exit,  &TForm1::edt4Exit,
-        &TForm1::edt5Exit, &TForm1::edt6Exit,  &TForm1::edt7Exit,  &TForm1::edt8Exit,
-        &TForm1::edt9Exit, &TForm1::edt10Exit, &TForm1::edt11Exit, &TForm1::edt12exit,
-    };
     // The window's focus child stays the box while a menu or dialog is open.
     const QWidget *editing = focusWidget();
     for (std::size_t p = 0; p < FreqBoxes.size(); ++p) {
         if (!FreqBoxes[p] || FreqBoxes[p] != editing)
             continue;
-        (this->*exits[p])();
+        leaveBox(p);
         return !FreqBoxes[p]->text().isEmpty();
     }
     return true;
@@ -339,12 +330,9 @@ void TForm1::mnuGemScalaClick() {
     if (Playing || !commitFocusedBox())
         return;
     try {
-        harmovik::MiddleOctave middleOctave{};
-        for (std::size_t p = 0; p < middleOctave.size(); ++p)
-            middleOctave[p] = FreqTab.at(static_cast<int>(p));
         // A table that cannot be written is said so before a name is asked for.
         const harmovik::ScalaPair pair =
-            harmovik::WriteScalaTuning(middleOctave, Label4->text().toStdString());
+            harmovik::WriteScalaTuning(middleOctave(), Label4->text().toStdString());
 
         QString scalePath = askForFile(FileDialogKind::Save, QStringLiteral("Gem som Scala-fil"),
                                        QStringLiteral("Scala-skalaer (*.scl)"));
@@ -420,11 +408,8 @@ void TForm1::mnuGemKadenceWavClick() {
 // ---- Cents ----------------------------------------------------------------
 
 void TForm1::showCentsToolTips() {
-    harmovik::MiddleOctave middleOctave{};
-    for (std::size_t p = 0; p < middleOctave.size(); ++p)
-        middleOctave[p] = FreqTab.at(static_cast<int>(p));
+    const harmovik::MiddleOctave values = middleOctave();
     for (std::size_t p = 0; p < FreqBoxes.size(); ++p)
         if (FreqBoxes[p])
-            FreqBoxes[p]->setToolTip(
-                centsToolTip(middleOctave, static_cast<int>(p), DecimalSeparator));
+            FreqBoxes[p]->setToolTip(centsToolTip(values, static_cast<int>(p), DecimalSeparator));
 }
