@@ -4,6 +4,7 @@
 #include "core/sound.h"
 #include "core/tuning.h"
 #include "gui/Main.h"
+#include "support/locale_text.h"
 #include "support/recording_output.h"
 
 #include <QApplication>
@@ -36,7 +37,10 @@ using harmovik::Tenths;
 
 namespace {
 
+using harmovik::testing::expectedSeparator;
+using harmovik::testing::local;
 using harmovik::testing::RecordingOutput;
+using harmovik::testing::verifyRegisteredLocale;
 
 struct ExpectedChord {
     std::array<int, 4> voiceSlots;
@@ -44,17 +48,6 @@ struct ExpectedChord {
     int volume;
 };
 using ExpectedPhrase = std::vector<ExpectedChord>;
-
-char expectedSeparator() {
-    const QString point = QLocale::system().decimalPoint();
-    return point == QLatin1String(",") ? ',' : '.';
-}
-
-// "261.6" in the locale's form.
-QString local(QString pointText) {
-    pointText.replace(QLatin1Char('.'), QLatin1Char(expectedSeparator()));
-    return pointText;
-}
 
 // The box text of a positive value, written out independently of the core.
 QString boxTextOf(Tenths v) {
@@ -188,13 +181,7 @@ private slots:
     void initTestCase() {
         std::setlocale(LC_NUMERIC, "C");
         QApplication::setQuitOnLastWindowClosed(false);
-        // The test is registered once per kind of locale: make sure the locale
-        // really is the one it was registered for.
-        const QByteArray expect = qgetenv("HARMOVIK_EXPECT_SEPARATOR");
-        if (expect == "comma")
-            QCOMPARE(expectedSeparator(), ',');
-        else if (expect == "point")
-            QCOMPARE(expectedSeparator(), '.');
+        verifyRegisteredLocale();
     }
 
     void init() {

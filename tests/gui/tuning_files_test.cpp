@@ -5,6 +5,7 @@
 #include "core/sound.h"
 #include "core/tuning.h"
 #include "gui/Main.h"
+#include "support/locale_text.h"
 #include "support/recording_output.h"
 
 #include <QAction>
@@ -37,7 +38,10 @@
 #include <vector>
 
 using harmovik::Tenths;
+using harmovik::testing::expectedSeparator;
+using harmovik::testing::local;
 using harmovik::testing::RecordingOutput;
+using harmovik::testing::verifyRegisteredLocale;
 using Values = std::array<Tenths, 12>;
 using FileDialogKind = TForm1::FileDialogKind;
 Q_DECLARE_METATYPE(Values)
@@ -82,16 +86,6 @@ const QString kJustFileName = QStringLiteral("Ren stemning fra en fil, 5-grænse
 
 QString fixture(const char *name) {
     return QStringLiteral(HARMOVIK_WINDOW_DATA "/") + QLatin1String(name);
-}
-
-char expectedSeparator() {
-    return QLocale::system().decimalPoint() == QLatin1String(",") ? ',' : '.';
-}
-
-// "261.6" in the locale's form.
-QString local(QString pointText) {
-    pointText.replace(QLatin1Char('.'), QLatin1Char(expectedSeparator()));
-    return pointText;
 }
 
 QList<int> toList(const Values &values) {
@@ -328,12 +322,7 @@ private slots:
     void initTestCase() {
         std::setlocale(LC_NUMERIC, "C");
         QApplication::setQuitOnLastWindowClosed(false);
-        // Registered once per kind of locale: make sure it is that one.
-        const QByteArray expect = qgetenv("HARMOVIK_EXPECT_SEPARATOR");
-        if (expect == "comma")
-            QCOMPARE(expectedSeparator(), ',');
-        else if (expect == "point")
-            QCOMPARE(expectedSeparator(), '.');
+        verifyRegisteredLocale();
     }
 
     void init() {
