@@ -15,6 +15,7 @@
 #include "core/phrases.h"
 #include "core/sound.h"
 #include "core/tuning.h"
+#include "measure_common.h"
 #include "sound/private_sound_server.h"
 
 #include <algorithm>
@@ -98,23 +99,16 @@ double Median(std::vector<double> values) {
 } // namespace
 
 int main(int argc, char **argv) {
-    int runs = 20;
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--runs") == 0 && i + 1 < argc) {
-            runs = std::max(1, std::atoi(argv[++i]));
-        } else {
-            std::fprintf(stderr, "usage: %s [--runs N]\n", argv[0]);
-            return 2;
-        }
-    }
+    const std::optional<int> runArgument = bench::RunsArgument(argc, argv, 20);
+    if (!runArgument)
+        return 2;
+    const int runs = *runArgument;
 
     soundtest::PrivateSoundServer server;
-    std::string why;
-    if (!server.start(why)) {
-        std::fprintf(stderr, "latency_measure: no private sound server: %s\n", why.c_str());
+    if (!bench::StartServer(server, "latency_measure"))
         return 1;
-    }
     soundtest::MonitorRecorder recorder(server);
+    std::string why;
     if (!recorder.start(why)) {
         std::fprintf(stderr, "latency_measure: no recorder: %s\n", why.c_str());
         return 1;

@@ -16,6 +16,7 @@
 #include "core/sound.h"
 #include "core/tuning.h"
 #include "core/wav.h"
+#include "measure_common.h"
 #include "sound/private_sound_server.h"
 
 #include <algorithm>
@@ -124,22 +125,14 @@ struct Case {
 } // namespace
 
 int main(int argc, char **argv) {
-    int runs = 1;
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--runs") == 0 && i + 1 < argc) {
-            runs = std::max(1, std::atoi(argv[++i]));
-        } else {
-            std::fprintf(stderr, "usage: %s [--runs N]\n", argv[0]);
-            return 2;
-        }
-    }
+    const std::optional<int> runArgument = bench::RunsArgument(argc, argv, 1);
+    if (!runArgument)
+        return 2;
+    const int runs = *runArgument;
 
     soundtest::PrivateSoundServer server;
-    std::string why;
-    if (!server.start(why)) {
-        std::fprintf(stderr, "rhythm_measure: no private sound server: %s\n", why.c_str());
+    if (!bench::StartServer(server, "rhythm_measure"))
         return 1;
-    }
 
     FreqTable table;
     TuningDisplay noWindow;
@@ -168,6 +161,7 @@ int main(int argc, char **argv) {
             }
 
             soundtest::MonitorRecorder recorder(server);
+            std::string why;
             if (!recorder.start(why)) {
                 std::fprintf(stderr, "rhythm_measure: no recorder: %s\n", why.c_str());
                 return 1;
