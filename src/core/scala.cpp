@@ -862,15 +862,4 @@ ScalaPair WriteScalaTuning(const MiddleOctave &middleOctave, std::string_view de
     return ScalaPair{scale, mapping};
 }
 
-std::optional<double> CentsFromEqualTemperament(const MiddleOctave &middleOctave, int pitchClass) {
-    if (pitchClass < 0 || pitchClass >= 12)
-        return std::nullopt;
-    const Tenths note = middleOctave[static_cast<std::size_t>(pitchClass)];
-    const Tenths a = middleOctave[9];
-    if (note <= 0 || a <= 0)
-        return std::nullopt;
-    const double equal = static_cast<double>(a) * std::exp2((pitchClass - 9) / 12.0);
-    return 1200.0 * std::log2(static_cast<double>(note) / equal);
-}
-
 } // namespace harmovik

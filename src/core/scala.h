@@ -14,8 +14,6 @@
 
 namespace harmovik {
 
-using MiddleOctave = std::array<Tenths, 12>;
-
 // A file larger than this is refused before it is read.
 inline constexpr std::size_t kMaxScalaFileSize = 1024 * 1024;
 
@@ -81,10 +79,5 @@ struct ScalaPair {
 // twelve values. Throws std::invalid_argument (with a plain message naming
 // the note) when a frequency is zero or negative.
 ScalaPair WriteScalaTuning(const MiddleOctave &middleOctave, std::string_view description);
-
-// Cents of pitch class p (0 = C ... 11 = H) above (+) or below (-) equal
-// temperament placed at the middle octave's own A. Nothing when the note or
-// A is not a positive frequency.
-std::optional<double> CentsFromEqualTemperament(const MiddleOctave &middleOctave, int pitchClass);
 
 } // namespace harmovik

@@ -261,4 +261,27 @@ void LoadPreset(FreqTable &table, Temperament temperament, int pitchA, TuningDis
         display.setBoxText(p, TenthsToText(table.at(p), decimalSeparator));
 }
 
+MiddleOctave FreqTable::middleOctave() const {
+    MiddleOctave values{};
+    for (int p = 0; p < kPitchClasses; ++p)
+        values[static_cast<std::size_t>(p)] = at(p);
+    return values;
+}
+
+void FreqTable::setMiddleOctave(const MiddleOctave &values) {
+    for (int p = 0; p < kPitchClasses; ++p)
+        set(p, values[static_cast<std::size_t>(p)]);
+}
+
+std::optional<double> CentsFromEqualTemperament(const MiddleOctave &middleOctave, int pitchClass) {
+    if (pitchClass < 0 || pitchClass >= 12)
+        return std::nullopt;
+    const Tenths note = middleOctave[static_cast<std::size_t>(pitchClass)];
+    const Tenths a = middleOctave[9];
+    if (note <= 0 || a <= 0)
+        return std::nullopt;
+    const double equal = static_cast<double>(a) * std::exp2((pitchClass - 9) / 12.0);
+    return 1200.0 * std::log2(static_cast<double>(note) / equal);
+}
+
 } // namespace harmovik

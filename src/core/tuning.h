@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -28,11 +29,25 @@ public:
     Tenths at(int slot) const;
     void set(int slot, Tenths value);
 
+    // Slots 0 to 11, C to H.
+    std::array<Tenths, kPitchClasses> middleOctave() const;
+    // Puts twelve values into slots 0 to 11; the outer octaves are left as
+    // they are (DeriveOctaves derives them).
+    void setMiddleOctave(const std::array<Tenths, kPitchClasses> &values);
+
     bool operator==(const FreqTable &) const = default;
 
 private:
     std::array<Tenths, kSlotCount> slots_{};
 };
+
+// The twelve frequencies of the middle octave, C to H: all a tuning is.
+using MiddleOctave = std::array<Tenths, FreqTable::kPitchClasses>;
+
+// Cents of pitch class p (0 = C ... 11 = H) above (+) or below (-) equal
+// temperament placed at the middle octave's own A. Nothing when the note or
+// A is not a positive frequency.
+std::optional<double> CentsFromEqualTemperament(const MiddleOctave &middleOctave, int pitchClass);
 
 // A failed text-to-frequency conversion; what() is the message the user sees.
 class ConversionError : public std::runtime_error {
