@@ -1,0 +1,46 @@
+#include "core/concert_pitch.h"
+
+#include <cstdint>
+#include <limits>
+
+namespace harmovik {
+
+namespace {
+
+// numerator / denominator rounded to the nearest integer, an exact half to
+// the even neighbour; denominator > 0.
+std::int64_t DivideRoundingHalfEven(std::int64_t numerator, std::int64_t denominator) {
+    std::int64_t quotient = numerator / denominator;
+    std::int64_t remainder = numerator % denominator;
+    if (remainder < 0) { // floor division
+        remainder += denominator;
+        --quotient;
+    }
+    const std::int64_t twice = 2 * remainder;
+    if (twice > denominator || (twice == denominator && quotient % 2 != 0))
+        ++quotient;
+    return quotient;
+}
+
+} // namespace
+
+MiddleOctave RescaleToConcertPitch(const MiddleOctave &base, Tenths pitchA) {
+    const Tenths baseA = base[9];
+    if (baseA <= 0)
+        throw ConcertPitchError("the tuning's A is not a positive frequency");
+    if (pitchA <= 0)
+        throw ConcertPitchError("the concert pitch is not a positive frequency");
+    MiddleOctave result{};
+    for (std::size_t p = 0; p < base.size(); ++p) {
+        // |base[p]| < 2^31 and pitchA < 2^31: the product fits 63 bits.
+        const std::int64_t value =
+            DivideRoundingHalfEven(std::int64_t{base[p]} * pitchA, std::int64_t{baseA});
+        if (value < std::numeric_limits<Tenths>::min() ||
+            value > std::numeric_limits<Tenths>::max())
+            throw ConcertPitchError("a note would leave the range of the frequency table");
+        result[p] = static_cast<Tenths>(value);
+    }
+    return result;
+}
+
+} // namespace harmovik

@@ -1,0 +1,30 @@
+// Concert pitch: a tuning moved as a whole so that its A sounds at a chosen
+// frequency, the intervals between its notes kept as closely as tenths of a
+// hertz allow.
+#pragma once
+
+#include "core/tuning.h"
+
+#include <stdexcept>
+
+namespace harmovik {
+
+// The lowest and highest concert pitch a person may choose: 100.0 to 1000.0 Hz.
+inline constexpr Tenths kLowestConcertPitch = 1000;
+inline constexpr Tenths kHighestConcertPitch = 10000;
+
+// A tuning that cannot be moved to the pitch asked for; what() says why.
+class ConcertPitchError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// `base` with every note multiplied by pitchA / base[A]: note p becomes
+// RoundHalfEven(base[p] * pitchA / base[9]), worked out exactly in integers,
+// so A lands exactly on pitchA and moving back to base[9] gives `base` again
+// whenever no note was rounded twice. Throws ConcertPitchError when base's A
+// is not a positive frequency, pitchA is not, or a note would leave the
+// 32-bit range of the table.
+MiddleOctave RescaleToConcertPitch(const MiddleOctave &base, Tenths pitchA);
+
+} // namespace harmovik
