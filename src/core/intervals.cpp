@@ -73,8 +73,13 @@ std::string Fixed(double value, int decimals) {
 std::string Hertz(Tenths value) {
     const std::int64_t wide = value;
     const std::int64_t magnitude = wide < 0 ? -wide : wide;
-    return (wide < 0 ? "-" : "") + std::to_string(magnitude / 10) + "." +
-           std::to_string(magnitude % 10);
+    // Appended piece by piece: a chain of + on string literals trips a false
+    // -Wrestrict in some g++ 12 builds.
+    std::string text = wide < 0 ? "-" : "";
+    text += std::to_string(magnitude / 10);
+    text += '.';
+    text += std::to_string(magnitude % 10);
+    return text;
 }
 
 std::string OptionalFixed(const std::optional<double> &value, int decimals,

@@ -220,12 +220,20 @@ std::int64_t ScaleExactly(Tenths pitchA, const Monzo &ratio) {
     return DivideRoundingHalfEven(numerator, denominator);
 }
 
+// Both appended piece by piece: a chain of + on string literals trips a
+// false -Wrestrict in some g++ 12 builds.
 std::string PitchSuffix(int pitchA) {
-    return "-" + std::to_string(pitchA);
+    std::string suffix = "-";
+    suffix += std::to_string(pitchA);
+    return suffix;
 }
 
 std::string TitleWithPitch(const std::string &title, int pitchA) {
-    return title + ", A = " + std::to_string(pitchA) + " Hz";
+    std::string text = title;
+    text += ", A = ";
+    text += std::to_string(pitchA);
+    text += " Hz";
+    return text;
 }
 
 // Keeps the name a built-in load gives the tuning.
