@@ -148,6 +148,26 @@ private slots:
         QVERIFY(!all.contains(QStringLiteral("+0.0")));
     }
 
+    // A box left at 0 Hz (G here) leaves the fifths C-G and G-D and the major
+    // thirds D#-G and G-H without cents: a dash stands for each of their
+    // numbers, and the other twenty are drawn.
+    void aNoteWithoutFrequencyGetsADash() {
+        const MiddleOctave octave = {2616, 2772, 2937, 3111, 3296, 3492,
+                                     3700, 0,    4153, 4400, 4662, 4939};
+        const WheelTuning tuning =
+            MakeWheelTuning(QStringLiteral("Egen"), TableFromMiddleOctave(octave));
+        const QList<SvgText> texts =
+            Texts(TemperamentWheelSvg(tuning, nullptr, {Light(), QLocale::c()}));
+        int dashes = 0;
+        int numbers = 0;
+        for (const SvgText &t : texts) {
+            dashes += t.text == QStringLiteral("–");
+            numbers += IsNumber(t.text);
+        }
+        QCOMPARE(dashes, 4);
+        QCOMPARE(numbers, 20);
+    }
+
     void comparedTuningHasItsNameAndNumbersInTheSecondColour() {
         const WheelTuning equal = Named("equal-440");
         const WheelTuning pythagorean = Named("pythagorean-pure-440");
