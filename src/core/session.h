@@ -200,7 +200,7 @@ public:
     // which after every commit show the table's values. The working tuning
     // takes the name first; a text that is no frequency then throws
     // ConversionError with the store left as it was (still empty), after a
-    // notification of the name.
+    // notification of the name when it changed.
     bool saveStoreFromBoxes(StoreId id, std::string name,
                             const std::array<std::string, FreqTable::kPitchClasses> &boxTexts,
                             char decimalSeparator);

@@ -189,8 +189,9 @@ Tenths TextToTenths(std::string_view text, char decimalSeparator) {
 }
 
 void DeriveOctaves(FreqTable &table) {
+    const MiddleOctave middle = table.middleOctave();
     for (int p = 0; p < FreqTable::kPitchClasses; ++p) {
-        const Tenths v = table.at(p);
+        const Tenths v = middle[static_cast<std::size_t>(p)];
         // Doubling and quadrupling wrap in 32 bits, as the table's integers do.
         const auto bits = static_cast<std::uint32_t>(v);
         table.set(p + 12, static_cast<Tenths>(bits * 2u));
