@@ -115,20 +115,34 @@ protected:
     bool mounted_ = false;
 };
 
-// The content a reader thread takes out of a FIFO until the writer closes it.
+// The content a reader thread takes out of a FIFO. The test holds the FIFO
+// open for writing too, so that neither side waits for the other to open it,
+// and a writer that replaced the FIFO instead of writing into it shows as
+// an empty read rather than as a test that never ends.
 class FifoReader {
 public:
     explicit FifoReader(const fs::path &fifo)
-        : thread_([this, fifo] {
-              std::ifstream in(fifo, std::ios::binary);
-              text_.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        : holder_(::open(fifo.c_str(), O_RDWR)), in_(::open(fifo.c_str(), O_RDONLY)),
+          thread_([this] {
+              char buffer[4096];
+              for (ssize_t got; (got = ::read(in_, buffer, sizeof buffer)) > 0;)
+                  text_.append(buffer, static_cast<std::size_t>(got));
           }) {}
+    ~FifoReader() {
+        if (thread_.joinable())
+            text();
+    }
+    // Everything written by the time this is called, once the writer closed.
     std::string text() {
+        ::close(holder_);
         thread_.join();
+        ::close(in_);
         return text_;
     }
 
 private:
+    int holder_;
+    int in_;
     std::string text_;
     std::thread thread_;
 };
@@ -349,7 +363,9 @@ TEST_F(FileIoTest, AFifoIsWrittenIntoNotReplaced) {
         fs::create_symlink("fifo", at("link"));
         FifoReader reader(at("fifo"));
         WriteFileReplacing(at(c.written), wave);
-        EXPECT_EQ(reader.text(), wave);
+        const std::string read = reader.text();
+        EXPECT_EQ(read.size(), wave.size());
+        EXPECT_TRUE(read == wave) << "the content differs";
         EXPECT_TRUE(S_ISFIFO(statusOf(at("fifo")).st_mode));
         EXPECT_TRUE(fs::is_symlink(at("link")));
         EXPECT_EQ(entries(), (std::set<std::string>{"fifo", "link"}));
