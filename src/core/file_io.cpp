@@ -121,7 +121,8 @@ std::string TemporaryName() {
     static thread_local std::mt19937 generator{std::random_device{}()};
     const auto clock =
         static_cast<unsigned>(std::chrono::steady_clock::now().time_since_epoch().count());
-    const auto salt = static_cast<unsigned>(generator()) ^ clock ^ (counter.fetch_add(1) * 2654435761u);
+    const auto salt =
+        static_cast<unsigned>(generator()) ^ clock ^ (counter.fetch_add(1) * 2654435761u);
     char name[32];
     std::snprintf(name, sizeof name, ".hmvk-%08x", salt);
     return name;
@@ -323,12 +324,14 @@ private:
 // file replaced, or null for a new one.
 void WriteReplacing(const std::filesystem::path &path, const std::filesystem::path &target,
                     const struct stat *old, const void *data, std::size_t size) {
+    const std::string name = target.filename().string();
+    if (name.empty() || name == "." || name == "..") // a link to "folder/"
+        FailErrno(path, EISDIR);
     const std::filesystem::path parent = target.parent_path();
     Descriptor folder(
         ::open(parent.empty() ? "." : parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (folder.get() < 0)
         FailErrno(path, errno);
-    const std::string name = target.filename().string();
     // Not readable by others until the old file's mode is given to it.
     const mode_t mode = old != nullptr ? 0600 : 0666;
 

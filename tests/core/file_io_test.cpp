@@ -408,6 +408,7 @@ TEST_F(FileIoTest, RefusedTargetsAreNamedAndLeftAlone) {
     ASSERT_EQ(::chmod(at("group-only").c_str(), 0060), 0);
     fs::create_symlink("readonly", at("link-to-readonly"));
     makeSocket(at("socket"));
+    fs::create_symlink("nothere/", at("link-to-folder-name"));
     struct Case {
         fs::path path;
         std::error_code code;
@@ -418,6 +419,8 @@ TEST_F(FileIoTest, RefusedTargetsAreNamedAndLeftAlone) {
         {at("."), std::make_error_code(std::errc::is_a_directory), "Is a directory"},
         {folder_ / "d/", std::make_error_code(std::errc::is_a_directory), "Is a directory"},
         {folder_ / "new/", std::make_error_code(std::errc::is_a_directory), "Is a directory"},
+        {at("link-to-folder-name"), std::make_error_code(std::errc::is_a_directory),
+         "Is a directory"},
         {at("socket"), FileErrc::kIsASocket, "Is a socket"},
         // Refused for root too: its owner has not let it be written.
         {at("readonly"), std::make_error_code(std::errc::permission_denied), "Permission denied"},
