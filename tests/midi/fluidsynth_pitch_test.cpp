@@ -5,6 +5,7 @@
 #include "core/builtin_tunings.h"
 #include "core/file_io.h"
 #include "core/midi_file.h"
+#include "core/mts.h"
 #include "core/wav.h"
 
 #include <gtest/gtest.h>
@@ -20,6 +21,7 @@
 #include <filesystem>
 #include <map>
 #include <numbers>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -190,52 +192,115 @@ std::map<std::string, double> &LargestErrors() {
     return errors;
 }
 
+// Checks each note of the rendering against the untuned one moved by
+// `cents(key)`, the tuning's distance from equal temperament at 440 Hz.
+template <typename Cents>
+void ExpectPitches(const std::vector<double> &sound, int keyOffset, Cents cents,
+                   const std::string &pitch) {
+    const std::vector<double> &untuned = UntunedPitches(keyOffset);
+    double &largest = LargestErrors()[pitch];
+    for (int note = 0; note < 8; ++note) {
+        const int key = KeyOfNote(note, keyOffset);
+        // Where the sound font puts this key, moved by the tuning.
+        const double expected =
+            untuned[static_cast<std::size_t>(note)] * std::exp2(cents(key) / 1200);
+        const double measured = PeakFrequency(sound, note, expected);
+        const double error = 1200 * std::log2(measured / expected);
+        largest = std::max(largest, std::abs(error));
+        EXPECT_LE(std::abs(error), 2.5)
+            << "key " << key << ": " << measured << " Hz measured, " << expected << " Hz expected";
+    }
+}
+
+double CentsFromEqual(double hertz, int key) {
+    return 1200 * std::log2(hertz / EqualTemperament440(key));
+}
+
 struct Case {
     const char *tuning;
     int keyOffset; // C major and C# major: between them all twelve pitch classes
 };
 
-class FluidSynthPitch : public ::testing::TestWithParam<Case> {};
-
-TEST_P(FluidSynthPitch, EveryNoteSoundsAtTheTablesFrequency) {
-    const Case c = GetParam();
-    const FreqTable table = BuiltinTuningTable(c.tuning).value();
-    const std::vector<double> &untuned = UntunedPitches(c.keyOffset);
-    const std::vector<double> sound =
-        Render(PhraseAsMidiFile(SeparatedScale(), table, c.keyOffset));
-    const std::string pitch = std::string(c.tuning).substr(std::string(c.tuning).size() - 3);
-    double &largest = LargestErrors()[pitch];
-    for (int note = 0; note < 8; ++note) {
-        const int key = KeyOfNote(note, c.keyOffset);
-        const double wanted = table.at(key - 60) / 10.0;
-        // Where the sound font puts this key, moved by the tuning's distance
-        // from equal temperament.
-        const double expected =
-            untuned[static_cast<std::size_t>(note)] * wanted / EqualTemperament440(key);
-        const double measured = PeakFrequency(sound, note, expected);
-        const double cents = 1200 * std::log2(measured / expected);
-        largest = std::max(largest, std::abs(cents));
-        EXPECT_LE(std::abs(cents), 2.5) << "key " << key << ": " << wanted << " Hz wanted, "
-                                        << measured << " Hz measured, expected " << expected;
-    }
+void PrintTo(const Case &c, std::ostream *out) {
+    *out << c.tuning << " in key " << c.keyOffset;
 }
 
-INSTANTIATE_TEST_SUITE_P(JustAndWellTempered, FluidSynthPitch,
+std::string CaseName(const ::testing::TestParamInfo<Case> &test) {
+    std::string name = test.param.tuning;
+    std::replace(name.begin(), name.end(), '-', '_');
+    return name + "_key" + std::to_string(test.param.keyOffset);
+}
+
+std::string ConcertPitch(const char *tuning) {
+    const std::string name = tuning;
+    return "A = " + name.substr(name.size() - 3) + " Hz";
+}
+
+// The MIDI file as written: its Single Note Tuning Change, selected on the
+// channel, reaches any concert pitch.
+class MidiFilePitch : public ::testing::TestWithParam<Case> {};
+
+TEST_P(MidiFilePitch, EveryNoteSoundsAtTheTablesFrequency) {
+    const Case c = GetParam();
+    const FreqTable table = BuiltinTuningTable(c.tuning).value();
+    const std::vector<double> sound =
+        Render(PhraseAsMidiFile(SeparatedScale(), table, c.keyOffset));
+    ExpectPitches(
+        sound, c.keyOffset, [&](int key) { return CentsFromEqual(table.at(key - 60) / 10.0, key); },
+        ConcertPitch(c.tuning));
+}
+
+INSTANTIATE_TEST_SUITE_P(JustAndWellTempered, MidiFilePitch,
                          ::testing::Values(Case{"just-440", 0}, Case{"just-440", 1},
                                            Case{"just-415", 0}, Case{"just-415", 1},
                                            Case{"well-tempered-440", 0},
                                            Case{"well-tempered-415", 1}),
-                         [](const auto &test) {
-                             std::string name = test.param.tuning;
-                             std::replace(name.begin(), name.end(), '-', '_');
-                             return name + "_key" + std::to_string(test.param.keyOffset);
-                         });
+                         CaseName);
+
+// The untuned file with a SysEx message put first, after the tempo.
+std::vector<std::uint8_t> WithSysExFirst(std::vector<std::uint8_t> file,
+                                         const std::vector<std::uint8_t> &message) {
+    constexpr std::size_t kTrackLength = 18, kAfterTempo = 22 + 7;
+    std::vector<std::uint8_t> event = {0x00, 0xF0, static_cast<std::uint8_t>(message.size() - 1)};
+    event.insert(event.end(), message.begin() + 1, message.end());
+    file.insert(file.begin() + kAfterTempo, event.begin(), event.end());
+    const std::size_t length = file.size() - kTrackLength - 4;
+    for (std::size_t k = 0; k < 4; ++k)
+        file[kTrackLength + k] = static_cast<std::uint8_t>(length >> (24 - 8 * k));
+    return file;
+}
+
+// The .syx file's real-time Scale/Octave message, which a receiver applies
+// to every octave of the pitch class at once.
+class ScaleOctavePitch : public ::testing::TestWithParam<Case> {};
+
+TEST_P(ScaleOctavePitch, EveryNoteSoundsAtItsPitchClassOffset) {
+    const Case c = GetParam();
+    const FreqTable table = BuiltinTuningTable(c.tuning).value();
+    const MtsExport syx = BuildMtsFile(table, c.tuning);
+    ASSERT_EQ(syx.bytes.size(), kBulkDumpSize + kScaleOctaveSize);
+    const std::vector<std::uint8_t> message(syx.bytes.begin() + kBulkDumpSize, syx.bytes.end());
+    const std::vector<double> sound =
+        Render(WithSysExFirst(PhraseAsUntunedMidiFile(SeparatedScale(), c.keyOffset), message));
+    ExpectPitches(
+        sound, c.keyOffset,
+        [&](int key) {
+            const int pitchClass = (key - 60) % 12;
+            return CentsFromEqual(table.at(pitchClass) / 10.0, 60 + pitchClass);
+        },
+        ConcertPitch(c.tuning) + ", Scale/Octave message");
+}
+
+INSTANTIATE_TEST_SUITE_P(At440, ScaleOctavePitch,
+                         ::testing::Values(Case{"just-440", 0}, Case{"just-440", 1},
+                                           Case{"well-tempered-440", 0}),
+                         CaseName);
 
 class Summary : public ::testing::Environment {
 public:
     void TearDown() override {
         for (const auto &[pitch, cents] : LargestErrors())
-            std::printf("largest error at A = %s Hz: %.2f cents\n", pitch.c_str(), cents);
+            std::printf("largest error, %s: %.2f cents\n", pitch.c_str(), cents);
     }
 };
 
