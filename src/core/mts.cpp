@@ -162,7 +162,7 @@ MtsMessage BulkTuningDump(const FreqTable &table, std::string_view name, std::ui
         message.clampedKeys += data.clamped ? 1 : 0;
         Append(bytes, data);
     }
-    // The checksum covers everything from the sub-ID 7E to the last data byte.
+    // The checksum covers every byte from the 7E after F0 to the last key.
     std::uint8_t checksum = 0;
     for (std::size_t i = 1; i < bytes.size(); ++i)
         checksum ^= bytes[i];
