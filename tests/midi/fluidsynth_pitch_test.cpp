@@ -116,7 +116,7 @@ std::vector<double> Render(const std::vector<std::uint8_t> &midiFile) {
     return samples;
 }
 
-// Magnitude of the Hann-windowed stretch's spectrum at `hertz`, evaluated
+// Magnitude of the Hann-windowed stretch's Fourier transform at `hertz`, evaluated
 // directly (no bins), so the peak can be found at any frequency.
 double Magnitude(const std::vector<double> &stretch, double hertz) {
     const std::size_t n = stretch.size();
