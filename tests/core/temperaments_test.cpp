@@ -57,7 +57,7 @@ TEST_P(TemperamentCentsTest, MatchThePublishedTableToAHundredthOfACent) {
 //   relative to A: C +5.865, E -1.955 ...; "Kellner's Bach": D -5.474,
 //   E -10.948, A -8.211, H -8.993 ...), added to 100 cents a semitone.
 // - Young (1799) and Lehman (2005): worked out by hand from P / 6 = 3.910 and
-//   P / 12 = 1.955 cents; the authors' own offsets are checked below.
+//   P / 12 = 1.955 cents; Lehman's own offsets are checked below.
 // - Pythagorean and 5-limit just intonation: the standard cents of their
 //   ratios (2187/2048 = 113.685, 81/64 = 407.820, 16/15 = 111.731,
 //   5/3 = 884.359 ...).
@@ -104,17 +104,14 @@ INSTANTIATE_TEST_SUITE_P(
         return name;
     });
 
-// The authors' and the literature's own tables, in cents from equal
-// temperament with A at the same pitch, to a tenth of a cent: Lehman's
-// offsets on his site (larips.com, "math"): C +5.9, C# +3.9, D +2, Eb +3.9,
-// E -2, F +7.8, F# +2, G +3.9, G# +3.9, A 0, Bb +3.9, H 0; Young's second
-// temperament in the encyclopedia article "Young temperament": C +5.9,
-// C# -3.9, D +2.0, Eb 0.0, E -2.0, F +3.9, F# -5.9, G +3.9, G# -2.0, A 0,
-// Bb +2.0, H -3.9.
-TEST(TemperamentCents, AgreeWithTheAuthorsOffsetsFromEqualTemperament) {
+// Lehman's own table, in cents from equal temperament with A at the same
+// pitch, to a tenth of a cent, as he gives it for electronic tuning (his
+// post to the Pianotech list of 8 February 2007, pointing to larips.com):
+// A 0, Bb +3.9, H 0, C +5.9, C# +3.9, D +2, Eb +3.9, E -2, F +7.8, F# +2,
+// G +3.9, G# +3.9.
+TEST(TemperamentCents, LehmanAgreesWithTheAuthorsOffsetsFromEqualTemperament) {
     const std::vector<std::pair<std::string_view, std::array<double, 12>>> tables = {
         {"lehman", {5.9, 3.9, 2.0, 3.9, -2.0, 7.8, 2.0, 3.9, 3.9, 0, 3.9, 0}},
-        {"young-1799", {5.9, -3.9, 2.0, 0.0, -2.0, 3.9, -5.9, 3.9, -2.0, 0, 2.0, -3.9}},
     };
     for (const auto &[name, offsets] : tables) {
         const std::array<double, 12> cents = TemperamentCents(Temperament(name));
