@@ -41,8 +41,9 @@ TEST_P(TemperamentCentsTest, MatchThePublishedTableToAHundredthOfACent) {
 }
 
 // Sources, C to H in cents above C:
-// - Quarter-comma meantone: the table of the chromatic scale in the
-//   encyclopedia article "Quarter-comma meantone" (fifth 696.578 cents).
+// - Quarter-comma meantone: worked out by hand from the published fifth of
+//   696.578 cents (the encyclopedia article "Quarter-comma meantone"), up
+//   eight fifths and down three; E is the pure 5/4, 386.314.
 // - Sixth-comma meantone: worked out by hand from the published fifth
 //   701.955 - 21.506 / 6 = 698.371 cents (the "1/6 syntonic comma meantone"
 //   page of the xenharmonic wiki), up eight fifths and down three.
