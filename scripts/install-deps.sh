@@ -19,6 +19,8 @@ run_packages=(
   build-essential cmake pkg-config qt6-base-dev libpulse-dev
   # the window's font
   fonts-liberation2
+  # Qt's own dialogs and menus in Danish
+  qt6-translations-l10n
 )
 test_packages=(
   # unit tests, benchmarks, fuzzing
