@@ -1,11 +1,14 @@
 // Program entry: the application, its window and the message loop.
 //
-//   harmovik [SCALE.scl [MAPPING.kbm]]    the window, showing that scale
+//   harmovik [SCALE.scl [MAPPING.kbm]]    the window, showing that scale (the two
+//                                         in either order)
 //   harmovik --help | --version
 //   harmovik --render ...                 a phrase as a WAV file (app/render_command.h)
 #include "app/render_command.h"
 #include "core/file_io.h"
 #include "gui/Main.h"
+#include "gui/file_names.h"
+#include "gui/toolkit_translation.h"
 #ifdef _WIN32
 #include "audio/windows_output.h"
 #else
@@ -19,8 +22,10 @@
 
 #include <clocale>
 #include <cstdio>
+#include <filesystem>
 #include <iostream>
 #include <optional>
+#include <vector>
 
 #ifndef HARMOVIK_VERSION
 #define HARMOVIK_VERSION "unknown"
@@ -28,10 +33,25 @@
 
 namespace {
 
-struct WindowCommandLine {
-    QString scale;   // empty: start in equal temperament
-    QString mapping; // empty: the .kbm beside the scale, if any
-};
+// The files to open, as the bytes the command line gave: a name need not be
+// valid UTF-8. No scale: start in equal temperament; no mapping: the one
+// beside the scale, if any.
+using WindowCommandLine = harmovik::TuningFiles;
+
+// A stand-in for argument `index` in what the parser sees, so that the file
+// it names can be taken from argv itself afterwards, bytes and all.
+QString argumentToken(int index) {
+    return QStringLiteral("\x01argv:%1").arg(index);
+}
+
+std::optional<int> tokenIndex(const QString &text) {
+    const QString prefix = QStringLiteral("\x01argv:");
+    if (!text.startsWith(prefix))
+        return std::nullopt;
+    bool ok = false;
+    const int index = text.mid(prefix.size()).toInt(&ok);
+    return ok ? std::optional<int>(index) : std::nullopt;
+}
 
 void print(std::FILE *stream, const QString &text) {
     const QByteArray bytes = text.toLocal8Bit();
@@ -74,13 +94,26 @@ std::optional<WindowCommandLine> ParseWindowCommandLine(int argc, char *argv[], 
     parser.addPositionalArgument(
         QStringLiteral("scale"),
         QStringLiteral("A Scala scale (.scl) to open; a .kbm of the same name beside it is "
-                       "taken as its keyboard mapping."),
+                       "taken as its keyboard mapping. The two can be given in either order."),
         QStringLiteral("[SCALE.scl"));
     parser.addPositionalArgument(QStringLiteral("mapping"),
                                  QStringLiteral("A Scala keyboard mapping (.kbm) for the scale."),
                                  QStringLiteral("[MAPPING.kbm]]"));
 
-    if (!parser.parse(QCoreApplication::arguments())) {
+    // Everything that is no option stands in by its place: only the options
+    // are read as text.
+    QStringList arguments{QCoreApplication::arguments().value(0)};
+    bool optionsEnded = false;
+    for (int i = 1; i < argc; ++i) {
+        const QString text = QString::fromLocal8Bit(argv[i]);
+        if (!optionsEnded && text.startsWith(QLatin1Char('-'))) {
+            arguments << text;
+            optionsEnded = text == QLatin1String("--");
+        } else {
+            arguments << argumentToken(i);
+        }
+    }
+    if (!parser.parse(arguments)) {
         print(stderr, QStringLiteral("harmovik: ") + parser.errorText() +
                           QStringLiteral(" See harmovik --help.\n"));
         status = 2;
@@ -97,20 +130,38 @@ std::optional<WindowCommandLine> ParseWindowCommandLine(int argc, char *argv[], 
         status = 0;
         return std::nullopt;
     }
-    const QStringList files = parser.positionalArguments();
-    if (files.size() > 2) {
+    std::vector<std::filesystem::path> files;
+    for (const QString &file : parser.positionalArguments()) {
+        const std::optional<int> index = tokenIndex(file);
+        if (index && *index > 0 && *index < argc)
+            files.emplace_back(argv[*index]);
+        else
+            files.push_back(harmovik::PathFromText(file));
+    }
+    const harmovik::SortedTuningFiles sorted = harmovik::SortTuningFiles(files);
+    const QString named = harmovik::ShownPath(sorted.named);
+    switch (sorted.problem) {
+    case harmovik::TuningFilesProblem::None:
+    case harmovik::TuningFilesProblem::MappingWithoutScale: // told in the window
+        return sorted.files;
+    case harmovik::TuningFilesProblem::TooMany:
         print(stderr, QStringLiteral("harmovik: at most a scale and a mapping can be opened, not "
                                      "%1 files. See harmovik --help.\n")
                           .arg(files.size()));
-        status = 2;
-        return std::nullopt;
+        break;
+    case harmovik::TuningFilesProblem::TwoScales:
+        print(stderr, QStringLiteral("harmovik: '%1' is a second scale; a scale and at most one "
+                                     "mapping (.kbm) can be opened. See harmovik --help.\n")
+                          .arg(named));
+        break;
+    case harmovik::TuningFilesProblem::TwoMappings:
+        print(stderr, QStringLiteral("harmovik: '%1' is a second mapping; a scale and at most one "
+                                     "mapping (.kbm) can be opened. See harmovik --help.\n")
+                          .arg(named));
+        break;
     }
-    WindowCommandLine line;
-    if (!files.isEmpty())
-        line.scale = files[0];
-    if (files.size() == 2)
-        line.mapping = files[1];
-    return line;
+    status = 2;
+    return std::nullopt;
 }
 
 } // namespace
@@ -127,6 +178,9 @@ int main(int argc, char *argv[]) {
 
     QApplication application(argc, argv);
     QCoreApplication::setApplicationVersion(QStringLiteral(HARMOVIK_VERSION));
+    // Qt's own dialogs and menus in Danish, as the window is, whatever the
+    // system's language.
+    harmovik::InstallToolkitTranslation(application);
     // Numbers in the window follow the user's locale through QLocale; the C
     // library's own number handling stays in the neutral form.
     std::setlocale(LC_NUMERIC, "C");
@@ -142,8 +196,8 @@ int main(int argc, char *argv[]) {
     // After the start-up, before the window is shown, so that it opens
     // showing the file; a refused file is reported once the window is up,
     // and the window goes on in equal temperament.
-    if (!commandLine->scale.isEmpty())
-        form.openScalaFileAtStart(commandLine->scale, commandLine->mapping);
+    if (commandLine->scale || commandLine->mapping)
+        form.openTuningFilesAtStart(*commandLine);
     form.show();
     return QApplication::exec();
 }

@@ -112,7 +112,9 @@ QString windowState(const TForm1 &form) {
     for (const QLineEdit *box : form.FreqBoxes)
         boxes << box->text();
     parts << QStringLiteral("boxes ") + boxes.join(QLatin1Char(' '));
-    parts << QStringLiteral("name ") + form.Label4->text();
+    parts << QStringLiteral("name ") + form.tuningName();
+    parts << QStringLiteral("shown as ") + form.Label4->text();
+    parts << QStringLiteral("tool tip ") + form.Label4->toolTip();
     // The stores as their controls show them; their values are checked by
     // recalling them.
     auto store = [](const QLineEdit *name, const QPushButton *save, const QPushButton *recall) {
@@ -124,6 +126,17 @@ QString windowState(const TForm1 &form) {
     parts << store(form.edtNavn1, form.btnGem1, form.btnIndsaet1);
     parts << store(form.edtNavn2, form.btnGem2, form.btnIndsaet2);
     return parts.join(QLatin1Char('\n'));
+}
+
+// The tuning's whole name, and as much of it as the window has room for,
+// cut with "…".
+void verifyShownName(const TForm1 &form, const QString &name) {
+    QCOMPARE(form.tuningName(), name);
+    const QString shown = form.Label4->text();
+    if (shown == name)
+        return;
+    QVERIFY2(shown.endsWith(QChar(0x2026)), qPrintable(shown));
+    QVERIFY2(name.startsWith(shown.chopped(1)), qPrintable(shown));
 }
 
 struct SeenMessage {
@@ -303,7 +316,7 @@ private:
     static void verifyMessageNames(const SeenMessage &seen, const QString &fileName) {
         QVERIFY(seen.shown);
         QVERIFY2(seen.text.contains(fileName), qPrintable(seen.text));
-        QCOMPARE(seen.title, QCoreApplication::applicationName());
+        QCOMPARE(seen.title, QStringLiteral("Harmovik"));
         QCOMPARE(seen.icon, QMessageBox::Critical);
     }
 
@@ -362,7 +375,10 @@ private slots:
         QTest::newRow("mapping and scale") << QStringList{kbm, scl} << true << true;
         QTest::newRow("upper-case suffix")
             << QStringList{QStringLiteral("/tmp/X.SCL")} << true << true;
-        QTest::newRow("mapping alone") << QStringList{kbm} << true << false;
+        // Taken, to be told that it needs its scale.
+        QTest::newRow("mapping alone") << QStringList{kbm} << true << true;
+        QTest::newRow("two mappings")
+            << QStringList{kbm, fixture("e-unmapped.kbm")} << true << false;
         QTest::newRow("two scales") << QStringList{scl, fixture("seven.scl")} << true << false;
         QTest::newRow("three files") << QStringList{scl, kbm, kbm} << true << false;
         QTest::newRow("a text file")
@@ -424,7 +440,7 @@ private slots:
             expectedTexts << local(QString::number(expected[static_cast<std::size_t>(p)] / 10.0));
         }
         QCOMPARE(boxTexts, expectedTexts);
-        QCOMPARE(form->Label4->text(), kJustFileName);
+        verifyShownName(*form, kJustFileName);
         // The octaves follow: the C below and the H above.
         QCOMPARE(form->FreqTab.at(-12), expected[0] / 2);
         QCOMPARE(form->FreqTab.at(23), expected[11] * 2);
@@ -441,23 +457,28 @@ private slots:
     void refusedFileChangesNothing_data() {
         QTest::addColumn<QStringList>("paths");
         QTest::addColumn<QString>("named");
+        QTest::addColumn<QString>("says"); // a part of the message, where it is the window's own
         QTest::newRow("seven notes, no mapping")
-            << QStringList{fixture("seven.scl")} << QStringLiteral("seven.scl");
-        QTest::newRow("no number on a pitch line")
-            << QStringList{fixture("bad-pitch.scl")} << QStringLiteral("bad-pitch.scl");
+            << QStringList{fixture("seven.scl")} << QStringLiteral("seven.scl") << QString();
+        QTest::newRow("no number on a pitch line") << QStringList{fixture("bad-pitch.scl")}
+                                                   << QStringLiteral("bad-pitch.scl") << QString();
         QTest::newRow("mapping leaves E unmapped")
             << QStringList{fixture("just.scl"), fixture("e-unmapped.kbm")}
-            << QStringLiteral("e-unmapped.kbm");
+            << QStringLiteral("e-unmapped.kbm") << QString();
         QTest::newRow("no such file")
             << QStringList{QStringLiteral("/nonexistent/harmovik/gone.scl")}
-            << QStringLiteral("gone.scl");
+            << QStringLiteral("gone.scl") << QString();
         QTest::newRow("over 1 MiB")
-            << QStringList{QStringLiteral("huge.scl")} << QStringLiteral("huge.scl");
+            << QStringList{QStringLiteral("huge.scl")} << QStringLiteral("huge.scl") << QString();
+        QTest::newRow("a mapping alone")
+            << QStringList{fixture("c256.kbm")} << QStringLiteral("c256.kbm")
+            << QStringLiteral("et tangentkort skal have sin skala");
     }
 
     void refusedFileChangesNothing() {
         QFETCH(QStringList, paths);
         QFETCH(QString, named);
+        QFETCH(QString, says);
         if (paths == QStringList{QStringLiteral("huge.scl")}) {
             // A valid scale behind a mebibyte of comments.
             QFile huge(inFolder(QStringLiteral("huge.scl")));
@@ -481,7 +502,13 @@ private slots:
 
         const auto seen = closeNextMessageBox();
         QVERIFY(drop(form.get(), paths));
+        // The drop has been answered before the message opens, so the
+        // program it came from is not held until OK is clicked.
+        QVERIFY(!seen->shown);
+        QVERIFY(!QApplication::activeModalWidget());
+        QTRY_VERIFY(seen->shown);
         verifyMessageNames(*seen, named);
+        QVERIFY2(seen->text.contains(says), qPrintable(seen->text));
         QCOMPARE(windowState(*form), before);
         click(form->btnIndsaetLigesvaev);
         click(form->btnIndsaet2);
@@ -543,7 +570,7 @@ private slots:
         QCOMPARE(askedCaption, QStringLiteral("Åbn Scala-fil"));
         QCOMPARE(askedFilter, QStringLiteral("Scala-skalaer (*.scl)"));
         QCOMPARE(toList(middleOctave(*form)), toList(kJustFile));
-        QCOMPARE(form->Label4->text(), kJustFileName);
+        verifyShownName(*form, kJustFileName);
 
         // Cancelled: nothing changes.
         click(form->btnIndsaetLigesvaev);
@@ -567,7 +594,7 @@ private slots:
         dialogAnswer = inFolder(QStringLiteral("mine"));
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_S, Qt::ControlModifier);
         QCOMPARE(dialogsAsked, 1);
-        QCOMPARE(askedKind, FileDialogKind::Save);
+        QCOMPARE(askedKind, FileDialogKind::SaveScala);
         QCOMPARE(askedCaption, QStringLiteral("Gem som Scala-fil"));
         QCOMPARE(askedFilter, QStringLiteral("Scala-skalaer (*.scl)"));
         QCOMPARE(form->FreqTab.at(11), 5000);
@@ -583,7 +610,7 @@ private slots:
         dialogAnswer = inFolder(QStringLiteral("mine.scl"));
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_O, Qt::ControlModifier);
         QCOMPARE(toList(middleOctave(*form)), toList(saved));
-        QCOMPARE(form->Label4->text(), kJustFileName);
+        verifyShownName(*form, kJustFileName);
     }
 
     void saveRefused_data() {
@@ -731,7 +758,7 @@ private slots:
         dialogAnswer = inFolder(QStringLiteral("phrase"));
         contextMenu(form.get(), QPoint(460, 90), entry);
         QCOMPARE(dialogsAsked, 1);
-        QCOMPARE(askedKind, FileDialogKind::Save);
+        QCOMPARE(askedKind, FileDialogKind::SaveWav);
         QCOMPARE(askedCaption, caption);
         QCOMPARE(askedFilter, QStringLiteral("WAV-filer (*.wav)"));
         QCOMPARE(form->FreqTab.at(7), 4000);
