@@ -1,5 +1,6 @@
 #include "core/scala_error.h"
 
+#include "core/note_names.h"
 #include "core/scala_text.h"
 
 #include <array>
@@ -72,12 +73,10 @@ std::string WhatOf(const ScalaProblem &problem) {
 } // namespace
 
 std::string_view NoteNameOfKey(std::int64_t key) {
-    static constexpr std::array<std::string_view, 12> kNames = {
-        "C", "C#/Db", "D", "D#/Eb", "E", "F", "F#/Gb", "G", "G#/Ab", "A", "A#/Bb", "H"};
     constexpr std::int64_t kKeyOfC = 60;
     if (key < kKeyOfC || key >= kKeyOfC + 12)
         return {};
-    return kNames[static_cast<std::size_t>(key - kKeyOfC)];
+    return kNoteNames[static_cast<std::size_t>(key - kKeyOfC)];
 }
 
 std::string EnglishPitchText(const ScalaPitch &pitch) {
