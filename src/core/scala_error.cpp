@@ -2,6 +2,7 @@
 
 #include "core/note_names.h"
 #include "core/scala_text.h"
+#include "core/tuning.h"
 
 #include <array>
 #include <charconv>
@@ -159,6 +160,10 @@ std::string EnglishScalaReason(const ScalaProblem &p) {
     case ScalaReason::FrequencyOutOfRange:
         return KeyText(p.key) + " would sound at " + NumberText(p.hertz) +
                " Hz: a frequency must lie between 0.1 Hz and 214748364.7 Hz";
+    case ScalaReason::NoteNotPositive:
+        return std::string(NoteNameOfKey(p.key)) + " is " +
+               TenthsToText(static_cast<Tenths>(p.tenths), '.') +
+               " Hz: a Scala scale needs positive frequencies";
     case ScalaReason::MappingWithoutScale:
         return "a keyboard mapping (.kbm) needs its scale (.scl): open the scale, or both "
                "together";

@@ -22,17 +22,17 @@ enum class ScalaReason {
     NoNoteCount,    // the file ends after the description
     PitchesMissing, // pitchesRead of noteCount
     // A line's value (line, item, found).
-    EmptyLine,         // item
-    NotAWholeNumber,   // item, found
-    NoteCountTooLarge, // found
-    OutOfRange,        // item, found, lowest, highest
-    NotAPitch,         // found
-    CentsTooLarge,     // found
-    NegativeRatio,     // found
-    ZeroRatio,         // found
-    ZeroDenominator,   // found
-    MappingEndsEarly,  // item: the file ends before it
-    NotAFrequency,     // found
+    EmptyLine,            // item
+    NotAWholeNumber,      // item, found
+    NoteCountTooLarge,    // found
+    OutOfRange,           // item, found, lowest, highest
+    NotAPitch,            // found
+    CentsTooLarge,        // found
+    NegativeRatio,        // found
+    ZeroRatio,            // found
+    ZeroDenominator,      // found
+    MappingEndsEarly,     // item: the file ends before it
+    NotAFrequency,        // found
     FrequencyNotPositive, // found
     // A scale with its mapping, as this program uses them.
     NeedsTwelveNotes,      // noteCount: no mapping, other than 12 notes
@@ -45,13 +45,15 @@ enum class ScalaReason {
     KeyMissing,            // key (the mapping ends before its entry)
     ReferenceKeyUnmapped,  // key
     FrequencyOutOfRange,   // key, hertz
+    // A tuning that cannot be written as a Scala scale.
+    NoteNotPositive, // key (of the middle octave), tenths
     // Files told apart by their suffix.
     MappingWithoutScale, // the file is a .kbm and no .scl came with it
     TwoScales,           // fileName is the second .scl
     TwoMappings,         // fileName is the second .kbm
     NotAScalaFile,       // neither .scl nor .kbm
     TooManyFiles,        // files: more than a scale and a mapping
-    NoFiles,
+    NoFiles,             // stays the last, so that a loop can reach every reason
 };
 
 // Which value of a file a reason speaks of.
@@ -87,6 +89,7 @@ struct ScalaProblem {
     std::int64_t degree = 0; // a scale degree
     ScalaPitch pitch;
     double hertz = 0;
+    std::int64_t tenths = 0; // a frequency of the window's table, in tenths of a hertz
     std::int64_t files = 0;
 };
 

@@ -42,9 +42,9 @@ std::string TwoDecimals(long double value) {
     if (hundredths == 0.0L)
         return "0.00";
     std::array<char, 64> buffer{};
-    const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(),
-                                      static_cast<double>(hundredths / 100.0L),
-                                      std::chars_format::fixed, 2);
+    const auto result =
+        std::to_chars(buffer.data(), buffer.data() + buffer.size(),
+                      static_cast<double>(hundredths / 100.0L), std::chars_format::fixed, 2);
     return std::string(buffer.data(), result.ptr);
 }
 
@@ -71,10 +71,13 @@ std::string DescriptionLine(std::string_view description) {
 
 void CheckPositive(const MiddleOctave &middleOctave) {
     for (std::size_t p = 0; p < middleOctave.size(); ++p)
-        if (middleOctave[p] <= 0)
-            throw std::invalid_argument(
-                std::string(NoteNameOfKey(60 + static_cast<std::int64_t>(p))) + " is " +
-                TenthsToText(middleOctave[p], '.') + " Hz: a Scala scale needs positive frequencies");
+        if (middleOctave[p] <= 0) {
+            ScalaProblem problem;
+            problem.reason = ScalaReason::NoteNotPositive;
+            problem.key = 60 + static_cast<std::int64_t>(p);
+            problem.tenths = middleOctave[p];
+            throw ScalaError(problem);
+        }
 }
 
 bool StillGives(const MiddleOctave &middleOctave, const Scale &scale,
@@ -173,8 +176,8 @@ ScalaPair WriteScalaTuning(const MiddleOctave &middleOctave, std::string_view de
     return WriteScalaTuning(middleOctave, description);
 }
 
-void SaveScalaPair(const std::filesystem::path &scalePath,
-                   const std::filesystem::path &mappingPath, const ScalaPair &pair) {
+void SaveScalaPair(const std::filesystem::path &scalePath, const std::filesystem::path &mappingPath,
+                   const ScalaPair &pair) {
     // What the scale was, to put back; a file too large or unreadable is
     // left new rather than removed.
     constexpr std::size_t kLargestKept = 64 * 1024 * 1024;

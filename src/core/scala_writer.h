@@ -26,8 +26,9 @@ struct ScalaPair {
 // and the distance to it: " 3296/2637 ! 386.18 cents, 5/4 -0.13". Only
 // standard syntax is written, and every positive table reads back to the
 // same twelve values in any reader, with no rounding ties. Throws
-// std::invalid_argument (with a plain message naming the note) when a
-// frequency is zero or negative.
+// ScalaError NoteNotPositive (naming the note; what() is "C is 0 Hz: a
+// Scala scale needs positive frequencies") when a frequency is zero or
+// negative.
 ScalaPair WriteScalaTuning(const MiddleOctave &middleOctave, std::string_view description);
 
 // The same, but when `scale` and `mapping` (as ReadScalaTuning kept them;
@@ -51,7 +52,7 @@ std::optional<FiveLimitNeighbour> NearestFiveLimitRatio(long double cents);
 // (WriteFileReplacing). When the mapping cannot be written, the scale goes
 // back to what it was (it is removed when it did not exist), so that no new
 // scale stands beside an old mapping; then the mapping's FileError is thrown.
-void SaveScalaPair(const std::filesystem::path &scalePath,
-                   const std::filesystem::path &mappingPath, const ScalaPair &pair);
+void SaveScalaPair(const std::filesystem::path &scalePath, const std::filesystem::path &mappingPath,
+                   const ScalaPair &pair);
 
 } // namespace harmovik

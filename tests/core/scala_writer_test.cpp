@@ -165,8 +165,8 @@ TEST(NearestFiveLimitRatio, WithinSevenTenthsOfACent) {
         {0.0L, ScalaRatio{1, 1}, 0},
         {-386.0L, ScalaRatio{4, 5}, 0.3137},
         {2400.5L, ScalaRatio{4, 1}, 0.5},
-        {21.5L, ScalaRatio{81, 80}, -0.0063},    // the syntonic comma
-        {611.0L, std::nullopt, 0}, // 0.73 below 729/512
+        {21.5L, ScalaRatio{81, 80}, -0.0063}, // the syntonic comma
+        {611.0L, std::nullopt, 0},            // 0.73 below 729/512
         {611.5L, ScalaRatio{729, 512}, -0.2300},
         {12000.0L, std::nullopt, 0}, // beyond 729/1
     };
@@ -212,8 +212,11 @@ TEST(WriteScalaTuning, RefusesZeroAndNegativeFrequenciesNamingTheNote) {
         try {
             WriteScalaTuning(octave, "x");
             ADD_FAILURE() << c.message;
-        } catch (const std::invalid_argument &e) {
+        } catch (const ScalaError &e) {
             EXPECT_STREQ(e.what(), c.message);
+            EXPECT_EQ(e.reason(), ScalaReason::NoteNotPositive);
+            EXPECT_EQ(e.problem().key, 60 + c.pitchClass);
+            EXPECT_EQ(e.problem().tenths, c.value);
         }
     }
 }
@@ -224,12 +227,11 @@ TEST(WriteScalaTuning, AnUnchangedScaleKeepsItsOwnLines) {
     const std::string scale = "! five.scl\nFive-limit\n12\n16/15\n9/8 D\n6/5\n5/4!E\n4/3\n45/32\n"
                               "3/2\n\n8/5\n5/3\n9/5\n15/8\n2/1!Low_C3=131.4\n";
     const ScalaTuning read = ReadScalaTuning({"five.scl", scale}, std::nullopt);
-    const ScalaPair pair =
-        WriteScalaTuning(read.middleOctave, read.name, read.scale, read.mapping);
-    EXPECT_EQ(PitchLines(pair.scale),
-              (std::vector<std::string>{" 16/15", " 9/8 D", " 6/5", " 5/4!E", " 4/3", " 45/32",
-                                        " 3/2", " 8/5", " 5/3", " 9/5", " 15/8",
-                                        " 2/1!Low_C3=131.4"}));
+    const ScalaPair pair = WriteScalaTuning(read.middleOctave, read.name, read.scale, read.mapping);
+    EXPECT_EQ(
+        PitchLines(pair.scale),
+        (std::vector<std::string>{" 16/15", " 9/8 D", " 6/5", " 5/4!E", " 4/3", " 45/32", " 3/2",
+                                  " 8/5", " 5/3", " 9/5", " 15/8", " 2/1!Low_C3=131.4"}));
     const ScalaTuning back =
         ReadScalaTuning({"back.scl", pair.scale}, ScalaText{"back.kbm", pair.mapping});
     EXPECT_EQ(back.middleOctave, read.middleOctave);
@@ -248,17 +250,16 @@ TEST(WriteScalaTuning, AnUnchangedMappingKeepsItsValues) {
     const ScalaTuning read =
         ReadScalaTuning({"diatonic.scl", "Diatonic\n7\n9/8\n5/4\n4/3\n3/2\n5/3\n15/8\n2/1\n"},
                         ScalaText{"seven.kbm", kbm});
-    const ScalaPair pair =
-        WriteScalaTuning(read.middleOctave, read.name, read.scale, read.mapping);
+    const ScalaPair pair = WriteScalaTuning(read.middleOctave, read.name, read.scale, read.mapping);
     EXPECT_EQ(PitchLines(pair.scale).size(), 7u);
     const KeyboardMapping mapping = ReadKeyboardMapping({"back.kbm", pair.mapping});
     EXPECT_EQ(mapping.size, 12);
     EXPECT_EQ(mapping.frequency.text, "415.000000");
     EXPECT_EQ(mapping.formalOctaveDegree, 7);
     EXPECT_EQ(mapping.degrees, read.mapping->degrees);
-    EXPECT_EQ(ReadScalaTuning({"back.scl", pair.scale}, ScalaText{"back.kbm", pair.mapping})
-                  .middleOctave,
-              read.middleOctave);
+    EXPECT_EQ(
+        ReadScalaTuning({"back.scl", pair.scale}, ScalaText{"back.kbm", pair.mapping}).middleOctave,
+        read.middleOctave);
 }
 
 TEST(WriteScalaTuning, AChangedTuningIsWrittenAsExactRatios) {
