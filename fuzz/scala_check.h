@@ -50,8 +50,7 @@ inline void CheckRead(const harmovik::ScalaText &scale,
 
     const harmovik::ScalaPair pairs[] = {
         harmovik::WriteScalaTuning(tuning.middleOctave, tuning.name),
-        harmovik::WriteScalaTuning(tuning.middleOctave, tuning.name, tuning.scale,
-                                   tuning.mapping),
+        harmovik::WriteScalaTuning(tuning.middleOctave, tuning.name, tuning.scale, tuning.mapping),
     };
     for (const harmovik::ScalaPair &pair : pairs) {
         harmovik::ScalaTuning back;
@@ -59,8 +58,8 @@ inline void CheckRead(const harmovik::ScalaText &scale,
             back = harmovik::ReadScalaTuning({"back.scl", pair.scale},
                                              harmovik::ScalaText{"back.kbm", pair.mapping});
         } catch (const std::exception &e) {
-            Fail("the written pair is refused", std::string(e.what()) + "\n" + pair.scale +
-                                                    pair.mapping);
+            Fail("the written pair is refused",
+                 std::string(e.what()) + "\n" + pair.scale + pair.mapping);
         }
         if (back.middleOctave != tuning.middleOctave)
             Fail("the written pair reads back differently", pair.scale + pair.mapping);

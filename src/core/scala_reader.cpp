@@ -277,7 +277,8 @@ ReferenceFrequency ParseFrequency(const Item &value, const Refusal &refuse) {
     if (!(frequency.hertz > 0.0) || !std::isfinite(frequency.hertz))
         refuse.found(ScalaReason::FrequencyNotPositive, value.line, value.token);
     frequency.exact.reset();
-    const std::string_view significant = whole.substr(std::min(whole.size(), whole.find_first_not_of('0')));
+    const std::string_view significant =
+        whole.substr(std::min(whole.size(), whole.find_first_not_of('0')));
     constexpr std::size_t kMaxExactDigits = 18;
     if (significant.size() + fraction.size() <= kMaxExactDigits) {
         std::uint64_t num = 0;
@@ -433,14 +434,14 @@ KeyboardMapping ReadKeyboardMapping(const ScalaText &file) {
     };
 
     mapping.size = integer(ScalaItem::MapSize, 0, kMaxInt, mapping.lines.size);
-    mapping.firstKey = integer(ScalaItem::FirstKey, kLowestKey, kHighestKey, mapping.lines.firstKey);
+    mapping.firstKey =
+        integer(ScalaItem::FirstKey, kLowestKey, kHighestKey, mapping.lines.firstKey);
     mapping.lastKey = integer(ScalaItem::LastKey, kLowestKey, kHighestKey, mapping.lines.lastKey);
     mapping.middleKey =
         integer(ScalaItem::MiddleKey, kLowestKey, kHighestKey, mapping.lines.middleKey);
     mapping.referenceKey =
         integer(ScalaItem::ReferenceKey, kLowestKey, kHighestKey, mapping.lines.referenceKey);
-    const Item frequency =
-        NextMappingItem(lines, holder, ScalaItem::ReferenceFrequency, refuse);
+    const Item frequency = NextMappingItem(lines, holder, ScalaItem::ReferenceFrequency, refuse);
     mapping.frequency = ParseFrequency(frequency, refuse);
     mapping.lines.frequency = frequency.line;
     mapping.formalOctaveDegree =
@@ -461,9 +462,8 @@ KeyboardMapping ReadKeyboardMapping(const ScalaText &file) {
         if (token == "x" || token == "X") {
             mapping.degrees.emplace_back();
         } else {
-            mapping.degrees.emplace_back(MappingInteger(Item{token, line->number},
-                                                        ScalaItem::MappingEntry, -kMaxInt, kMaxInt,
-                                                        refuse));
+            mapping.degrees.emplace_back(MappingInteger(
+                Item{token, line->number}, ScalaItem::MappingEntry, -kMaxInt, kMaxInt, refuse));
         }
         mapping.lines.degrees.push_back(line->number);
     }
@@ -576,8 +576,8 @@ ScalaTuning ScalaTuningOf(const Scale &scale, const std::optional<KeyboardMappin
         const std::optional<Tenths> tenths = keys.tenths(key);
         if (!tenths) {
             ScalaProblem problem = keyProblem(ScalaReason::FrequencyOutOfRange, 0, key);
-            problem.hertz = static_cast<double>(
-                HertzOf(mapping.frequency, *keys.pitchFromReference(key)));
+            problem.hertz =
+                static_cast<double>(HertzOf(mapping.frequency, *keys.pitchFromReference(key)));
             refuseMapping(std::move(problem));
         }
         tuning.middleOctave[static_cast<std::size_t>(key - kKeyOfC)] = *tenths;

@@ -185,9 +185,8 @@ constexpr const char *kLinear440 = "0\n0\n127\n60\n69\n440.0\n0\n";
 const Refused kRefused[] = {
     {"EmptyFile", "", std::nullopt, ScalaReason::NoDescription, 0, ScalaItem::None, "",
      "scale.scl: the file holds no description and no note count: it is not a scale"},
-    {"OnlyComments", "! nothing\n!\n", std::nullopt, ScalaReason::NoDescription, 0,
-     ScalaItem::None, "",
-     "scale.scl: the file holds no description and no note count: it is not a scale"},
+    {"OnlyComments", "! nothing\n!\n", std::nullopt, ScalaReason::NoDescription, 0, ScalaItem::None,
+     "", "scale.scl: the file holds no description and no note count: it is not a scale"},
     {"NoNoteCount", "A description\n", std::nullopt, ScalaReason::NoNoteCount, 0, ScalaItem::None,
      "", "scale.scl: the file ends after the description: the note count is missing"},
     {"EmptyNoteCountLine", "Name\n\n12\n", std::nullopt, ScalaReason::EmptyLine, 2,
@@ -202,8 +201,8 @@ const Refused kRefused[] = {
     {"NoteCountTooLarge", "Name\n99999999999\n", std::nullopt, ScalaReason::NoteCountTooLarge, 2,
      ScalaItem::None, "99999999999",
      "scale.scl, line 2: '99999999999' is not a note count: it is too large"},
-    {"MissingPitchLines", "Name\n12\n!\n16/15\n9/8\n", std::nullopt, ScalaReason::PitchesMissing,
-     0, ScalaItem::None, "", "scale.scl: the file ends after 2 of its 12 pitches"},
+    {"MissingPitchLines", "Name\n12\n!\n16/15\n9/8\n", std::nullopt, ScalaReason::PitchesMissing, 0,
+     ScalaItem::None, "", "scale.scl: the file ends after 2 of its 12 pitches"},
     // A blank line among the pitches is skipped, so a file that ends with
     // blank lines before its last pitch still lacks it.
     {"BlankLinesInsteadOfTheLastPitches", "Name\n12\n16/15\n\n \n\t\n", std::nullopt,
@@ -225,8 +224,8 @@ const Refused kRefused[] = {
      "fifth",
      "scale.scl, line 3: 'fifth' is not a pitch: expected a ratio such as 5/4, a whole number "
      "such as 2, or cents such as 386.3"},
-    {"LonePeriod", "Name\n12\n. cents\n", std::nullopt, ScalaReason::NotAPitch, 3,
-     ScalaItem::None, ".",
+    {"LonePeriod", "Name\n12\n. cents\n", std::nullopt, ScalaReason::NotAPitch, 3, ScalaItem::None,
+     ".",
      "scale.scl, line 3: '.' is not a pitch: expected a ratio such as 5/4, a whole number such "
      "as 2, or cents such as 386.3"},
     {"SignedRatio", "Name\n12\n+5/4\n", std::nullopt, ScalaReason::NotAPitch, 3, ScalaItem::None,
@@ -234,8 +233,7 @@ const Refused kRefused[] = {
      "scale.scl, line 3: '+5/4' is not a pitch: expected a ratio such as 5/4, a whole number "
      "such as 2, or cents such as 386.3"},
     {"CentsTooLarge", "Name\n1\n" + std::string(400, '9') + ".0\n", "0\n0\n127\n60\n60\n1\n0\n",
-     ScalaReason::CentsTooLarge, 3, ScalaItem::None,
-     "9999999999999999999999999999999999999999...",
+     ScalaReason::CentsTooLarge, 3, ScalaItem::None, "9999999999999999999999999999999999999999...",
      "scale.scl, line 3: '9999999999999999999999999999999999999999...' is not a pitch: the "
      "number of cents is too large"},
     {"ElevenNotesWithoutMapping", "Name\n11\n1\n2\n3\n4\n5\n6\n7\n8\n9\n10\n2/1\n", std::nullopt,
@@ -294,8 +292,8 @@ const Refused kRefused[] = {
     {"KeyBeyondMidi", kJustScale, "0\n0\n128\n60\n69\n440\n0\n", ScalaReason::OutOfRange, 3,
      ScalaItem::LastKey, "128",
      "map.kbm, line 3: '128' is not a last key: it must lie between 0 and 127"},
-    {"MiddleKeyNotANumber", kJustScale, "0\n0\n127\nC4\n69\n440\n0\n",
-     ScalaReason::NotAWholeNumber, 4, ScalaItem::MiddleKey, "C4",
+    {"MiddleKeyNotANumber", kJustScale, "0\n0\n127\nC4\n69\n440\n0\n", ScalaReason::NotAWholeNumber,
+     4, ScalaItem::MiddleKey, "C4",
      "map.kbm, line 4: 'C4' is not a middle key: expected a whole number"},
     {"ReferenceFrequencyZero", kJustScale, "0\n0\n127\n60\n69\n0.0\n0\n",
      ScalaReason::FrequencyNotPositive, 6, ScalaItem::None, "0.0",
@@ -385,8 +383,9 @@ TEST(ReadScalaRefuses, QuotesUnreadableBytesReadably) {
         ReadScalaTuning({"s.scl", std::string("x\n12\n\xE9t\x01\xff\n", 10)}, std::nullopt);
         FAIL() << "accepted";
     } catch (const ScalaError &e) {
-        EXPECT_EQ(e.englishReason(), "'\xC3\xA9t?\xC3\xBF' is not a pitch: expected a ratio such as "
-                              "5/4, a whole number such as 2, or cents such as 386.3");
+        EXPECT_EQ(e.englishReason(),
+                  "'\xC3\xA9t?\xC3\xBF' is not a pitch: expected a ratio such as "
+                  "5/4, a whole number such as 2, or cents such as 386.3");
     }
 }
 
@@ -405,21 +404,35 @@ TEST(ReadScalaRefuses, GivesTheNumbersItsReasonSpeaksOf) {
         std::optional<std::string> mapping;
         Numbers expected;
     } cases[] = {
-        {"pitches missing", "Name\n12\n16/15\n9/8\n", std::nullopt, {.pitchesRead = 2, .noteCount = 12}},
+        {"pitches missing",
+         "Name\n12\n16/15\n9/8\n",
+         std::nullopt,
+         {.pitchesRead = 2, .noteCount = 12}},
         {"seven notes alone", "Name\n7\n1\n2\n3\n4\n5\n6\n2\n", std::nullopt, {.noteCount = 7}},
-        {"map size out of range", kJustScale, "-1\n0\n127\n60\n69\n440\n0\n",
+        {"map size out of range",
+         kJustScale,
+         "-1\n0\n127\n60\n69\n440\n0\n",
          {.lowest = 0, .highest = 2147483647}},
-        {"mapping entry out of range", kJustScale, "12\n0\n127\n60\n69\n440\n12\n0\n-2147483648\n",
+        {"mapping entry out of range",
+         kJustScale,
+         "12\n0\n127\n60\n69\n440\n12\n0\n-2147483648\n",
          {.lowest = -2147483647, .highest = 2147483647}},
-        {"E unmapped", kJustScale, "12\n0\n127\n60\n69\n440\n12\n0\n1\n2\n3\nx\n5\n6\n7\n8\n9\n10\n11\n",
+        {"E unmapped",
+         kJustScale,
+         "12\n0\n127\n60\n69\n440\n12\n0\n1\n2\n3\nx\n5\n6\n7\n8\n9\n10\n11\n",
          {.key = 64}},
         {"first key", kJustScale, "0\n61\n127\n60\n69\n440\n0\n", {.key = 61}},
-        {"formal octave a fifth", kJustScale,
+        {"formal octave a fifth",
+         kJustScale,
          "12\n0\n127\n60\n69\n440\n7\n0\n1\n2\n3\n4\n5\n6\n7\n8\n9\n10\n11\n",
          {.degree = 7, .ratio = ScalaRatio{3, 2}, .cents = 701.955000865}},
-        {"period in cents", "Name\n12\n1\n1\n1\n1\n1\n1\n1\n1\n1\n1\n1\n1199.5\n", std::nullopt,
+        {"period in cents",
+         "Name\n12\n1\n1\n1\n1\n1\n1\n1\n1\n1\n1\n1\n1199.5\n",
+         std::nullopt,
          {.cents = 1199.5}},
-        {"A# too high", kJustScale, LinearMapping(69, "214748364.7"),
+        {"A# too high",
+         kJustScale,
+         LinearMapping(69, "214748364.7"),
          {.key = 70, .hertz = 231928233.876}},
     };
     for (const auto &c : cases) {
@@ -687,7 +700,8 @@ TEST(ReadScale, TakesTheLongestValueAtTheLineStart) {
 
 TEST(ReadKeyboardMapping, KeepsEveryValueAndItsLine) {
     const KeyboardMapping mapping = ReadKeyboardMapping(
-        {"seven.kbm", "! seven.kbm\n12\n48\n84\n60\n69\n440.000 Hz\n7\n0\nx\n1\nx\n2\n3\n!\nx\n4\n"});
+        {"seven.kbm",
+         "! seven.kbm\n12\n48\n84\n60\n69\n440.000 Hz\n7\n0\nx\n1\nx\n2\n3\n!\nx\n4\n"});
     EXPECT_EQ(mapping.fileName, "seven.kbm");
     EXPECT_EQ(mapping.size, 12);
     EXPECT_EQ(mapping.firstKey, 48);
@@ -697,8 +711,8 @@ TEST(ReadKeyboardMapping, KeepsEveryValueAndItsLine) {
     EXPECT_EQ(mapping.frequency.text, "440.000");
     EXPECT_EQ(mapping.frequency.exact, (ScalaRatio{440, 1}));
     EXPECT_EQ(mapping.formalOctaveDegree, 7);
-    const std::vector<std::optional<std::int64_t>> degrees = {0, std::nullopt, 1, std::nullopt,
-                                                              2, 3,            std::nullopt, 4};
+    const std::vector<std::optional<std::int64_t>> degrees = {0, std::nullopt, 1, std::nullopt, 2,
+                                                              3, std::nullopt, 4};
     EXPECT_EQ(mapping.degrees, degrees);
     EXPECT_EQ(mapping.lines.frequency, 7);
     EXPECT_EQ(mapping.lines.degrees, (std::vector<int>{9, 10, 11, 12, 13, 14, 16, 17}));
@@ -725,16 +739,24 @@ TEST(KeyboardTuning, AnswersEveryMidiKey) {
     // The white keys play a diatonic scale that repeats every seven degrees.
     const KeyboardTuning white(
         ReadScale({"diatonic.scl", "Diatonic\n7\n9/8\n5/4\n4/3\n3/2\n5/3\n15/8\n2/1\n"}),
-        ReadKeyboardMapping({"white.kbm", "12\n48\n84\n60\n69\n440\n7\n0\nx\n1\nx\n2\n3\nx\n4\nx\n5\n"
-                                          "x\n6\n"}));
+        ReadKeyboardMapping({"white.kbm",
+                             "12\n48\n84\n60\n69\n440\n7\n0\nx\n1\nx\n2\n3\nx\n4\nx\n5\n"
+                             "x\n6\n"}));
     const struct {
         std::int64_t key;
         std::optional<std::int64_t> degree;
         std::optional<Tenths> tenths;
     } keys[] = {
-        {60, 0, 2640},  {62, 1, 2970}, {69, 5, 4400},  {71, 6, 4950},
-        {72, 7, 5280},  {59, -1, 2475}, {48, -7, 1320}, {84, 14, 10560},
-        {61, std::nullopt, std::nullopt}, {70, std::nullopt, std::nullopt},
+        {60, 0, 2640},
+        {62, 1, 2970},
+        {69, 5, 4400},
+        {71, 6, 4950},
+        {72, 7, 5280},
+        {59, -1, 2475},
+        {48, -7, 1320},
+        {84, 14, 10560},
+        {61, std::nullopt, std::nullopt},
+        {70, std::nullopt, std::nullopt},
         {47, -8, std::nullopt}, // mapped, but below the first key retuned
         {85, std::nullopt, std::nullopt},
     };
@@ -780,8 +802,8 @@ TEST(ReadScalaTuning, KeepsTheScaleAndMappingItRead) {
     EXPECT_EQ(alone.scale.pitches.size(), 12u);
     EXPECT_EQ(alone.scale.pitches[5].value, "45/32");
     EXPECT_FALSE(alone.mapping);
-    const ScalaTuning both = ReadScalaTuning({"just.scl", kJustScale},
-                                             ScalaText{"c.kbm", LinearMapping(60, "261.6")});
+    const ScalaTuning both =
+        ReadScalaTuning({"just.scl", kJustScale}, ScalaText{"c.kbm", LinearMapping(60, "261.6")});
     ASSERT_TRUE(both.mapping);
     EXPECT_EQ(both.mapping->frequency.text, "261.6");
     EXPECT_EQ(both.mapping->referenceKey, 60);
