@@ -1,0 +1,121 @@
+#include "app/display_free_mode.h"
+
+#include "core/builtin_tunings.h"
+#include "core/concert_pitch.h"
+#include "core/file_io.h"
+#include "core/scala.h"
+
+#include <iostream>
+#include <stdexcept>
+#include <utility>
+
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#endif
+
+namespace harmovik::cli {
+
+namespace {
+
+// The name a load gives the tuning, as the window would show it.
+class NameOnly : public TuningDisplay {
+public:
+    std::string name;
+    void setTuningName(const std::string &tuningName) override { name = tuningName; }
+};
+
+ScalaText ReadScalaText(const std::filesystem::path &path) {
+    return {path.filename().string(), ReadWholeFile(path, kMaxScalaFileSize)};
+}
+
+LoadedTuning Loaded(const MiddleOctave &middleOctave, std::string name) {
+    return {middleOctave, TableFromMiddleOctave(middleOctave), std::move(name)};
+}
+
+LoadedTuning ReadTuning(const TuningSource &source) {
+    if (source.scale) {
+        const ScalaText scale = ReadScalaText(*source.scale);
+        std::optional<ScalaText> mapping;
+        if (source.mapping)
+            mapping = ReadScalaText(*source.mapping);
+        try {
+            ScalaTuning tuning = ReadScalaTuning(scale, mapping);
+            return Loaded(tuning.middleOctave, std::move(tuning.name));
+        } catch (const ScalaError &e) {
+            throw RunFailure(e.what());
+        }
+    }
+    FreqTable table;
+    NameOnly display;
+    if (!LoadBuiltinTuning(source.builtin, table, display, '.'))
+        throw std::logic_error("the tuning name was not checked: " + source.builtin);
+    return Loaded(table.middleOctave(), display.name);
+}
+
+} // namespace
+
+ModeContext::ModeContext(const Mode &mode, std::map<std::string, std::string, std::less<>> options,
+                         TuningSource tuning, std::ostream &out)
+    : mode_(mode), options_(std::move(options)), tuning_(std::move(tuning)), out_(out) {
+    if (const auto value = options_.find(mode_.option); value != options_.end())
+        modeValue_ = value->second;
+}
+
+std::optional<std::string> ModeContext::option(std::string_view name) const {
+    if (const auto value = options_.find(name); value != options_.end())
+        return value->second;
+    return std::nullopt;
+}
+
+LoadedTuning ModeContext::loadTuning() const {
+    LoadedTuning tuning = ReadTuning(tuning_);
+    if (!tuning_.pitch)
+        return tuning;
+    try {
+        return Loaded(RescaleToConcertPitch(tuning.middleOctave, *tuning_.pitch),
+                      std::move(tuning.name));
+    } catch (const ConcertPitchError &e) {
+        throw RunFailure(std::string("--pitch: ") + e.what());
+    }
+}
+
+void ModeContext::writeOutput(std::span<const std::uint8_t> bytes) const {
+    const std::optional<std::string> output = option("--output");
+    if (output && *output != "-") {
+        WriteFileReplacing(*output, bytes);
+        return;
+    }
+#ifdef _WIN32
+    if (&out_ == &std::cout) {
+        std::cout.flush();
+        _setmode(_fileno(stdout), _O_BINARY);
+    }
+#endif
+    out_.write(reinterpret_cast<const char *>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
+    out_.flush();
+    if (!out_)
+        throw RunFailure("standard output: " + std::string(mode_.outputName) +
+                         " could not be written");
+}
+
+void ModeContext::writeOutput(std::string_view text) const {
+    writeOutput(std::span(reinterpret_cast<const std::uint8_t *>(text.data()), text.size()));
+}
+
+std::string Joined(std::span<const std::string_view> names, std::string_view separator) {
+    std::string text;
+    for (std::string_view name : names) {
+        if (!text.empty())
+            text += separator;
+        text += name;
+    }
+    return text;
+}
+
+std::string BuiltinTuningList(std::string_view separator) {
+    return Joined(kBuiltinTuningNames, separator);
+}
+
+} // namespace harmovik::cli
