@@ -5,6 +5,7 @@
 #include "core/scala.h"
 #include "core/wav.h"
 #include "support/recording_output.h"
+#include "support/tunings.h"
 
 #include <gtest/gtest.h>
 
@@ -21,18 +22,12 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-// A five-limit just scale on C with A at 440 Hz, as a Scala file gives it.
-constexpr const char *kJustScala = "! five-limit.scl\n"
-                                   "Five-limit just intonation\n"
-                                   " 12\n"
-                                   "16/15\n9/8\n6/5\n5/4\n4/3\n45/32\n3/2\n8/5\n5/3\n9/5\n"
-                                   "15/8\n2/1\n";
-
-// A built-in tuning by its name, or the Scala scale above as "five-limit.scl".
+// A built-in tuning by its name, or the five-limit Scala scale as "five-limit.scl".
 FreqTable Tuning(std::string_view name) {
     if (name == "five-limit.scl")
         return TableFromMiddleOctave(
-            ReadScalaTuning({"five-limit.scl", kJustScala}, std::nullopt).middleOctave);
+            ReadScalaTuning({"five-limit.scl", testing::kFiveLimitScala}, std::nullopt)
+                .middleOctave);
     const auto table = BuiltinTuningTable(name);
     if (!table)
         throw std::invalid_argument("no built-in tuning " + std::string(name));
@@ -180,6 +175,45 @@ TEST(WavFileHead, SizesThatDoNotFitThirtyTwoBitsAreRefused) {
     EXPECT_THROW(WavFileHead(4294967295u), std::length_error);
     EXPECT_THROW(WavFileHead(std::uint64_t{1} << 40), std::length_error);
     EXPECT_THROW(WavFileHead(std::numeric_limits<std::uint64_t>::max()), std::length_error);
+}
+
+TEST(WavClipHead, TheClipsOwnHeadForThreeSamples) {
+    std::vector<std::uint8_t> head = {0xAA}; // appended after what is there
+    AppendWavHead(head, 3, WavHeadForm::Clip);
+    const Bytes expected = {
+        0xAA,                                           // what was there before
+        0x52, 0x49, 0x46, 0x46, 0x29, 0x00, 0x00, 0x00, // "RIFF", 3 + 38 bytes, no pad
+        0x57, 0x41, 0x56, 0x45,                         // "WAVE"
+        0x66, 0x6d, 0x74, 0x20, 0x12, 0x00, 0x00, 0x00, // "fmt ", 18 bytes
+        0x01, 0x00, 0x01, 0x00,                         // PCM, mono
+        0x11, 0x2b, 0x00, 0x00, 0x11, 0x2b, 0x00, 0x00, // 11025 Hz, 11025 bytes/s
+        0x01, 0x00, 0x08, 0x00, 0x00, 0x00,             // block align 1, 8 bits, no extra
+        0x64, 0x61, 0x74, 0x61, 0x03, 0x00, 0x00, 0x00, // "data", 3 bytes
+    };
+    EXPECT_EQ(head, expected);
+    EXPECT_EQ(head.size(), 1 + kWavClipHeadSize);
+}
+
+// The one head writer gives every clip the head the sound has always given
+// it, so that a clip's bytes stay the same whichever writes the head.
+TEST(WavClipHead, IsTheHeadOfEveryClipTheSoundBuilds) {
+    for (const std::int32_t ms : {0, 1, 50, 250, 2500, 9075}) {
+        const Bytes clip = BuildClip({2616, 3296, 3920, 2616}, ms, 60);
+        ASSERT_GE(clip.size(), kWavClipHeadSize) << ms;
+        std::vector<std::uint8_t> head;
+        AppendWavHead(head, clip.size() - kWavClipHeadSize, WavHeadForm::Clip);
+        EXPECT_EQ(head, Bytes(clip.begin(), clip.begin() + kWavClipHeadSize)) << ms << " ms";
+    }
+    EXPECT_EQ(kWavClipHeadSize, kWavHeaderSize);
+}
+
+TEST(WavClipHead, SizesThatDoNotFitThirtyTwoBitsAreRefusedAndNothingIsWritten) {
+    std::vector<std::uint8_t> head;
+    AppendWavHead(head, 4294967257u, WavHeadForm::Clip); // the RIFF size is 2^32 - 1
+    EXPECT_EQ(Bytes(head.begin() + 4, head.begin() + 8), (Bytes{0xff, 0xff, 0xff, 0xff}));
+    head.clear();
+    EXPECT_THROW(AppendWavHead(head, 4294967258u, WavHeadForm::Clip), std::length_error);
+    EXPECT_TRUE(head.empty());
 }
 
 // The name a load gives the tuning, as a window without boxes receives it.
