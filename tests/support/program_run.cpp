@@ -4,15 +4,18 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
-#include <cstring>
 #include <stdexcept>
 #include <system_error>
+#include <thread>
 
 extern char **environ;
 
@@ -20,14 +23,18 @@ namespace harmovik::testing {
 
 namespace {
 
-std::vector<std::string> EnvironmentWithout(const std::vector<std::string> &names) {
+using namespace std::chrono_literals;
+
+std::vector<std::string> Environment(const ProgramSetup &setup) {
     std::vector<std::string> environment;
     for (char **entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
         const std::string text = *entry;
         const std::string name = text.substr(0, text.find('='));
-        if (std::find(names.begin(), names.end(), name) == names.end())
+        if (std::find(setup.unsetVariables.begin(), setup.unsetVariables.end(), name) ==
+            setup.unsetVariables.end())
             environment.push_back(text);
     }
+    environment.insert(environment.end(), setup.extraVariables.begin(), setup.extraVariables.end());
     return environment;
 }
 
@@ -40,11 +47,12 @@ RunningProgram::RunningProgram(const std::vector<std::string> &argv, const Progr
     if (::mkdtemp(pattern) == nullptr)
         throw std::system_error(errno, std::generic_category(), "mkdtemp");
     capture_ = pattern;
+    out_ = setup.combinedOutput.empty() ? capture_ / "stdout" : setup.combinedOutput;
+    err_ = setup.combinedOutput.empty() ? capture_ / "stderr" : setup.combinedOutput;
 
     // Everything the child needs is made before fork(): after it, the child
     // only calls functions that are safe there.
-    std::vector<std::string> arguments = argv,
-                             environment = EnvironmentWithout(setup.unsetVariables);
+    std::vector<std::string> arguments = argv, environment = Environment(setup);
     std::vector<char *> args, env;
     for (std::string &a : arguments)
         args.push_back(a.data());
@@ -52,19 +60,25 @@ RunningProgram::RunningProgram(const std::vector<std::string> &argv, const Progr
     for (std::string &e : environment)
         env.push_back(e.data());
     env.push_back(nullptr);
-    const std::string outPath = (capture_ / "stdout").string();
-    const std::string errPath = (capture_ / "stderr").string();
-    const std::string inPath = setup.input.string();
-    const std::string dir = setup.workingDir.string();
+    const std::string outPath = out_.string(), errPath = err_.string();
+    const std::string inPath = setup.input.string(), dir = setup.workingDir.string();
+    const bool combined = !setup.combinedOutput.empty();
+    const pid_t parent = ::getpid();
 
     pid_ = ::fork();
     if (pid_ == 0) {
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL); // ended with us, whatever way we end
+        if (::getppid() != parent)
+            ::_exit(127);
+        ::setpgid(0, 0);
         const int in = ::open(inPath.c_str(), O_RDONLY);
         const int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        const int err =
+            combined ? out : ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         if (in < 0 || out < 0 || err < 0 || ::dup2(in, 0) < 0 || ::dup2(out, 1) < 0 ||
             ::dup2(err, 2) < 0 || (!dir.empty() && ::chdir(dir.c_str()) != 0))
             ::_exit(126);
+        ::syscall(SYS_close_range, 3U, ~0U, 0U);
         ::execvpe(args[0], args.data(), env.data());
         ::_exit(127);
     }
@@ -76,37 +90,67 @@ RunningProgram::RunningProgram(const std::vector<std::string> &argv, const Progr
 }
 
 RunningProgram::~RunningProgram() {
-    if (pid_ > 0) {
-        ::kill(pid_, SIGKILL);
-        int status = 0;
-        while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
-        }
-    }
+    stop(true);
     std::error_code ignored;
     std::filesystem::remove_all(capture_, ignored);
 }
 
-void RunningProgram::signal(int signal) const {
-    if (pid_ > 0)
+ProgramResult RunningProgram::reaped(int status) {
+    pid_ = -1;
+    if (WIFEXITED(status))
+        ended_.status = WEXITSTATUS(status);
+    else if (WIFSIGNALED(status))
+        ended_.signal = WTERMSIG(status);
+    ended_.out = ReadFileText(out_);
+    ended_.err = out_ == err_ ? std::string() : ReadFileText(err_);
+    return ended_;
+}
+
+bool RunningProgram::running() {
+    if (pid_ <= 0)
+        return false;
+    int status = 0;
+    const pid_t result = ::waitpid(pid_, &status, WNOHANG);
+    if (result == pid_)
+        reaped(status);
+    else if (result < 0 && errno == ECHILD)
+        pid_ = -1;
+    return pid_ > 0;
+}
+
+void RunningProgram::signal(int signal) {
+    if (running())
         ::kill(pid_, signal);
 }
 
 ProgramResult RunningProgram::wait() {
-    ProgramResult result;
+    if (pid_ <= 0)
+        return ended_;
     int status = 0;
-    pid_t waited = -1;
-    while ((waited = ::waitpid(pid_, &status, 0)) < 0 && errno == EINTR) {
+    pid_t result = -1;
+    while ((result = ::waitpid(pid_, &status, 0)) < 0 && errno == EINTR) {
     }
-    if (waited == pid_) {
-        if (WIFEXITED(status))
-            result.status = WEXITSTATUS(status);
-        else if (WIFSIGNALED(status))
-            result.signal = WTERMSIG(status);
+    if (result != pid_) {
+        pid_ = -1;
+        return ended_;
     }
-    pid_ = -1;
-    result.out = ReadFileText(capture_ / "stdout");
-    result.err = ReadFileText(capture_ / "stderr");
-    return result;
+    return reaped(status);
+}
+
+ProgramResult RunningProgram::stop(bool kill) {
+    if (pid_ <= 0)
+        return ended_;
+    ::kill(pid_, kill ? SIGKILL : SIGTERM);
+    ::kill(pid_, SIGCONT); // a stopped process ends only once it runs again
+    const auto deadline = std::chrono::steady_clock::now() + 5s;
+    while (running()) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            ::kill(pid_, SIGKILL);
+            return wait();
+        }
+        std::this_thread::sleep_for(5ms);
+    }
+    return ended_;
 }
 
 ProgramResult RunProgram(const std::vector<std::string> &argv, const ProgramSetup &setup) {
