@@ -3,7 +3,6 @@
 #include "app/render_mode.h"
 #include "core/builtin_tunings.h"
 #include "core/concert_pitch.h"
-#include "core/file_io.h"
 #include "core/scala_paths.h"
 
 #include <algorithm>

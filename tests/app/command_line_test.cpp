@@ -412,6 +412,20 @@ TEST_F(CommandLineTest, ScalaScaleAloneAtItsOwnPitchAndMoved) {
     EXPECT_TRUE(ReadFileBytes("b.wav") == FiveLimitTriad(halved));
 }
 
+// H at 500000 times C, 132 MHz, fits the table; at A = 1000 Hz it would
+// not: the file is taken, the pitch is refused.
+TEST_F(CommandLineTest, APitchTheTuningCannotReachGivesOneLineAndStatusOne) {
+    WriteFileText("huge.scl", "! huge.scl\nHuge\n12\n16/15\n9/8\n6/5\n5/4\n4/3\n45/32\n3/2\n"
+                              "8/5\n5/3\n9/5\n500000/1\n2/1\n");
+    EXPECT_EQ(run({"--render", "triad", "--scale", "huge.scl", "--output", "a.wav"}).status, 0);
+    const CommandRun result =
+        run({"--render", "triad", "--scale", "huge.scl", "--pitch", "1000", "--output", "b.wav"});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err,
+              "harmovik: --pitch: a note would leave the range of the frequency table\n");
+    EXPECT_EQ(files(), (std::set<std::string>{"a.wav", "huge.scl"}));
+}
+
 // The mapping of the same name beside the scale comes with it, whatever the
 // case of its suffix; one named by --mapping wins over it.
 TEST_F(CommandLineTest, TheMappingBesideTheScaleUnlessOneIsNamed) {
