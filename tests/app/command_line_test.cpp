@@ -447,6 +447,19 @@ TEST_F(CommandLineTest, TheMappingBesideTheScaleUnlessOneIsNamed) {
     EXPECT_TRUE(ReadFileBytes("b.wav") == FiveLimitTriad(testing::kFiveLimit440));
 }
 
+// A name that is no UTF-8 is kept byte for byte, the mapping beside it too.
+TEST_F(CommandLineTest, AScaleWhoseNameIsNoUtf8OpensWithItsMapping) {
+    const std::string stem = "bad\xff\xfename";
+    WriteFileText(stem + ".scl", testing::kFiveLimitScala);
+    WriteFileText(stem + ".kbm", testing::kA415Mapping);
+    const ScalaTuning at415 = ReadScalaTuning({"x.scl", testing::kFiveLimitScala},
+                                              ScalaText{"x.kbm", testing::kA415Mapping});
+    const CommandRun result =
+        run({"--render", "triad", "--scale", stem + ".scl", "--output", "a.wav"});
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_TRUE(ReadFileBytes("a.wav") == FiveLimitTriad(at415.middleOctave));
+}
+
 TEST_F(CommandLineTest, ScalaFilesThatCannotBeTakenGiveOneLineAndStatusOne) {
     const std::string broken = "! broken.scl\nBroken\n12\n16/15\n9/8\n";
     WriteFileText("broken.scl", broken);
