@@ -281,6 +281,34 @@ TEST_F(CommandLineTest, HelpListsEveryModeOptionTuningPhraseAndKey) {
     EXPECT_TRUE(files().empty()) << "help writes no file";
 }
 
+// The manual page is written by hand; every option of every mode, the
+// tuning options and every phrase must be in it.
+TEST(ManualPage, NamesEveryModeOptionAndPhrase) {
+    const std::string page = ReadFileText(HARMOVIK_MANUAL_PAGE);
+    ASSERT_FALSE(page.empty()) << HARMOVIK_MANUAL_PAGE;
+    const auto roff = [](std::string_view option) { // "--key" as the page spells it
+        std::string text;
+        for (const char c : option)
+            text += c == '-' ? std::string("\\-") : std::string(1, c);
+        return text;
+    };
+    std::vector<std::string> names = {roff("--output"), roff("--tuning"), roff("--scale"),
+                                      roff("--mapping"), roff("--pitch")};
+    for (const cli::Mode &mode : cli::Modes()) {
+        names.push_back(".B " + roff(mode.option));
+        for (const cli::ModeOption &option : mode.options)
+            names.push_back(".BI " + roff(option.name) + " \" " + roff(option.value) + "\"");
+    }
+    for (const std::string &name : names)
+        EXPECT_NE(page.find(name), std::string::npos) << name;
+    // The option's entry lists the phrases: .BR \-\-render " " scale | triad | ...
+    const std::size_t entry = page.find(".BR " + roff("--render") + " \" \" ");
+    ASSERT_NE(entry, std::string::npos);
+    const std::string line = page.substr(entry, page.find('\n', entry) - entry) + " ";
+    for (const PhraseKind &kind : kPhraseKinds)
+        EXPECT_NE(line.find(" " + std::string(kind.id) + " "), std::string::npos) << kind.id;
+}
+
 // --- Refused arguments ---------------------------------------------------
 
 struct BadCase {
