@@ -10,7 +10,6 @@
 #include <cstddef>
 #include <exception>
 #include <filesystem>
-#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -171,25 +170,14 @@ TuningSource ResolveTuning(const Options &options) {
 }
 
 // Replacing an input with the output would lose it: refused when the output
-// is the same file, however it is spelt (links, "./"), as a tuning input.
-// Only regular files count: a device or pipe named twice loses nothing.
-void RefuseOutputAmongInputs(const Options &options, const TuningSource &source) {
-    const std::string *output = Find(options, kOutput);
-    if (output == nullptr || *output == "-")
-        return;
-    const auto refuse = [&](const std::optional<std::filesystem::path> &input,
-                            const std::string &role, const std::string &where) {
-        if (!input)
-            return;
-        std::error_code error;
-        if (std::filesystem::is_regular_file(*input, error) &&
-            std::filesystem::equivalent(*output, *input, error) && !error)
-            throw UsageError("--output " + *output + " is the same file as " + role + " " +
-                             input->string() + where);
-    };
-    refuse(source.scale, "the scale", "");
-    refuse(source.mapping, "the mapping",
-           source.mappingFoundBeside ? " found beside the scale" : "");
+// is the same file as a tuning input, however it is spelt (links, "./").
+void RefuseOutputAmongInputs(const ModeContext &context, const TuningSource &source) {
+    if (source.scale)
+        context.refuseOutputIs(*source.scale, "the scale " + source.scale->string());
+    if (source.mapping)
+        context.refuseOutputIs(*source.mapping,
+                               "the mapping " + source.mapping->string() +
+                                   (source.mappingFoundBeside ? " found beside the scale" : ""));
 }
 
 std::string Column(std::string_view left, const std::string &text) {
@@ -282,12 +270,9 @@ int RunModes(std::span<const Mode> modes, std::span<const std::string_view> args
         if (mode.output == OutputKind::File && !options.contains(kOutput))
             throw UsageError("--output " + std::string(mode.outputValue) +
                              " is missing (- writes to standard output)");
-        TuningSource tuning;
-        if (mode.takesTuning) {
-            tuning = ResolveTuning(options);
-            RefuseOutputAmongInputs(options, tuning);
-        }
-        ModeContext context(mode, std::move(options), std::move(tuning), out);
+        const TuningSource tuning = mode.takesTuning ? ResolveTuning(options) : TuningSource{};
+        const ModeContext context(mode, std::move(options), tuning, out);
+        RefuseOutputAmongInputs(context, tuning);
         mode.run(context);
         return 0;
     } catch (const UsageError &e) {

@@ -7,6 +7,7 @@
 
 #include <iostream>
 #include <stdexcept>
+#include <system_error>
 #include <utility>
 
 #ifdef _WIN32
@@ -33,7 +34,7 @@ LoadedTuning Loaded(const MiddleOctave &middleOctave, std::string name) {
     return {middleOctave, TableFromMiddleOctave(middleOctave), std::move(name)};
 }
 
-LoadedTuning ReadTuning(const TuningSource &source) {
+LoadedTuning ReadWithoutPitch(const TuningSource &source) {
     if (source.scale) {
         const ScalaText scale = ReadScalaText(*source.scale);
         std::optional<ScalaText> mapping;
@@ -69,11 +70,27 @@ std::optional<std::string> ModeContext::option(std::string_view name) const {
 }
 
 LoadedTuning ModeContext::loadTuning() const {
-    LoadedTuning tuning = ReadTuning(tuning_);
-    if (!tuning_.pitch)
+    return LoadTuning(tuning_);
+}
+
+// Only regular files count: a device or pipe named twice loses nothing.
+void ModeContext::refuseOutputIs(const std::filesystem::path &input,
+                                 const std::string &description) const {
+    const std::optional<std::string> output = option("--output");
+    if (!output || *output == "-")
+        return;
+    std::error_code error;
+    if (std::filesystem::is_regular_file(input, error) &&
+        std::filesystem::equivalent(*output, input, error) && !error)
+        throw UsageError("--output " + *output + " is the same file as " + description);
+}
+
+LoadedTuning LoadTuning(const TuningSource &source) {
+    LoadedTuning tuning = ReadWithoutPitch(source);
+    if (!source.pitch)
         return tuning;
     try {
-        return Loaded(RescaleToConcertPitch(tuning.middleOctave, *tuning_.pitch),
+        return Loaded(RescaleToConcertPitch(tuning.middleOctave, *source.pitch),
                       std::move(tuning.name));
     } catch (const ConcertPitchError &e) {
         throw RunFailure(std::string("--pitch: ") + e.what());

@@ -3,6 +3,12 @@
 // the options every mode has (--output, the tuning options), refuses an
 // output that is one of the inputs and then runs the mode; a mode checks its
 // own options, loads the tuning and writes its output through the context.
+//
+// A new mode is a file of its own beside render_mode.cpp with a function
+// that returns its Mode row, one line in cli::Modes(), its entry in the
+// manual page (a test holds the page to the table) and nothing else: the
+// parsing, the help, --output, the tuning options and the exit statuses
+// come with the row.
 #pragma once
 
 #include "core/tuning.h"
@@ -55,7 +61,7 @@ struct Mode {
     std::vector<ModeOption> options;
     std::string synopsis; // after "harmovik " in the help's usage, lines after the first indented
     std::string summary;  // its help entry, lines after the first indented
-    void (*run)(ModeContext &context) = nullptr;
+    void (*run)(const ModeContext &context) = nullptr;
 };
 
 // The tuning options as given, checked but not yet read.
@@ -82,12 +88,19 @@ public:
 
     // The mode's value ("cadence" of --render cadence); empty when it takes none.
     const std::string &modeValue() const { return modeValue_; }
-    // An option of the mode's own, when given.
+    // An option's value (the mode's own, --output, a tuning option), when given.
     std::optional<std::string> option(std::string_view name) const;
 
     // Reads the tuning the options name (status 1 for a file that cannot be
     // read or is refused) and applies --pitch to it.
     LoadedTuning loadTuning() const;
+
+    // Refuses (status 2) an --output that is the file `input`, however either
+    // is spelt, so that writing cannot replace a file the mode reads.
+    // `description` names the input in the message: "the scale". The tuning
+    // options' files are checked before a mode runs; a mode with inputs of
+    // its own checks each of them before it reads anything.
+    void refuseOutputIs(const std::filesystem::path &input, const std::string &description) const;
 
     // Writes the output to --output, replacing the file whole, or to
     // standard output for "-" (and for a text mode without --output).
@@ -101,6 +114,10 @@ private:
     TuningSource tuning_;
     std::ostream &out_;
 };
+
+// Reads a tuning (status 1 for a file that cannot be read or is refused)
+// and applies its pitch, if any: for a mode that compares a second tuning.
+LoadedTuning LoadTuning(const TuningSource &source);
 
 // The names of the built-in tunings as the help and messages list them.
 std::string BuiltinTuningList(std::string_view separator);

@@ -70,7 +70,7 @@ int KeyOffset(const ModeContext &context) {
     return *key.offset;
 }
 
-void Render(ModeContext &context) {
+void Render(const ModeContext &context) {
     // Every argument is checked before any file is read or written.
     const PhraseKind &kind = PhraseNamed(context.modeValue());
     const int keyOffset = KeyOffset(context);

@@ -633,11 +633,12 @@ TEST_F(CommandLineTest, UnwritableOutputGivesTheReasonAndLeavesNoFile) {
 
 // Two small modes of the test's own, one with text output that takes the
 // tuning options and one writing bytes that takes a value and an option.
-void ShowA(cli::ModeContext &context) {
+void ShowA(const cli::ModeContext &context) {
     context.writeOutput(std::to_string(context.loadTuning().middleOctave[9]) + "\n");
 }
 
-void Dump(cli::ModeContext &context) {
+void Dump(const cli::ModeContext &context) {
+    context.refuseOutputIs(context.modeValue(), "the input " + context.modeValue());
     const std::string text = context.modeValue() + context.option("--count").value_or("");
     context.writeOutput(Bytes(text.begin(), text.end()));
 }
@@ -753,6 +754,16 @@ INSTANTIATE_TEST_SUITE_P(
                     "harmovik: unknown option '--tempo' (harmovik --show-a --help lists them)\n",
                     nullptr}),
     [](const ::testing::TestParamInfo<GrammarCase> &p) { return std::string(p.param.name); });
+
+TEST_F(CommandLineTest, AModesOwnInputIsNoOutputEither) {
+    WriteFileText("in.txt", "kept");
+    const std::vector<cli::Mode> modes = TestModes();
+    const std::vector<std::string_view> args = {"--dump", "in.txt", "--output", "./in.txt"};
+    std::ostringstream out, err;
+    EXPECT_EQ(cli::RunModes(modes, args, out, err), 2);
+    EXPECT_EQ(err.str(), "harmovik: --output ./in.txt is the same file as the input in.txt\n");
+    EXPECT_EQ(ReadFileText("in.txt"), "kept");
+}
 
 TEST_F(CommandLineTest, OneHelpForEveryMode) {
     const std::vector<cli::Mode> modes = TestModes();
