@@ -19,17 +19,6 @@ namespace cli {
 
 namespace {
 
-using Options = std::map<std::string, std::string, std::less<>>;
-
-constexpr std::string_view kOutput = "--output";
-constexpr std::string_view kTuning = "--tuning", kScale = "--scale", kMapping = "--mapping",
-                           kPitch = "--pitch";
-constexpr std::array<std::string_view, 4> kTuningOptions = {kTuning, kScale, kMapping, kPitch};
-
-// The help's two columns: options from the third character, their text from
-// the 23rd.
-constexpr std::size_t kHelpColumn = 22;
-
 // "--key=C" names the option "--key"; any other argument names itself.
 std::string_view OptionName(std::string_view arg) {
     const std::size_t equals = arg.find('=');
@@ -44,6 +33,17 @@ const Mode *ModeFor(std::span<const Mode> modes, std::string_view option) {
             return &mode;
     return nullptr;
 }
+
+using Options = std::map<std::string, std::string, std::less<>>;
+
+constexpr std::string_view kOutput = "--output";
+constexpr std::string_view kTuning = "--tuning", kScale = "--scale", kMapping = "--mapping",
+                           kPitch = "--pitch";
+constexpr std::array<std::string_view, 4> kTuningOptions = {kTuning, kScale, kMapping, kPitch};
+
+// The help's two columns: options from the third character, their text from
+// the 23rd.
+constexpr std::size_t kHelpColumn = 22;
 
 bool IsOwnOption(const Mode &mode, std::string_view option) {
     return std::any_of(mode.options.begin(), mode.options.end(),
@@ -307,15 +307,10 @@ std::vector<std::string_view> Arguments(int argc, const char *const *argv) {
 } // namespace
 
 bool IsDisplayFreeCommand(int argc, const char *const *argv) {
-    for (std::string_view arg : Arguments(argc, argv)) {
-        const std::size_t equals = arg.find('=');
-        const std::string_view option =
-            equals == std::string_view::npos ? arg : arg.substr(0, equals);
-        for (const cli::Mode &mode : cli::Modes())
-            if (mode.option == option)
-                return true;
-    }
-    return false;
+    const std::vector<std::string_view> args = Arguments(argc, argv);
+    return std::any_of(args.begin(), args.end(), [](std::string_view arg) {
+        return cli::ModeFor(cli::Modes(), cli::OptionName(arg)) != nullptr;
+    });
 }
 
 int RunDisplayFreeCommand(int argc, const char *const *argv, std::ostream &out, std::ostream &err) {

@@ -89,6 +89,25 @@ Bytes AsBytes(const std::string &text) {
     return {text.begin(), text.end()};
 }
 
+// Which command lines go to a display-free mode rather than to the window.
+TEST(IsDisplayFreeCommand, AModeAnywhereInTheArguments) {
+    struct Case {
+        Args args;
+        bool displayFree;
+    };
+    for (const Case &c :
+         {Case{{"--render", "triad"}, true}, Case{{"a.scl", "--render=scale"}, true},
+          Case{{"--help", "--render"}, true}, Case{{}, false}, Case{{"a.scl", "a.kbm"}, false},
+          Case{{"--help"}, false}, Case{{"--renders"}, false}, Case{{"-render"}, false},
+          Case{{"-platform", "offscreen"}, false}}) {
+        std::vector<const char *> argv = {"harmovik"};
+        for (const std::string &arg : c.args)
+            argv.push_back(arg.c_str());
+        EXPECT_EQ(IsDisplayFreeCommand(static_cast<int>(argv.size()), argv.data()), c.displayFree)
+            << ::testing::PrintToString(c.args);
+    }
+}
+
 // --- Writing -------------------------------------------------------------
 
 struct WrittenCase {
