@@ -4,6 +4,7 @@
 //   harmovik --help | --version
 //   harmovik --render ...                 the display-free modes (app/command_line.h)
 #include "app/command_line.h"
+#include "core/file_io.h"
 #include "gui/Main.h"
 #ifdef _WIN32
 #include "audio/windows_output.h"
@@ -115,8 +116,10 @@ std::optional<WindowCommandLine> ParseWindowCommandLine(int argc, char *argv[], 
 } // namespace
 
 int main(int argc, char *argv[]) {
-    if (harmovik::IsDisplayFreeCommand(argc, argv)) // before any Qt object: needs no display
+    if (harmovik::IsDisplayFreeCommand(argc, argv)) { // before any Qt object: needs no display
+        harmovik::RemoveTemporaryFilesOnTermination();
         return harmovik::RunDisplayFreeCommand(argc, argv, std::cout, std::cerr);
+    }
     int status = 0;
     const std::optional<WindowCommandLine> commandLine = ParseWindowCommandLine(argc, argv, status);
     if (!commandLine)
