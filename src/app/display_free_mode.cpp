@@ -80,8 +80,7 @@ void ModeContext::refuseOutputIs(const std::filesystem::path &input,
     if (!output || *output == "-")
         return;
     std::error_code error;
-    if (std::filesystem::is_regular_file(input, error) &&
-        std::filesystem::equivalent(*output, input, error) && !error)
+    if (std::filesystem::is_regular_file(input, error) && IsSameFile(*output, input))
         throw UsageError("--output " + *output + " is the same file as " + description);
 }
 

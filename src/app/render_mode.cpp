@@ -1,5 +1,6 @@
 #include "app/render_mode.h"
 
+#include "core/bars.h"
 #include "core/keys.h"
 #include "core/phrases.h"
 #include "core/wav.h"
@@ -14,32 +15,30 @@ namespace harmovik::cli {
 
 namespace {
 
-// The window's volume and length bars: their ranges and start values. The
-// only place the command line states them, until the core has a header of
-// the bars for the window and the command line alike.
+// The window's volume and length bars (core/bars.h) as options.
 struct Bar {
     std::string_view option;
-    int highest; // the lowest is 0
-    int startValue;
+    BarRange range;
 };
-constexpr Bar kVolumeBar{"--volume", 127, PhraseSettings{}.volume};
-constexpr Bar kLengthBar{"--length", 100, PhraseSettings{}.length};
+constexpr Bar kVolume{"--volume", kVolumeBar};
+constexpr Bar kLength{"--length", kLengthBar};
 
 std::string Range(const Bar &bar) {
-    return "0-" + std::to_string(bar.highest);
+    return std::to_string(bar.range.minimum) + "-" + std::to_string(bar.range.maximum);
 }
 
-// A bar's value: a whole number from 0 to its highest, in plain digits.
+// A bar's value: a whole number in the bar's range, in plain digits.
 int BarValue(const ModeContext &context, const Bar &bar) {
     const std::optional<std::string> text = context.option(bar.option);
     if (!text)
-        return bar.startValue;
+        return bar.range.start;
     int value = 0;
     const char *end = text->data() + text->size();
     const auto [stop, error] = std::from_chars(text->data(), end, value);
-    if (error != std::errc() || stop != end || value < 0 || value > bar.highest)
-        throw UsageError(std::string(bar.option) + " takes a whole number from 0 to " +
-                         std::to_string(bar.highest) + ", not '" + *text + "'");
+    if (error != std::errc() || stop != end || !bar.range.contains(value))
+        throw UsageError(std::string(bar.option) + " takes a whole number from " +
+                         std::to_string(bar.range.minimum) + " to " +
+                         std::to_string(bar.range.maximum) + ", not '" + *text + "'");
     return value;
 }
 
@@ -74,7 +73,7 @@ void Render(const ModeContext &context) {
     // Every argument is checked before any file is read or written.
     const PhraseKind &kind = PhraseNamed(context.modeValue());
     const int keyOffset = KeyOffset(context);
-    const PhraseSettings settings{BarValue(context, kVolumeBar), BarValue(context, kLengthBar)};
+    const PhraseSettings settings{BarValue(context, kVolume), BarValue(context, kLength)};
     // The choice of tone (--timbre) is read here once the sound has more
     // than one, and goes with the settings to the chords' sink.
     const LoadedTuning tuning = context.loadTuning();
@@ -115,15 +114,15 @@ Mode RenderMode() {
     mode.takesTuning = true;
     mode.options = {
         {"--key", "KEY", KeyHelp()},
-        {kVolumeBar.option, Range(kVolumeBar),
-         "the volume bar (default " + std::to_string(kVolumeBar.startValue) + ")"},
-        {kLengthBar.option, Range(kLengthBar),
-         "the length bar (default " + std::to_string(kLengthBar.startValue) + ")"},
+        {kVolume.option, Range(kVolume),
+         "the volume bar (default " + std::to_string(kVolume.range.start) + ")"},
+        {kLength.option, Range(kLength),
+         "the length bar (default " + std::to_string(kLength.range.start) + ")"},
         // --timbre soft|full, the tone of the chords, joins here.
     };
     mode.synopsis = "--render PHRASE --output FILE.wav [TUNING] [--key KEY]\n"
                     "                [--volume " +
-                    Range(kVolumeBar) + "] [--length " + Range(kLengthBar) + "]";
+                    Range(kVolume) + "] [--length " + Range(kLength) + "]";
     mode.summary = "writes a phrase as a WAV file (8-bit mono, 11025 Hz),\n"
                    "                      sample for sample what the window plays:" +
                    PhraseLines();
