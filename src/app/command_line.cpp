@@ -153,7 +153,7 @@ TuningSource ResolveTuning(const Options &options) {
 
     TuningSource source;
     source.builtin = tuning ? *tuning : std::string(kDefaultTuningName);
-    if (!scale && !BuiltinTuningTable(source.builtin))
+    if (!scale && !FindBuiltinTuning(source.builtin))
         throw UsageError("unknown tuning '" + source.builtin + "': use " + BuiltinTuningList(", "));
     if (scale) {
         source.scale = std::filesystem::path(*scale);

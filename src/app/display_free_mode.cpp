@@ -19,13 +19,6 @@ namespace harmovik::cli {
 
 namespace {
 
-// The name a load gives the tuning, as the window would show it.
-class NameOnly : public TuningDisplay {
-public:
-    std::string name;
-    void setTuningName(const std::string &tuningName) override { name = tuningName; }
-};
-
 ScalaText ReadScalaText(const std::filesystem::path &path) {
     return {path.filename().string(), ReadWholeFile(path, kMaxScalaFileSize)};
 }
@@ -47,11 +40,10 @@ LoadedTuning ReadWithoutPitch(const TuningSource &source) {
             throw RunFailure(e.what());
         }
     }
-    FreqTable table;
-    NameOnly display;
-    if (!LoadBuiltinTuning(source.builtin, table, display, '.'))
+    std::optional<NamedTuning> builtin = FindBuiltinTuning(source.builtin);
+    if (!builtin)
         throw std::logic_error("the tuning name was not checked: " + source.builtin);
-    return Loaded(table.middleOctave(), display.name);
+    return Loaded(builtin->middleOctave, std::move(builtin->name));
 }
 
 } // namespace
