@@ -142,7 +142,7 @@ Tenths PitchValue(const std::string &text) {
     return value;
 }
 
-TuningSource ResolveTuning(const Options &options) {
+TuningOptions ResolveTuning(const Options &options) {
     const std::string *tuning = Find(options, kTuning);
     const std::string *scale = Find(options, kScale);
     const std::string *mapping = Find(options, kMapping);
@@ -151,7 +151,7 @@ TuningSource ResolveTuning(const Options &options) {
     if (mapping && !scale)
         throw UsageError("--mapping needs --scale");
 
-    TuningSource source;
+    TuningOptions source;
     source.builtin = tuning ? *tuning : std::string(kDefaultTuningName);
     if (!scale && !FindBuiltinTuning(source.builtin))
         throw UsageError("unknown tuning '" + source.builtin + "': use " + BuiltinTuningList(", "));
@@ -171,7 +171,7 @@ TuningSource ResolveTuning(const Options &options) {
 
 // Replacing an input with the output would lose it: refused when the output
 // is the same file as a tuning input, however it is spelt (links, "./").
-void RefuseOutputAmongInputs(const ModeContext &context, const TuningSource &source) {
+void RefuseOutputAmongInputs(const ModeContext &context, const TuningOptions &source) {
     if (source.scale)
         context.refuseOutputIs(*source.scale, "the scale " + source.scale->string());
     if (source.mapping)
@@ -270,8 +270,8 @@ int RunModes(std::span<const Mode> modes, std::span<const std::string_view> args
         if (mode.output == OutputKind::File && !options.contains(kOutput))
             throw UsageError("--output " + std::string(mode.outputValue) +
                              " is missing (- writes to standard output)");
-        const TuningSource tuning = mode.takesTuning ? ResolveTuning(options) : TuningSource{};
-        const ModeContext context(mode, std::move(options), tuning, out);
+        const TuningOptions tuning = mode.takesTuning ? ResolveTuning(options) : TuningOptions{};
+        const ModeContext context(mode, std::move(options), tuning, out, err);
         RefuseOutputAmongInputs(context, tuning);
         mode.run(context);
         return 0;

@@ -4,6 +4,7 @@
 #include "core/concert_pitch.h"
 #include "core/file_io.h"
 #include "core/scala.h"
+#include "core/session.h"
 
 #include <iostream>
 #include <stdexcept>
@@ -27,7 +28,7 @@ LoadedTuning Loaded(const MiddleOctave &middleOctave, std::string name) {
     return {middleOctave, TableFromMiddleOctave(middleOctave), std::move(name)};
 }
 
-LoadedTuning ReadWithoutPitch(const TuningSource &source) {
+LoadedTuning ReadWithoutPitch(const TuningOptions &source) {
     if (source.scale) {
         const ScalaText scale = ReadScalaText(*source.scale);
         std::optional<ScalaText> mapping;
@@ -49,8 +50,8 @@ LoadedTuning ReadWithoutPitch(const TuningSource &source) {
 } // namespace
 
 ModeContext::ModeContext(const Mode &mode, std::map<std::string, std::string, std::less<>> options,
-                         TuningSource tuning, std::ostream &out)
-    : mode_(mode), options_(std::move(options)), tuning_(std::move(tuning)), out_(out) {
+                         TuningOptions tuning, std::ostream &out, std::ostream &err)
+    : mode_(mode), options_(std::move(options)), tuning_(std::move(tuning)), out_(out), err_(err) {
     if (const auto value = options_.find(mode_.option); value != options_.end())
         modeValue_ = value->second;
 }
@@ -76,19 +77,23 @@ void ModeContext::refuseOutputIs(const std::filesystem::path &input,
         throw UsageError("--output " + *output + " is the same file as " + description);
 }
 
-LoadedTuning LoadTuning(const TuningSource &source) {
+LoadedTuning LoadTuning(const TuningOptions &source) {
     LoadedTuning tuning = ReadWithoutPitch(source);
     if (!source.pitch)
         return tuning;
     try {
+        // The name says the pitch where it moved the tuning, as the window's does.
+        TuningName name{std::move(tuning.name), std::nullopt};
+        if (*source.pitch != tuning.middleOctave[9])
+            name.concertPitch = *source.pitch;
         return Loaded(RescaleToConcertPitch(tuning.middleOctave, *source.pitch),
-                      std::move(tuning.name));
+                      TuningNameText(name, '.'));
     } catch (const ConcertPitchError &e) {
         throw RunFailure(std::string("--pitch: ") + e.what());
     }
 }
 
-void ModeContext::writeOutput(std::span<const std::uint8_t> bytes) const {
+void ModeContext::writeOutput(std::span<const std::uint8_t> bytes, std::string_view what) const {
     const std::optional<std::string> output = option("--output");
     if (output && *output != "-") {
         WriteFileReplacing(*output, bytes);
@@ -104,8 +109,12 @@ void ModeContext::writeOutput(std::span<const std::uint8_t> bytes) const {
                static_cast<std::streamsize>(bytes.size()));
     out_.flush();
     if (!out_)
-        throw RunFailure("standard output: " + std::string(mode_.outputName) +
+        throw RunFailure("standard output: " + std::string(what.empty() ? mode_.outputName : what) +
                          " could not be written");
+}
+
+void ModeContext::note(const std::string &line) const {
+    err_ << "harmovik: " << line << '\n';
 }
 
 void ModeContext::writeOutput(std::string_view text) const {

@@ -65,7 +65,7 @@ struct Mode {
 };
 
 // The tuning options as given, checked but not yet read.
-struct TuningSource {
+struct TuningOptions {
     std::string builtin; // used when there is no scale
     std::optional<std::filesystem::path> scale;
     std::optional<std::filesystem::path> mapping; // given, or found beside the scale
@@ -74,7 +74,8 @@ struct TuningSource {
 };
 
 // A tuning ready for a mode: its middle octave, the table derived from it
-// and its name, the concert pitch applied.
+// and its name ("Ren stemning (A = 442 Hz)" where --pitch moved it), the
+// concert pitch applied.
 struct LoadedTuning {
     MiddleOctave middleOctave{};
     FreqTable table;
@@ -84,7 +85,7 @@ struct LoadedTuning {
 class ModeContext {
 public:
     ModeContext(const Mode &mode, std::map<std::string, std::string, std::less<>> options,
-                TuningSource tuning, std::ostream &out);
+                TuningOptions tuning, std::ostream &out, std::ostream &err);
 
     // The mode's value ("cadence" of --render cadence); empty when it takes none.
     const std::string &modeValue() const { return modeValue_; }
@@ -104,20 +105,27 @@ public:
 
     // Writes the output to --output, replacing the file whole, or to
     // standard output for "-" (and for a text mode without --output).
-    void writeOutput(std::span<const std::uint8_t> bytes) const;
+    // `what` names it in the message of a failed write to standard output
+    // ("the MIDI file"); empty: the mode's outputName.
+    void writeOutput(std::span<const std::uint8_t> bytes, std::string_view what = {}) const;
     void writeOutput(std::string_view text) const;
+
+    // A line "harmovik: ..." on standard error about output that was written
+    // all the same: keys clamped, a form left out.
+    void note(const std::string &line) const;
 
 private:
     const Mode &mode_;
     std::string modeValue_;
     std::map<std::string, std::string, std::less<>> options_;
-    TuningSource tuning_;
+    TuningOptions tuning_;
     std::ostream &out_;
+    std::ostream &err_;
 };
 
 // Reads a tuning (status 1 for a file that cannot be read or is refused)
 // and applies its pitch, if any: for a mode that compares a second tuning.
-LoadedTuning LoadTuning(const TuningSource &source);
+LoadedTuning LoadTuning(const TuningOptions &source);
 
 // The names of the built-in tunings as the help and messages list them.
 std::string BuiltinTuningList(std::string_view separator);
