@@ -88,10 +88,16 @@ double Ms(Clock::duration d) {
     return std::chrono::duration<double, std::milli>(d).count();
 }
 
+struct Sink {
+    int rate;
+    const char *format;
+};
+
 class HeldChordPlayerTest : public testing::Test {
 protected:
-    void SetUp() override {
-        server_ = std::make_unique<PrivateSoundServer>();
+    void SetUp() override { startServer({kRate, "u8"}); }
+    void startServer(Sink sink) {
+        server_ = std::make_unique<PrivateSoundServer>(sink.rate, sink.format);
         std::string why;
         ASSERT_TRUE(server_->start(why)) << why;
     }
@@ -124,14 +130,21 @@ protected:
     std::unique_ptr<MonitorRecorder> recorder_;
 };
 
+class HeldChordPlayerSinkTest : public HeldChordPlayerTest,
+                                public testing::WithParamInterface<Sink> {
+protected:
+    void SetUp() override { startServer(GetParam()); }
+};
+
 // A held triad switched to the other table while it sounds: the recording
-// holds the first chord, then the second, and no silence between them.
-TEST_F(HeldChordPlayerTest, RetuningWhileHoldingChangesThePitchesWithoutAGap) {
+// (always at 11025 Hz, 8-bit) holds the first chord, then the second, and
+// no silence between them.
+TEST_P(HeldChordPlayerSinkTest, RetuningWhileHoldingChangesThePitchesWithoutAGap) {
     HeldChordPlayer player("Harmovik test", server_->serverName());
     player.setTimbre(Timbre::Soft);
     startRecorder();
     HoldFor(player, kTriad440, 700ms);
-    EXPECT_EQ(player.sampleRate(), kRate) << "not at the sink's own rate";
+    EXPECT_EQ(player.sampleRate(), GetParam().rate) << "not at the sink's own rate";
     player.retune(kTriad415);
     std::this_thread::sleep_for(700ms);
     player.stop();
@@ -163,6 +176,13 @@ TEST_F(HeldChordPlayerTest, RetuningWhileHoldingChangesThePitchesWithoutAGap) {
     EXPECT_LT(longest, 3 * kPerMs) << "silent for " << longest << " samples, "
                                    << (longestEnd - start) / kPerMs << " ms into the hold";
 }
+
+INSTANTIATE_TEST_SUITE_P(Sinks, HeldChordPlayerSinkTest,
+                         testing::Values(Sink{kRate, "u8"}, Sink{48000, "float32le"},
+                                         Sink{44100, "s16le"}),
+                         [](const testing::TestParamInfo<Sink> &p) {
+                             return std::to_string(p.param.rate) + p.param.format;
+                         });
 
 // Stopping fades out within 10 ms; closing the player ends the sound at
 // once, without the fade. Either way nothing sounds on.
