@@ -5,8 +5,9 @@
 // while it waits on the server).
 //
 // The write callback takes the newest settings from the mailbox, applies
-// them to the generator and renders exactly what the server asked for, into
-// memory reserved beforehand: it takes no lock and allocates nothing. Once a
+// them to the generator and renders exactly what the server asked for,
+// straight into the stream's own buffer: it takes no lock and allocates
+// nothing of its own. Once a
 // chord has faded out and the buffer holds nothing but silence, the stream
 // is corked, so an idle player costs nothing; the next start() flushes the
 // silence and uncorks it.
@@ -43,7 +44,6 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr pa_usec_t kWatchdogUsec = 200 * 1000;
-constexpr std::size_t kChunkFrames = 4096; // rendered at a time in the write callback
 // Silence written after a fade before the stream is corked: more than the
 // whole buffer, so that the fade itself has been heard.
 constexpr pa_usec_t kSilenceBeforeCorkUsec = 50 * 1000;
@@ -76,7 +76,6 @@ struct HeldChordPlayer::Engine {
     std::unique_ptr<ToneGenerator> generator;
     ToneSettings taken;
     std::uint32_t seen = 0;
-    std::vector<float> chunk;
     bool corked = false;
     std::size_t silenceWritten = 0; // bytes since the chord faded out
     std::size_t silenceBeforeCork = 0;
@@ -95,10 +94,7 @@ struct HeldChordPlayer::Engine {
     std::string error;
     StatusHandler handler;
 
-    Engine() {
-        taken.frequencies.reserve(ToneSettings::kMaxVoices);
-        chunk.resize(kChunkFrames);
-    }
+    Engine() { taken.frequencies.reserve(ToneSettings::kMaxVoices); }
 
     // --- Reporting (any thread) ---------------------------------------------
 
@@ -336,17 +332,23 @@ struct HeldChordPlayer::Engine {
             return;
         if (mailbox.take(taken, seen))
             generator->apply(taken);
-        std::size_t frames = bytes / sizeof(float);
-        while (frames > 0) {
-            const std::size_t count = std::min(frames, chunk.size());
-            const std::span<float> out(chunk.data(), count);
-            generator->render(out);
-            if (pa_stream_write(s, chunk.data(), count * sizeof(float), nullptr, 0,
-                                PA_SEEK_RELATIVE) < 0) {
+        // Straight into the stream's own memory where it offers enough.
+        std::size_t left = bytes - bytes % sizeof(float);
+        while (left > 0) {
+            void *data = nullptr;
+            std::size_t size = left;
+            if (pa_stream_begin_write(s, &data, &size) < 0 || data == nullptr ||
+                size < sizeof(float)) {
                 failWithContextError("cannot write to the stream");
                 return;
             }
-            frames -= count;
+            size = std::min(size - size % sizeof(float), left);
+            generator->render(std::span<float>(static_cast<float *>(data), size / sizeof(float)));
+            if (pa_stream_write(s, data, size, nullptr, 0, PA_SEEK_RELATIVE) < 0) {
+                failWithContextError("cannot write to the stream");
+                return;
+            }
+            left -= size;
         }
         if (generator->sounding()) {
             silenceWritten = 0;

@@ -107,7 +107,8 @@ double ToneGenerator::nextSample() {
     scale_ = MoveToward(scale_, targetScale_, scaleStep_);
 
     double sum = 0;
-    for (Voice &voice : voices_) {
+    for (std::size_t k = 0; k < activeCount_; ++k) {
+        Voice &voice = voices_[active_[k]];
         voice.fade = MoveToward(voice.fade, voice.wanted ? 1.0 : 0.0, fadeStep_);
         if (voice.fade == 0) {
             // Silent: the next time it sounds it starts at phase 0, from 0.
@@ -124,7 +125,7 @@ double ToneGenerator::nextSample() {
             previous = current;
             current = next;
         }
-        sum += Smooth(voice.fade) * tone;
+        sum += (voice.fade < 1 ? Smooth(voice.fade) : 1.0) * tone;
         // On to the next sample's phase.
         const double c = voice.cos * voice.stepCos - voice.sin * voice.stepSin;
         voice.sin = voice.sin * voice.stepCos + voice.cos * voice.stepSin;
@@ -137,12 +138,22 @@ double ToneGenerator::nextSample() {
     return std::clamp(sum * scale_, -1.0, 1.0);
 }
 
+// The voices that sound or fade: the only ones a sample needs to visit.
+void ToneGenerator::findActiveVoices() {
+    activeCount_ = 0;
+    for (std::size_t k = 0; k < voices_.size(); ++k)
+        if (voices_[k].fade > 0 || voices_[k].wanted)
+            active_[activeCount_++] = k;
+}
+
 void ToneGenerator::render(std::span<float> out) {
+    findActiveVoices();
     for (float &sample : out)
         sample = static_cast<float>(nextSample());
 }
 
 void ToneGenerator::render(std::span<std::int16_t> out) {
+    findActiveVoices();
     for (std::int16_t &sample : out)
         sample = static_cast<std::int16_t>(std::lround(nextSample() * 32767.0));
 }

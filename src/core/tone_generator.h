@@ -68,6 +68,7 @@ private:
     };
 
     bool anyVoiceSounds() const;
+    void findActiveVoices();
     double nextSample();
     void renormalise();
 
@@ -75,6 +76,8 @@ private:
     double fadeStep_; // fade moved per sample: 0 to 1 within kFadeMs
     ToneSettings settings_;
     std::array<Voice, ToneSettings::kMaxVoices> voices_{};
+    std::array<std::size_t, ToneSettings::kMaxVoices> active_{};
+    std::size_t activeCount_ = 0;
     // The timbre as it sounds now, moving from `fromPartials_` to
     // `targetPartials_` over one fade.
     PartialAmplitudes partials_{}, fromPartials_{}, targetPartials_{};
