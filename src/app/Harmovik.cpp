@@ -6,6 +6,7 @@
 //   harmovik --render ...                 the display-free modes (app/command_line.h)
 #include "app/command_line.h"
 #include "core/file_io.h"
+#include "core/session.h"
 #include "gui/Main.h"
 #include "gui/file_names.h"
 #include "gui/toolkit_translation.h"
@@ -192,7 +193,9 @@ int main(int argc, char *argv[]) {
 #else
     harmovik::PulseOutput output;
 #endif
-    TForm1 form(output);
+    // The working state every window of the run shows and changes.
+    harmovik::TuningSession session;
+    TForm1 form(session, output);
     // After the start-up, before the window is shown, so that it opens
     // showing the file; a refused file is reported once the window is up,
     // and the window goes on in equal temperament.

@@ -1,6 +1,10 @@
 #include "gui/Main.h"
 
+#include "core/builtin_tunings.h"
 #include "core/keys.h"
+#include "core/note_names.h"
+#include "core/phrases.h"
+#include "gui/HeldInput.h"
 #include "gui/program_name.h"
 
 #include <QAccessible>
@@ -20,38 +24,31 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QMessageBox>
-#include <QMouseEvent>
 #include <QPalette>
-#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
 #include <QTimer>
 #include <QToolTip>
 #include <QValidator>
-#include <QWheelEvent>
-#include <QWindow>
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <exception>
+#include <filesystem>
 #include <functional>
-#include <initializer_list>
-#include <memory>
 #include <optional>
 #include <stdexcept>
-#include <tuple>
+#include <string>
 #include <utility>
-#include <vector>
+#include <variant>
 
-using harmovik::Temperament;
+using harmovik::SessionChange;
+using harmovik::StoreId;
 using harmovik::Tenths;
 
 namespace {
-
-QString qs(const std::string &text) {
-    return QString::fromStdString(text);
-}
 
 // The window font: 11 pixels high, with stand-ins where the classic dialog
 // face is not installed.
@@ -64,11 +61,6 @@ QFont windowFont(int pixelSize) {
     font.setPixelSize(pixelSize);
     return font;
 }
-
-// The twelve frequency boxes in pitch order, C to H.
-constexpr std::array<QLineEdit * TForm1::*, 12> kFreqBoxMembers = {
-    &TForm1::edt1, &TForm1::edt2, &TForm1::edt3, &TForm1::edt4,  &TForm1::edt5,  &TForm1::edt6,
-    &TForm1::edt7, &TForm1::edt8, &TForm1::edt9, &TForm1::edt10, &TForm1::edt11, &TForm1::edt12};
 
 void setColours(QWidget *widget, const QColor &face, const QColor &text) {
     QPalette palette = widget->palette();
@@ -192,162 +184,186 @@ private:
     int limit;
 };
 
-bool isUserInput(QEvent::Type type) {
-    switch (type) {
-    case QEvent::MouseButtonPress:
-    case QEvent::MouseButtonRelease:
-    case QEvent::MouseButtonDblClick:
-    case QEvent::MouseMove:
-    case QEvent::NonClientAreaMouseButtonPress:
-    case QEvent::NonClientAreaMouseButtonRelease:
-    case QEvent::NonClientAreaMouseButtonDblClick:
-    case QEvent::NonClientAreaMouseMove:
-    case QEvent::Wheel:
-    case QEvent::KeyPress:
-    case QEvent::KeyRelease:
-    case QEvent::Shortcut:
-    case QEvent::InputMethod:
-    case QEvent::ContextMenu:
-        return true;
-    default:
-        return false;
-    }
+QString qs(std::string_view text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
-// A copy of an event to be handed on later. A pointer event shares its
-// points with the device's running state, which later events move on, so a
-// mouse or wheel event is copied from its values.
-std::unique_ptr<QEvent> copyForLater(const QEvent *event) {
-    switch (event->type()) {
-    case QEvent::MouseButtonPress:
-    case QEvent::MouseButtonRelease:
-    case QEvent::MouseButtonDblClick:
-    case QEvent::MouseMove:
-    case QEvent::NonClientAreaMouseButtonPress:
-    case QEvent::NonClientAreaMouseButtonRelease:
-    case QEvent::NonClientAreaMouseButtonDblClick:
-    case QEvent::NonClientAreaMouseMove: {
-        const auto *m = static_cast<const QMouseEvent *>(event);
-        auto copy = std::make_unique<QMouseEvent>(m->type(), m->position(), m->scenePosition(),
-                                                  m->globalPosition(), m->button(), m->buttons(),
-                                                  m->modifiers(), m->pointingDevice());
-        copy->setTimestamp(m->timestamp());
-        return copy;
-    }
-    case QEvent::Wheel: {
-        const auto *w = static_cast<const QWheelEvent *>(event);
-        auto copy = std::make_unique<QWheelEvent>(
-            w->position(), w->globalPosition(), w->pixelDelta(), w->angleDelta(), w->buttons(),
-            w->modifiers(), w->phase(), w->inverted(), w->source(), w->pointingDevice());
-        copy->setTimestamp(w->timestamp());
-        return copy;
-    }
-    default:
-        return std::unique_ptr<QEvent>(event->clone());
-    }
+// ---- The window's controls, one row each ---------------------------------
+
+enum class Frame { Window, Phrases, A440, A415 };
+
+// The eight preset buttons, in the order they are made: name, frame, place
+// in the window, caption, and the built-in tuning each loads.
+struct PresetButton {
+    const char *name;
+    Frame frame;
+    QRect at;
+    const char *caption;
+    std::string_view tuning; // one of kBuiltinTuningNames
+};
+const std::array<PresetButton, 8> kPresetButtons = {{
+    {"btnVohltemp440", Frame::A440, {56, 248, 97, 17}, "\"Wohltemperierte\"", "well-tempered-440"},
+    {"btnPyt440", Frame::A440, {56, 272, 97, 17}, "Pytagoræisk", "pythagorean-440"},
+    {"btnRen440", Frame::Window, {56, 296, 97, 17}, "Ren", "just-440"},
+    {"btnIndsaetLigesvaev", Frame::Window, {56, 320, 97, 17}, "Ligesvævende", "equal-440"},
+    {"btnVohltemp415", Frame::A415, {264, 248, 97, 17}, "\"Wohltemperierte\"", "well-tempered-415"},
+    {"btnPyt415", Frame::Window, {264, 272, 97, 17}, "Pytagoræisk", "pythagorean-415"},
+    {"btnRen415", Frame::Window, {264, 296, 97, 17}, "Ren", "just-415"},
+    {"btnLigesvaev415", Frame::Window, {264, 320, 97, 17}, "Ligesvævende", "equal-415"},
+}};
+
+// The three phrase buttons in the frame "Spil en ...", top to bottom, each
+// playing the phrase of the registry's id; the caption is the registry's.
+struct PhraseButton {
+    const char *name;
+    QRect at;
+    std::string_view phrase; // an id of kPhraseKinds
+    const char *accessibleName;
+    const char *description;
+};
+const std::array<PhraseButton, 3> kPhraseButtons = {{
+    {"btnSingleSkala",
+     {560, 48, 75, 25},
+     "scale",
+     "Spil en skala",
+     "Spiller durskalaen op og ned i stemningen og tonearten"},
+    {"btnTreklang",
+     {560, 88, 75, 25},
+     "triad",
+     "Spil en treklang",
+     "Spiller en durtreklang i stemningen og tonearten"},
+    {"btnKadence",
+     {560, 128, 75, 25},
+     "cadence",
+     "Spil en kadence",
+     "Spiller en skala og en kadence i stemningen og tonearten"},
+}};
+
+// The note names over the white keys' boxes: C D E F G A H.
+struct NoteLabel {
+    const char *name;
+    int x;
+    int width;
+    int pitchClass;
+};
+constexpr std::array<NoteLabel, 7> kNoteLabels = {{
+    {"Label5", 32, 7, 0},
+    {"Label6", 120, 8, 2},
+    {"Label7", 200, 7, 4},
+    {"Label8", 232, 6, 5},
+    {"Label9", 320, 8, 7},
+    {"Label10", 400, 7, 9},
+    {"Label11", 480, 8, 11},
+}};
+
+// The placeholders the boxes are made with, overwritten at start-up.
+constexpr std::array<const char *, 12> kDesignTexts = {"23",  "44",  "444", "4",   "44", "44",
+                                                       "444", "444", "44",  "444", "4",  "44"};
+constexpr std::array<int, 4> kBlackBoxes = {1, 3, 6, 8}; // C#, D#, F#, G#: white on black
+constexpr int kMenuColouredBox = 10;                     // A#/Bb
+
+// The rows of the two stores, the second 40 pixels below the first.
+constexpr std::array<int, harmovik::kStoreIds.size()> kStoreRowY = {376, 416};
+
+// Tab order of the window's children, with each frame's own buttons in its
+// place.
+constexpr std::array<const char *, 35> kTabOrder = {
+    "ScrollBar1",
+    "ScrollBar2",
+    "edt1",
+    "edt2",
+    "edt3",
+    "edt4",
+    "edt5",
+    "edt6",
+    "edt7",
+    "edt8",
+    "edt10",
+    "edt9",
+    "edt11",
+    "edt12",
+    "btnGem1",
+    "btnIndsaet1",
+    "btnGem2",
+    "btnIndsaet2",
+    "edtNavn1",
+    "edtNavn2",
+    "btnRyd1",
+    "btnRyd2",
+    "scbTrans",
+    "edtGrundt",
+    "btnSingleSkala",
+    "btnKadence",
+    "btnTreklang",
+    "btnIndsaetLigesvaev",
+    "btnRen415",
+    "btnPyt440",
+    "btnVohltemp440",
+    "btnVohltemp415",
+    "btnRen440",
+    "btnPyt415",
+    "btnLigesvaev415",
+};
+
+std::size_t storeIndex(StoreId id) {
+    return static_cast<std::size_t>(id);
 }
 
-bool isMouseButtonEvent(QEvent::Type type) {
-    return type == QEvent::MouseButtonPress || type == QEvent::MouseButtonRelease ||
-           type == QEvent::MouseButtonDblClick || type == QEvent::MouseMove;
+// "+13.7", "-0.1", and "0.0" for anything that rounds to zero: one decimal,
+// always a sign except on zero.
+QString centsText(double cents, char decimalSeparator) {
+    const double tenths = harmovik::RoundHalfEven(cents * 10.0);
+    if (tenths == 0.0)
+        return QStringLiteral("0") + QLatin1Char(decimalSeparator) + QStringLiteral("0");
+    const auto magnitude = static_cast<long long>(std::fabs(tenths));
+    return QLatin1Char(tenths < 0 ? '-' : '+') + QString::number(magnitude / 10) +
+           QLatin1Char(decimalSeparator) + QString::number(magnitude % 10);
+}
+
+// "C: 263,7 Hz, +13,7 cent fra ligesvævende", or "C: 0 Hz" when the note or
+// the table's A is no positive frequency.
+QString centsToolTip(const harmovik::MiddleOctave &middleOctave, int pitchClass,
+                     char decimalSeparator) {
+    const auto p = static_cast<std::size_t>(pitchClass);
+    QString text = qs(harmovik::NoteName(pitchClass)) + QStringLiteral(": ") +
+                   qs(harmovik::TenthsToText(middleOctave.at(p), decimalSeparator)) +
+                   QStringLiteral(" Hz");
+    const std::optional<double> cents =
+        harmovik::CentsFromEqualTemperament(middleOctave, pitchClass);
+    // Cents between two 32-bit frequencies lie within some 40000; anything
+    // else is no number to show.
+    if (cents && std::isfinite(*cents) && std::fabs(*cents) < 1e6)
+        text += QStringLiteral(", ") + centsText(*cents, decimalSeparator) +
+                QStringLiteral(" cent fra ligesvævende");
+    return text;
+}
+
+// The files a tuning was read from, as the name's tool tip lists them.
+QStringList sourceFiles(const harmovik::TuningOrigin &origin) {
+    const auto *file = std::get_if<harmovik::ScalaFileOrigin>(&origin.source);
+    if (!file)
+        return {};
+    QStringList lines{QStringLiteral("Skala: ") +
+                      harmovik::ShownPath(std::filesystem::path(file->scalePath))};
+    if (!file->mappingPath.empty())
+        lines << QStringLiteral("Tangentkort: ") +
+                     harmovik::ShownPath(std::filesystem::path(file->mappingPath));
+    return lines;
 }
 
 } // namespace
 
-// Watches every event of the application. While holding (a phrase sounds),
-// the user's input on its way to a widget (mouse, wheel, keys and the
-// shortcuts they trigger; touch and pen arrive as mouse events) is kept in
-// order and handed on again to the same widget when the phrase is over, so
-// that a click made during a phrase acts after it. Everything else (paints,
-// timers, the window system's close request) goes on at once. It also
-// follows the mouse buttons, so that the window can wait for a click to be
-// delivered.
-class TForm1::HeldInput : public QObject {
-public:
-    HeldInput() { QCoreApplication::instance()->installEventFilter(this); }
-    ~HeldInput() override {
-        if (QCoreApplication *application = QCoreApplication::instance())
-            application->removeEventFilter(this);
-    }
-    HeldInput(const HeldInput &) = delete;
-    HeldInput &operator=(const HeldInput &) = delete;
-
-    void hold() { holding = true; }
-
-    // Ends the hold: what was held is posted again, in the order it came,
-    // to be handled by the event loop once the current handler has returned.
-    void release() {
-        holding = false;
-        std::vector<Held> events = std::exchange(held, {});
-        for (Held &h : events)
-            if (h.receiver)
-                QCoreApplication::postEvent(h.receiver, h.event.release());
-    }
-
-    // Forgets what was held so far; the hold goes on.
-    void drop() { held.clear(); }
-
-    bool mouseButtonDown() const { return buttons != Qt::NoButton; }
-
-    // Runs `then` from the event loop once the mouse button now down has
-    // been released and that release has been handled.
-    void afterMouseUp(std::function<void()> then) { waitingForMouseUp = std::move(then); }
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override {
-        const QEvent::Type type = event->type();
-        // The window lets its widgets' input through: the window works out
-        // which widget an event is for, where, and what the press grabs,
-        // and the event is taken on its way to that widget.
-        if (!isUserInput(type) || watched->isWindowType())
-            return false;
-        if (holding) {
-            keep(watched, event);
-            return true;
-        }
-        if (isMouseButtonEvent(type)) {
-            buttons = static_cast<const QMouseEvent *>(event)->buttons();
-            if (buttons == Qt::NoButton && waitingForMouseUp) {
-                // Posted: it runs after the release has reached its widget.
-                QTimer::singleShot(0, this, std::exchange(waitingForMouseUp, {}));
-            }
-        }
-        return false;
-    }
-
-private:
-    struct Held {
-        QPointer<QObject> receiver;
-        std::unique_ptr<QEvent> event;
-    };
-
-    void keep(QObject *receiver, const QEvent *event) {
-        // Of a run of moves over one receiver only the last one matters.
-        if (event->type() == QEvent::MouseMove && !held.empty() &&
-            held.back().event->type() == QEvent::MouseMove && held.back().receiver == receiver) {
-            held.back().event = copyForLater(event);
-            return;
-        }
-        held.push_back({receiver, copyForLater(event)});
-    }
-
-    bool holding = false;
-    std::vector<Held> held;
-    Qt::MouseButtons buttons = Qt::NoButton;
-    std::function<void()> waitingForMouseUp;
-};
-
-TForm1::TForm1(harmovik::AudioOutput &output, QWidget *parent)
+TForm1::TForm1(harmovik::TuningSession &session, harmovik::AudioOutput &output, QWidget *parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
                           Qt::MSWindowsFixedSizeDialogHint),
-      Output(output), Input(std::make_unique<HeldInput>()) {
+      Session(session), Output(output), Input(std::make_unique<harmovik::HeldInput>()) {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(harmovik::ProgramName());
     setWindowIcon(windowIconImage());
     setFixedSize(kClientWidth, kClientHeight);
     setFont(windowFont(11));
-    readDecimalSeparator();
+    readDecimalSeparator(locale());
 
     static const bool barReadoutsInstalled = [] {
         QAccessible::installFactory(barAccessibleFactory);
@@ -358,7 +374,23 @@ TForm1::TForm1(harmovik::AudioOutput &output, QWidget *parent)
     describeControls();
     setTabOrderChain();
     connectHandlers();
-    setUpFileActions(); // context menu, shortcuts, drops (TuningFiles.cpp)
+    // The context menu, its shortcuts, the files and drops.
+    FileActions = std::make_unique<harmovik::TuningFileActions>(
+        *this, Session,
+        harmovik::WindowLink{
+            .phrasePlaying = [this] { return Playing; },
+            .commitEditedBox = [this] { return commitFocusedBox(); },
+            .report = [this](const QString &message) { reportMessage(message); },
+            .reportLater = [this](const QString &message) { reportLater(message); },
+            .tuningName = [this] { return TuningName; },
+        });
+    Presenter = [](QWidget *window, const QString &message) {
+        QMessageBox box(QMessageBox::Critical, harmovik::ProgramName(), message, QMessageBox::Ok,
+                        window);
+        // The message can quote what the user typed.
+        box.setTextFormat(Qt::PlainText);
+        box.exec();
+    };
 
     // While a phrase sounds, the window goes on repainting and answering the
     // desktop, and a close request ends the phrase; mouse and keys are held
@@ -368,6 +400,7 @@ TForm1::TForm1(harmovik::AudioOutput &output, QWidget *parent)
             QCoreApplication::processEvents();
     });
 
+    Subscription = Session.subscribe([this](const SessionChange &change) { showSession(change); });
     FormCreate();
     ScrollBar1->setFocus(Qt::OtherFocusReason);
     centreOnScreen();
@@ -375,6 +408,8 @@ TForm1::TForm1(harmovik::AudioOutput &output, QWidget *parent)
 
 TForm1::~TForm1() {
     Output.setIdleHandler({});
+    Subscription.reset();
+    FileActions.reset();
     for (QLineEdit *box : FreqBoxes)
         if (box)
             box->removeEventFilter(this);
@@ -399,65 +434,82 @@ QIcon TForm1::windowIconImage() {
     return icon;
 }
 
+void TForm1::setFileChooser(harmovik::FileChooser chooser) {
+    FileActions->setFileChooser(std::move(chooser));
+}
+
+void TForm1::setMessagePresenter(MessagePresenter presenter) {
+    Presenter = std::move(presenter);
+}
+
+void TForm1::openTuningFilesAtStart(const harmovik::TuningFiles &files) {
+    FileActions->openTuningFiles(files, false);
+}
+
+// ---- The controls ----------------------------------------------------------
+
 void TForm1::createControls() {
-    auto label = [this](QLabel *&member, const char *name, int x, int y, int w, int h,
-                        const QString &caption) {
-        member = new QLabel(this);
-        member->setObjectName(QLatin1String(name));
+    auto label = [this](const char *name, int x, int y, int w, int h, const QString &caption) {
+        auto *made = new QLabel(this);
+        made->setObjectName(QLatin1String(name));
         // Captions can be names the user typed: never markup, never a link.
-        member->setTextFormat(Qt::PlainText);
-        member->setText(oneLine(caption));
-        member->setGeometry(x, y, w, h);
-        member->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        made->setTextFormat(Qt::PlainText);
+        made->setText(oneLine(caption));
+        made->setGeometry(x, y, w, h);
+        made->setAlignment(Qt::AlignLeft | Qt::AlignTop);
         // A label lies under every other control and never takes a click,
         // however far its caption reaches.
-        member->setAttribute(Qt::WA_TransparentForMouseEvents);
+        made->setAttribute(Qt::WA_TransparentForMouseEvents);
+        return made;
     };
-    auto button = [](QPushButton *&member, const char *name, QWidget *parent, int x, int y, int w,
-                     int h, const QString &caption) {
-        member = new QPushButton(caption, parent);
-        member->setObjectName(QLatin1String(name));
-        member->setGeometry(x, y, w, h);
-        member->setAutoDefault(false);
+    // A button's place is given in the window; one inside a frame is its child.
+    auto button = [this](const char *name, QWidget *parent, const QRect &at,
+                         const QString &caption) {
+        auto *made = new QPushButton(caption, parent);
+        made->setObjectName(QLatin1String(name));
+        made->setGeometry(at.translated(-parent->mapTo(this, QPoint(0, 0))));
+        made->setAutoDefault(false);
+        return made;
     };
-    auto edit = [this](QLineEdit *&member, const char *name, int x, int y, int w, int h,
-                       const QString &text) {
-        member = new QLineEdit(text, this);
-        member->setObjectName(QLatin1String(name));
-        member->setGeometry(x, y, w, h);
+    auto edit = [this](const char *name, const QRect &at, const QString &text) {
+        auto *made = new QLineEdit(text, this);
+        made->setObjectName(QLatin1String(name));
+        made->setGeometry(at);
+        return made;
     };
-    auto bar = [this](QScrollBar *&member, const char *name, Qt::Orientation orientation, int x,
-                      int y, int w, int h, int min, int max, int start, const char *readout) {
-        member = new QScrollBar(orientation);
-        member->setObjectName(QLatin1String(name));
-        member->setProperty(kValueTextSource, QLatin1String(readout));
-        member->setParent(this);
-        member->setGeometry(x, y, w, h);
-        member->setRange(min, max);
-        member->setSingleStep(1);
-        member->setPageStep(1);
-        member->setValue(start);
-        member->setFocusPolicy(Qt::StrongFocus);
-        member->installEventFilter(this);
+    auto bar = [this](const char *name, Qt::Orientation orientation, const QRect &at,
+                      const harmovik::BarRange &range, const char *readout) {
+        auto *made = new QScrollBar(orientation);
+        made->setObjectName(QLatin1String(name));
+        made->setProperty(kValueTextSource, QLatin1String(readout));
+        made->setParent(this);
+        made->setGeometry(at);
+        made->setRange(range.minimum, range.maximum);
+        made->setSingleStep(1);
+        made->setPageStep(1);
+        made->setValue(range.start);
+        made->setFocusPolicy(Qt::StrongFocus);
+        made->installEventFilter(this);
+        return made;
     };
-    auto frame = [this](QGroupBox *&member, const char *name, int x, int y, int w, int h,
-                        const QString &caption) {
-        member = new QGroupBox(caption, this);
-        member->setObjectName(QLatin1String(name));
-        member->setGeometry(x, y, w, h);
+    auto frame = [this](const char *name, const QRect &at, const QString &caption) {
+        auto *made = new QGroupBox(caption, this);
+        made->setObjectName(QLatin1String(name));
+        made->setGeometry(at);
+        return made;
     };
 
     // The frames first, so that the window's own buttons inside them lie on top.
-    frame(GroupBox1, "GroupBox1", 528, 16, 161, 185, QStringLiteral("Spil en ..."));
-    frame(GroupBox2, "GroupBox2", 40, 208, 201, 145, QStringLiteral("A = 440Hz"));
-    frame(GroupBox3, "GroupBox3", 256, 208, 185, 145,
-          QStringLiteral("A = 415Hz C = 249 Hz (Barok)"));
+    GroupBox1 = frame("GroupBox1", {528, 16, 161, 185}, QStringLiteral("Spil en ..."));
+    GroupBox2 = frame("GroupBox2", {40, 208, 201, 145}, QStringLiteral("A = 440Hz"));
+    GroupBox3 =
+        frame("GroupBox3", {256, 208, 185, 145}, QStringLiteral("A = 415Hz C = 249 Hz (Barok)"));
 
-    label(Label1, "Label1", 18, 14, 41, 13, QStringLiteral("Volumen"));
-    label(Label2, "Label2", 18, 76, 40, 13, QStringLiteral("Længde"));
-    label(VolumeLbl, "VolumeLbl", 184, 31, 49, 13, QStringLiteral("VolumeLbl"));
-    label(DurationLbl, "DurationLbl", 184, 94, 32, 13, QStringLiteral("Label4"));
-    label(Label4, "Label4", 280, 64, 56, 24, QStringLiteral("Label4"));
+    Label1 = label("Label1", 18, 14, 41, 13, QStringLiteral("Volumen"));
+    Label2 = label("Label2", 18, 76, 40, 13, QStringLiteral("Længde"));
+    VolumeLbl = label("VolumeLbl", 184, 31, 49, 13, QStringLiteral("VolumeLbl"));
+    DurationLbl = label("DurationLbl", 184, 94, 32, 13, QStringLiteral("Label4"));
+    Label4 = label("Label4", 280, 64, 56, 24, QStringLiteral("Label4"));
     {
         QFont font = windowFont(19);
         Label4->setFont(font);
@@ -465,79 +517,70 @@ void TForm1::createControls() {
         palette.setColor(QPalette::WindowText, QColor(0x00, 0x00, 0x80));
         Label4->setPalette(palette);
     }
-    label(Label5, "Label5", 32, 136, 7, 13, QStringLiteral("C"));
-    label(Label6, "Label6", 120, 136, 8, 13, QStringLiteral("D"));
-    label(Label7, "Label7", 200, 136, 7, 13, QStringLiteral("E"));
-    label(Label8, "Label8", 232, 136, 6, 13, QStringLiteral("F"));
-    label(Label9, "Label9", 320, 136, 8, 13, QStringLiteral("G"));
-    label(Label10, "Label10", 400, 136, 7, 13, QStringLiteral("A"));
-    label(Label11, "Label11", 480, 136, 8, 13, QStringLiteral("H"));
-    label(Label3, "Label3", 560, 320, 134, 13, QStringLiteral("TRANSPONER MELODIEN"));
-    for (QLabel *l : {Label1, Label2, VolumeLbl, DurationLbl, Label4, Label5, Label6, Label7,
-                      Label8, Label9, Label10, Label11, Label3}) {
+    for (std::size_t i = 0; i < kNoteLabels.size(); ++i) {
+        const NoteLabel &row = kNoteLabels[i];
+        NoteLabels[i] =
+            label(row.name, row.x, 136, row.width, 13, qs(harmovik::NoteName(row.pitchClass)));
+    }
+    Label3 = label("Label3", 560, 320, 134, 13, QStringLiteral("TRANSPONER MELODIEN"));
+    for (QLabel *l : findChildren<QLabel *>(Qt::FindDirectChildrenOnly)) {
         l->adjustSize();
         l->lower();
     }
 
-    bar(ScrollBar1, "ScrollBar1", Qt::Horizontal, 16, 30, 150, 16, 0, 127, 60, "VolumeLbl");
-    bar(ScrollBar2, "ScrollBar2", Qt::Horizontal, 16, 92, 150, 16, 0, 100, 50, "DurationLbl");
-    bar(scbTrans, "scbTrans", Qt::Vertical, 536, 312, 17, 121, -6, 7, 0, "edtGrundt");
+    ScrollBar1 =
+        bar("ScrollBar1", Qt::Horizontal, {16, 30, 150, 16}, harmovik::kVolumeBar, "VolumeLbl");
+    ScrollBar2 =
+        bar("ScrollBar2", Qt::Horizontal, {16, 92, 150, 16}, harmovik::kLengthBar, "DurationLbl");
+    scbTrans = bar("scbTrans", Qt::Vertical, {536, 312, 17, 121}, harmovik::kTranspositionBar,
+                   "edtGrundt");
 
-    const std::array<const char *, 12> designTexts = {"23",  "44",  "444", "4",   "44", "44",
-                                                      "444", "444", "44",  "444", "4",  "44"};
-    for (std::size_t p = 0; p < kFreqBoxMembers.size(); ++p) {
-        QLineEdit *&box = this->*kFreqBoxMembers[p];
-        const QString name = QStringLiteral("edt%1").arg(p + 1);
-        box = new QLineEdit(QLatin1String(designTexts[p]), this);
-        box->setObjectName(name);
-        box->setGeometry(24 + 40 * static_cast<int>(p), 160, 33, 21);
+    for (std::size_t p = 0; p < FreqBoxes.size(); ++p) {
+        const QByteArray name = QStringLiteral("edt%1").arg(p + 1).toLatin1();
+        QLineEdit *box = edit(name.constData(), {24 + 40 * static_cast<int>(p), 160, 33, 21},
+                              QLatin1String(kDesignTexts[p]));
         box->setValidator(new WholeTextValidator(box->maxLength(), box));
         box->installEventFilter(this);
+        FreqBoxes[p] = box;
     }
-    for (QLineEdit *black : {edt2, edt4, edt7, edt9})
-        setColours(black, Qt::black, Qt::white);
+    for (int black : kBlackBoxes)
+        setColours(FreqBoxes.at(static_cast<std::size_t>(black)), Qt::black, Qt::white);
     // A#/Bb takes its face from the system's menu-text colour, which is light
     // in a dark desktop; its text is written in whatever stands out from it.
     const QColor menuText =
         QApplication::palette("QMenu").color(QPalette::Active, QPalette::WindowText);
-    setColours(edt11, menuText, textColourOn(menuText));
+    setColours(FreqBoxes.at(kMenuColouredBox), menuText, textColourOn(menuText));
 
-    button(btnVohltemp440, "btnVohltemp440", GroupBox2, 56 - 40, 248 - 208, 97, 17,
-           QStringLiteral("\"Wohltemperierte\""));
-    button(btnPyt440, "btnPyt440", GroupBox2, 56 - 40, 272 - 208, 97, 17,
-           QStringLiteral("Pytagoræisk"));
-    button(btnRen440, "btnRen440", this, 56, 296, 97, 17, QStringLiteral("Ren"));
-    button(btnIndsaetLigesvaev, "btnIndsaetLigesvaev", this, 56, 320, 97, 17,
-           QStringLiteral("Ligesvævende"));
-    button(btnVohltemp415, "btnVohltemp415", GroupBox3, 264 - 256, 248 - 208, 97, 17,
-           QStringLiteral("\"Wohltemperierte\""));
-    button(btnPyt415, "btnPyt415", this, 264, 272, 97, 17, QStringLiteral("Pytagoræisk"));
-    button(btnRen415, "btnRen415", this, 264, 296, 97, 17, QStringLiteral("Ren"));
-    button(btnLigesvaev415, "btnLigesvaev415", this, 264, 320, 97, 17,
-           QStringLiteral("Ligesvævende"));
-    for (QPushButton *above :
-         {btnRen440, btnIndsaetLigesvaev, btnPyt415, btnRen415, btnLigesvaev415})
-        above->raise();
+    for (const PresetButton &row : kPresetButtons) {
+        QWidget *parent = row.frame == Frame::A440   ? static_cast<QWidget *>(GroupBox2)
+                          : row.frame == Frame::A415 ? static_cast<QWidget *>(GroupBox3)
+                                                     : static_cast<QWidget *>(this);
+        QPushButton *made = button(row.name, parent, row.at, QString::fromUtf8(row.caption));
+        // Over the frames they stand in.
+        if (parent == this)
+            made->raise();
+    }
+    for (const PhraseButton &row : kPhraseButtons)
+        button(row.name, GroupBox1, row.at, qs(harmovik::FindPhraseKind(row.phrase)->caption));
 
-    button(btnSingleSkala, "btnSingleSkala", GroupBox1, 560 - 528, 48 - 16, 75, 25,
-           QStringLiteral("Skala"));
-    button(btnTreklang, "btnTreklang", GroupBox1, 560 - 528, 88 - 16, 75, 25,
-           QStringLiteral("Treklang"));
-    button(btnKadence, "btnKadence", GroupBox1, 560 - 528, 128 - 16, 75, 25,
-           QStringLiteral("Kadence"));
+    for (const StoreId id : harmovik::kStoreIds) {
+        const int y = kStoreRowY.at(storeIndex(id));
+        const int number = static_cast<int>(storeIndex(id)) + 1;
+        auto name = [number](const char *stem) {
+            return QStringLiteral("%1%2").arg(QLatin1String(stem)).arg(number).toLatin1();
+        };
+        StoreControls &row = Stores.at(storeIndex(id));
+        row.save = button(name("btnGem").constData(), this, {40, y, 89, 25},
+                          QStringLiteral("Gem stemning %1").arg(number));
+        row.recall = button(name("btnIndsaet").constData(), this, {136, y, 105, 25},
+                            QStringLiteral("Indsæt stemning %1").arg(number));
+        row.name =
+            edit(name("edtNavn").constData(), {256, y, 81, 21}, qs(harmovik::DefaultStoreName(id)));
+        row.clear = button(name("btnRyd").constData(), this, {352, y, 89, 25},
+                           QStringLiteral("Ryd stemning %1").arg(number));
+    }
 
-    button(btnGem1, "btnGem1", this, 40, 376, 89, 25, QStringLiteral("Gem stemning 1"));
-    button(btnIndsaet1, "btnIndsaet1", this, 136, 376, 105, 25,
-           QStringLiteral("Indsæt stemning 1"));
-    edit(edtNavn1, "edtNavn1", 256, 376, 81, 21, QStringLiteral("Min Skala 1"));
-    button(btnRyd1, "btnRyd1", this, 352, 376, 89, 25, QStringLiteral("Ryd stemning 1"));
-    button(btnGem2, "btnGem2", this, 40, 416, 89, 25, QStringLiteral("Gem stemning 2"));
-    button(btnIndsaet2, "btnIndsaet2", this, 136, 416, 105, 25,
-           QStringLiteral("Indsæt stemning 2"));
-    edit(edtNavn2, "edtNavn2", 256, 416, 81, 21, QStringLiteral("Min Skala 2"));
-    button(btnRyd2, "btnRyd2", this, 352, 416, 89, 25, QStringLiteral("Ryd stemning 2"));
-
-    edit(edtGrundt, "edtGrundt", 584, 352, 81, 37, QStringLiteral(" C"));
+    edtGrundt = edit("edtGrundt", {584, 352, 81, 37}, QStringLiteral(" C"));
     edtGrundt->setFont(windowFont(24));
 }
 
@@ -565,58 +608,36 @@ void TForm1::describeControls() {
         QStringLiteral("Tonearten, som skala, treklang og kadence spilles i"), {Label3});
 
     // The boxes' own descriptions are their cents tool tips.
-    static constexpr std::array<const char *, 12> notes = {
-        "C", "C#/Db", "D", "D#/Eb", "E", "F", "F#/Gb", "G", "G#/Ab", "A", "A#/Bb", "H"};
-    for (std::size_t p = 0; p < kFreqBoxMembers.size(); ++p)
-        describe(this->*kFreqBoxMembers[p],
-                 QLatin1String(notes[p]) + QStringLiteral(", frekvens i hertz"));
-    for (const auto &[label, box] : std::array<std::pair<QLabel *, QLineEdit *>, 7>{{
-             {Label5, edt1},
-             {Label6, edt3},
-             {Label7, edt5},
-             {Label8, edt6},
-             {Label9, edt8},
-             {Label10, edt10},
-             {Label11, edt12},
-         }})
-        label->setBuddy(box);
+    for (std::size_t p = 0; p < FreqBoxes.size(); ++p)
+        describe(FreqBoxes[p], qs(harmovik::NoteName(static_cast<int>(p))) +
+                                   QStringLiteral(", frekvens i hertz"));
+    for (std::size_t i = 0; i < kNoteLabels.size(); ++i)
+        NoteLabels[i]->setBuddy(FreqBoxes.at(static_cast<std::size_t>(kNoteLabels[i].pitchClass)));
 
     // "Ren" at 440 and at 415 sound alike without their pitch.
-    auto preset = [&](QPushButton *button, const QString &tuning, int pitchA) {
-        describe(button, QStringLiteral("%1, A = %2 Hz").arg(tuning).arg(pitchA));
-    };
-    for (const auto &[button440, button415, tuning] :
-         std::array<std::tuple<QPushButton *, QPushButton *, QString>, 4>{{
-             {btnIndsaetLigesvaev, btnLigesvaev415, qs(harmovik::kEqualTemperamentName)},
-             {btnRen440, btnRen415, qs(harmovik::TemperamentName(Temperament::Just))},
-             {btnPyt440, btnPyt415, qs(harmovik::TemperamentName(Temperament::Pythagorean))},
-             {btnVohltemp440, btnVohltemp415,
-              qs(harmovik::TemperamentName(Temperament::WellTempered))},
-         }}) {
-        preset(button440, tuning, 440);
-        preset(button415, tuning, 415);
+    for (const PresetButton &row : kPresetButtons) {
+        const std::optional<harmovik::NamedTuning> tuning = harmovik::FindBuiltinTuning(row.tuning);
+        constexpr std::size_t kSlotOfA = 9;
+        describe(findChild<QPushButton *>(QLatin1String(row.name)),
+                 QStringLiteral("%1, A = %2 Hz")
+                     .arg(qs(tuning->name))
+                     .arg(tuning->middleOctave[kSlotOfA] / 10));
     }
+    for (const PhraseButton &row : kPhraseButtons)
+        describe(findChild<QPushButton *>(QLatin1String(row.name)),
+                 QString::fromUtf8(row.accessibleName), QString::fromUtf8(row.description));
 
-    describe(btnSingleSkala, QStringLiteral("Spil en skala"),
-             QStringLiteral("Spiller durskalaen op og ned i stemningen og tonearten"));
-    describe(btnTreklang, QStringLiteral("Spil en treklang"),
-             QStringLiteral("Spiller en durtreklang i stemningen og tonearten"));
-    describe(btnKadence, QStringLiteral("Spil en kadence"),
-             QStringLiteral("Spiller en skala og en kadence i stemningen og tonearten"));
-
-    for (const auto &[save, recall, nameBox, clear, number] :
-         std::array<std::tuple<QPushButton *, QPushButton *, QLineEdit *, QPushButton *, int>, 2>{{
-             {btnGem1, btnIndsaet1, edtNavn1, btnRyd1, 1},
-             {btnGem2, btnIndsaet2, edtNavn2, btnRyd2, 2},
-         }}) {
-        describe(save, save->text(),
+    for (const StoreId id : harmovik::kStoreIds) {
+        const StoreControls &row = Stores.at(storeIndex(id));
+        const int number = static_cast<int>(storeIndex(id)) + 1;
+        describe(row.save, row.save->text(),
                  QStringLiteral("Gemmer frekvenserne i boksene under navnet i feltet til "
                                 "stemning %1")
                      .arg(number));
-        describe(recall, recall->text(),
+        describe(row.recall, row.recall->text(),
                  QStringLiteral("Sætter den gemte stemning %1 ind i boksene").arg(number));
-        describe(nameBox, QStringLiteral("Navn til stemning %1").arg(number));
-        describe(clear, clear->text(),
+        describe(row.name, QStringLiteral("Navn til stemning %1").arg(number));
+        describe(row.clear, row.clear->text(),
                  QStringLiteral("Tømmer stemning %1, så den kan gemmes igen").arg(number));
     }
     describe(edtGrundt, QStringLiteral("Toneart"),
@@ -624,73 +645,30 @@ void TForm1::describeControls() {
 }
 
 void TForm1::setTabOrderChain() {
-    // Tab order of the window's children, with each frame's own buttons in
-    // its place: ScrollBar1 (0) ... edtGrundt (23), GroupBox1 (24),
-    // btnIndsaetLigesvaev (25), btnRen415 (27), GroupBox2 (28), GroupBox3 (29),
-    // btnRen440 (30), btnPyt415 (31), btnLigesvaev415 (32).
-    const std::array<QWidget *, 35> chain = {
-        ScrollBar1,
-        ScrollBar2,
-        edt1,
-        edt2,
-        edt3,
-        edt4,
-        edt5,
-        edt6,
-        edt7,
-        edt8,
-        edt10,
-        edt9,
-        edt11,
-        edt12,
-        btnGem1,
-        btnIndsaet1,
-        btnGem2,
-        btnIndsaet2,
-        edtNavn1,
-        edtNavn2,
-        btnRyd1,
-        btnRyd2,
-        scbTrans,
-        edtGrundt,
-        btnSingleSkala,
-        btnKadence,
-        btnTreklang,
-        btnIndsaetLigesvaev,
-        btnRen415,
-        btnPyt440,
-        btnVohltemp440,
-        btnVohltemp415,
-        btnRen440,
-        btnPyt415,
-        btnLigesvaev415,
-    };
-    for (std::size_t i = 1; i < chain.size(); ++i)
-        QWidget::setTabOrder(chain[i - 1], chain[i]);
+    for (std::size_t i = 1; i < kTabOrder.size(); ++i)
+        QWidget::setTabOrder(findChild<QWidget *>(QLatin1String(kTabOrder[i - 1])),
+                             findChild<QWidget *>(QLatin1String(kTabOrder[i])));
 }
 
 void TForm1::connectHandlers() {
-    auto onClick = [this](QPushButton *b, void (TForm1::*handler)()) {
+    auto onClick = [this](QPushButton *b, std::function<void()> handler) {
         connect(b, &QPushButton::clicked, this,
-                [this, handler] { guarded([this, handler] { (this->*handler)(); }); });
+                [this, handler = std::move(handler)] { guarded(handler); });
     };
-    onClick(btnIndsaetLigesvaev, &TForm1::btnIndsaetLigesvaevClick);
-    onClick(btnLigesvaev415, &TForm1::btnLigesvaev415Click);
-    onClick(btnRen440, &TForm1::btnRen440Click);
-    onClick(btnRen415, &TForm1::btnRen415Click);
-    onClick(btnPyt440, &TForm1::btnPyt440Click);
-    onClick(btnPyt415, &TForm1::btnPyt415Click);
-    onClick(btnVohltemp440, &TForm1::btnVohltemp440Click);
-    onClick(btnVohltemp415, &TForm1::btnVohltemp415Click);
-    onClick(btnSingleSkala, &TForm1::btnSingleSkalaClick);
-    onClick(btnTreklang, &TForm1::btnTreklangClick);
-    onClick(btnKadence, &TForm1::btnKadenceClick);
-    onClick(btnGem1, &TForm1::btnGem1Click);
-    onClick(btnIndsaet1, &TForm1::btnIndsaet1Click);
-    onClick(btnRyd1, &TForm1::btnRyd1Click);
-    onClick(btnGem2, &TForm1::btnGem2Click);
-    onClick(btnIndsaet2, &TForm1::btnIndsaet2Click);
-    onClick(btnRyd2, &TForm1::btnRyd2Click);
+    for (const PresetButton &row : kPresetButtons)
+        onClick(findChild<QPushButton *>(QLatin1String(row.name)),
+                [this, tuning = row.tuning] { presetClick(tuning); });
+    for (const PhraseButton &row : kPhraseButtons)
+        onClick(findChild<QPushButton *>(QLatin1String(row.name)),
+                [this, kind = harmovik::FindPhraseKind(row.phrase)] { phraseClick(*kind); });
+    const StoreControls &one = Stores.at(storeIndex(StoreId::One));
+    const StoreControls &two = Stores.at(storeIndex(StoreId::Two));
+    onClick(one.save, [this] { btnGem1Click(); });
+    onClick(one.recall, [this] { btnIndsaet1Click(); });
+    onClick(one.clear, [this] { btnRyd1Click(); });
+    onClick(two.save, [this] { btnGem2Click(); });
+    onClick(two.recall, [this] { btnIndsaet2Click(); });
+    onClick(two.clear, [this] { btnRyd2Click(); });
     connect(ScrollBar1, &QScrollBar::valueChanged, this, [this] { ScrollBar1Change(); });
     connect(ScrollBar2, &QScrollBar::valueChanged, this, [this] { ScrollBar2Change(); });
     connect(scbTrans, &QScrollBar::valueChanged, this, [this] { scbTransChange(); });
@@ -703,6 +681,8 @@ void TForm1::centreOnScreen() {
     const QRect area = screen->availableGeometry();
     move(area.x() + (area.width() - width()) / 2, area.y() + (area.height() - height()) / 2);
 }
+
+// ---- Messages --------------------------------------------------------------
 
 template <class Handler> void TForm1::guarded(Handler &&handler) {
     try {
@@ -722,33 +702,96 @@ void TForm1::reportMessage(const QString &text) {
     QString message = text;
     if (!message.endsWith(QLatin1Char('.')))
         message += QLatin1Char('.');
-    QMessageBox box(QMessageBox::Critical, harmovik::ProgramName(), message, QMessageBox::Ok, this);
-    // The message can quote what the user typed.
-    box.setTextFormat(Qt::PlainText);
-    box.exec();
+    if (Playing) {
+        WaitingMessages << message;
+        return;
+    }
+    if (Presenter)
+        Presenter(this, message);
 }
 
 void TForm1::reportLater(const QString &message) {
     QTimer::singleShot(0, this, [this, message] { reportMessage(message); });
 }
 
-// ---- Start-up -------------------------------------------------------------
-
-void TForm1::FormCreate() {
-    ScrollBar1Change();
-    ScrollBar2Change();
-    Store1.used = false;
-    Store2.used = false;
-    btnlagerClick();
-    for (std::size_t p = 0; p < kFreqBoxMembers.size(); ++p)
-        FreqBoxes[p] = this->*kFreqBoxMembers[p];
-    btnIndsaetLigesvaevClick();
-    btnRestenAfFREKClick();
+// Messages that came up during a phrase, once the input held meanwhile has
+// been handled.
+void TForm1::showWaitingMessages() {
+    for (const QString &message : std::exchange(WaitingMessages, {}))
+        reportLater(message);
 }
 
-void TForm1::readDecimalSeparator() {
+// ---- Start-up and redrawing ------------------------------------------------
+
+void TForm1::FormCreate() {
+    ScrollBar1->setValue(Session.volume());
+    ScrollBar2->setValue(Session.length());
+    scbTrans->setValue(Session.keyPosition());
+    ShownStores = {};
+    showSession({.table = true,
+                 .name = true,
+                 .origin = true,
+                 .stores = true,
+                 .volume = true,
+                 .length = true,
+                 .key = true});
+}
+
+void TForm1::showSession(const SessionChange &change) {
+    if (change.volume) {
+        ScrollBar1->setValue(Session.volume());
+        setCaption(VolumeLbl, QString::number(Session.volume()));
+    }
+    if (change.length) {
+        ScrollBar2->setValue(Session.length());
+        setCaption(DurationLbl, QString::number(10 * Session.length()) + QStringLiteral(" ms"));
+    }
+    if (change.key) {
+        scbTrans->setValue(Session.keyPosition());
+        // Until the bar first moves, the key box shows its own start text.
+        if (KeyShown || Session.keyPosition() != harmovik::kTranspositionBar.start) {
+            edtGrundt->setText(qs(Session.key().name));
+            KeyShown = true;
+        }
+    }
+    // A load puts its values into every box, a box being corrected among
+    // them; an edit or a new concert pitch only into the boxes it changed.
+    if (change.table && change.name && change.origin)
+        ShownOctave.fill(std::nullopt);
+    if (change.table || change.origin)
+        btnRestenAfFREKClick();
+    if (change.name || change.origin)
+        showTuningName(qs(harmovik::TuningNameText(Session.name(), DecimalSeparator)),
+                       sourceFiles(Session.origin()));
+    if (change.stores) {
+        for (const StoreId id : harmovik::kStoreIds)
+            showStore(id);
+        btnlagerClick();
+    }
+}
+
+void TForm1::btnRestenAfFREKClick() {
+    const harmovik::MiddleOctave octave = Session.middleOctave();
+    for (std::size_t p = 0; p < FreqBoxes.size(); ++p) {
+        if (ShownOctave[p] == octave[p])
+            continue;
+        FreqBoxes[p]->setText(qs(harmovik::TenthsToText(octave[p], DecimalSeparator)));
+        ShownOctave[p] = octave[p];
+    }
+    showCentsToolTips();
+}
+
+// Each frequency box's tool tip: its note, frequency and cents from equal
+// temperament, from the table as it is now.
+void TForm1::showCentsToolTips() {
+    const harmovik::MiddleOctave values = Session.middleOctave();
+    for (std::size_t p = 0; p < FreqBoxes.size(); ++p)
+        FreqBoxes[p]->setToolTip(centsToolTip(values, static_cast<int>(p), DecimalSeparator));
+}
+
+void TForm1::readDecimalSeparator(const QLocale &locale) {
     // A point of more than one character (or none) cannot be typed as one.
-    const QList<uint> codePoints = QLocale::system().decimalPoint().toUcs4();
+    const QList<uint> codePoints = locale.decimalPoint().toUcs4();
     const char separator =
         codePoints.size() == 1 ? harmovik::UsableDecimalSeparator(codePoints.front()) : '.';
     if (separator == DecimalSeparator)
@@ -767,30 +810,20 @@ void TForm1::readDecimalSeparator() {
             // A box the user is still correcting keeps its text.
         }
     }
+    if (Label4) {
+        showCentsToolTips();
+        showTuningName(qs(harmovik::TuningNameText(Session.name(), DecimalSeparator)),
+                       sourceFiles(Session.origin()));
+    }
 }
 
+// The window's locale changes when it is set on the window or on a parent,
+// and when the system's changes (the application then hands the new one to
+// every window that has none of its own).
 void TForm1::changeEvent(QEvent *event) {
     if (event->type() == QEvent::LocaleChange)
-        readDecimalSeparator();
+        readDecimalSeparator(locale());
     QWidget::changeEvent(event);
-}
-
-// ---- Display operations of a tuning load ---------------------------------
-
-void TForm1::setBoxText(int pitchClass, const std::string &text) {
-    if (pitchClass < 0 || pitchClass >= static_cast<int>(FreqBoxes.size()))
-        throw std::out_of_range("frequency box index");
-    FreqBoxes[static_cast<std::size_t>(pitchClass)]->setText(qs(text));
-}
-
-std::string TForm1::boxText(int pitchClass) const {
-    if (pitchClass < 0 || pitchClass >= static_cast<int>(FreqBoxes.size()))
-        throw std::out_of_range("frequency box index");
-    return FreqBoxes[static_cast<std::size_t>(pitchClass)]->text().toStdString();
-}
-
-void TForm1::setTuningName(const std::string &name) {
-    showTuningName(qs(name));
 }
 
 void TForm1::showTuningName(const QString &name, const QStringList &files) {
@@ -842,20 +875,15 @@ void TForm1::setCaption(QLabel *label, const QString &text) {
 // ---- Readouts and transposition ------------------------------------------
 
 void TForm1::ScrollBar1Change() {
-    setCaption(VolumeLbl, QString::number(ScrollBar1->value()));
+    Session.setVolume(ScrollBar1->value());
 }
 
 void TForm1::ScrollBar2Change() {
-    setCaption(DurationLbl, QString::number(10 * ScrollBar2->value()) + QStringLiteral(" ms"));
+    Session.setLength(ScrollBar2->value());
 }
 
 void TForm1::scbTransChange() {
-    const auto key = harmovik::KeyAtBarPosition(scbTrans->value());
-    if (!key)
-        return;
-    edtGrundt->setText(
-        QString::fromUtf8(key->name.data(), static_cast<qsizetype>(key->name.size())));
-    KeyOffset = key->offset;
+    Session.setKeyPosition(scbTrans->value());
 }
 
 // ---- Bar keys and frequency boxes -----------------------------------------
@@ -891,96 +919,43 @@ bool TForm1::eventFilter(QObject *watched, QEvent *event) {
     // leaving of the box.
     if (reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason)
         return QWidget::eventFilter(watched, event);
-    for (std::size_t p = 0; p < FreqBoxes.size(); ++p) {
-        if (watched != FreqBoxes[p])
-            continue;
-        // The box finishes its own focus handling first; then it is committed.
-        watched->event(event);
-        guarded([this, p] { leaveBox(p); });
-        return true;
-    }
-    return QWidget::eventFilter(watched, event);
+    const auto box = std::find(FreqBoxes.begin(), FreqBoxes.end(), watched);
+    if (box == FreqBoxes.end())
+        return QWidget::eventFilter(watched, event);
+    // The box finishes its own focus handling first; then it is committed.
+    watched->event(event);
+    const int p = static_cast<int>(box - FreqBoxes.begin());
+    guarded([this, p] { edtExit(p); });
+    return true;
 }
 
-void TForm1::leaveBox(std::size_t p) {
-    static constexpr std::array<void (TForm1::*)(), 12> exits = {
-        &TForm1::edt1Exit, &TForm1::edt2Exit,  &TForm1::edt3Exit,  &TForm1::edt4Exit,
-        &TForm1::edt5Exit, &TForm1::edt6Exit,  &TForm1::edt7Exit,  &TForm1::edt8Exit,
-        &TForm1::edt9Exit, &TForm1::edt10Exit, &TForm1::edt11Exit, &TForm1::edt12exit,
-    };
-    (this->*exits.at(p))();
-}
-
-void TForm1::setMiddleOctave(const harmovik::MiddleOctave &values) {
-    for (std::size_t p = 0; p < values.size(); ++p) {
-        FreqTab.set(static_cast<int>(p), values[p]);
-        FreqBoxes.at(p)->setText(qs(harmovik::TenthsToText(values[p], DecimalSeparator)));
-    }
-}
-
-harmovik::MiddleOctave TForm1::middleOctave() const {
-    harmovik::MiddleOctave values{};
-    for (std::size_t p = 0; p < values.size(); ++p)
-        values[p] = FreqTab.at(static_cast<int>(p));
-    return values;
-}
-
-void TForm1::edt1Exit() {
-    commitBox(0);
-}
-void TForm1::edt2Exit() {
-    commitBox(1);
-}
-void TForm1::edt3Exit() {
-    commitBox(2);
-}
-void TForm1::edt4Exit() {
-    commitBox(3);
-}
-void TForm1::edt5Exit() {
-    commitBox(4);
-}
-void TForm1::edt6Exit() {
-    commitBox(5);
-}
-void TForm1::edt7Exit() {
-    commitBox(6);
-}
-void TForm1::edt8Exit() {
-    commitBox(7);
-}
-void TForm1::edt9Exit() {
-    commitBox(8);
-}
-void TForm1::edt10Exit() {
-    commitBox(9);
-}
-void TForm1::edt11Exit() {
-    commitBox(10);
-}
-void TForm1::edt12exit() {
-    commitBox(11);
-}
-
-void TForm1::commitBox(int pitchClass) {
-    if (pitchClass < 0 || pitchClass >= static_cast<int>(FreqBoxes.size()))
-        throw std::out_of_range("frequency box index");
+void TForm1::edtExit(int pitchClass) {
+    QLineEdit *box = FreqBoxes.at(static_cast<std::size_t>(pitchClass));
     const auto p = static_cast<std::size_t>(pitchClass);
     if (Playing) {
         // The table stays as it is while a phrase sounds.
         CommitsAfterPhrase.set(p);
         return;
     }
-    QLineEdit *box = FreqBoxes[p];
     try {
-        const Tenths value = harmovik::TextToTenths(box->text().toStdString(), DecimalSeparator);
-        FreqTab.set(pitchClass, value);
+        const Tenths value =
+            Session.commitBoxText(pitchClass, box->text().toStdString(), DecimalSeparator);
+        // Shown in the window's own form even when the value was there before.
         box->setText(qs(harmovik::TenthsToText(value, DecimalSeparator)));
+        ShownOctave[p] = value;
     } catch (const harmovik::ConversionError &) {
         box->clear();
         refocusLater(box);
     }
-    btnRestenAfFREKClick();
+}
+
+bool TForm1::commitFocusedBox() {
+    // The window's focus child stays the box while a menu or dialog is open.
+    const auto box = std::find(FreqBoxes.begin(), FreqBoxes.end(), focusWidget());
+    if (box == FreqBoxes.end())
+        return true;
+    edtExit(static_cast<int>(box - FreqBoxes.begin()));
+    return !(*box)->text().isEmpty();
 }
 
 // The focus goes back once the focus change under way has ended and, when
@@ -1005,71 +980,18 @@ void TForm1::refocusPendingBox() {
         target->setFocus(Qt::OtherFocusReason);
 }
 
-void TForm1::btnRestenAfFREKClick() {
-    harmovik::DeriveOctaves(FreqTab);
-    showCentsToolTips();
-}
-
 // ---- Tunings -------------------------------------------------------------
 
-void TForm1::loadEqual(int pitchA) {
-    if (Playing)
-        return;
-    harmovik::LoadEqualTemperament(FreqTab, pitchA, *this, DecimalSeparator);
-    showCentsToolTips();
-}
-
-void TForm1::loadPreset(Temperament temperament, int pitchA) {
-    if (Playing)
-        return;
-    harmovik::LoadPreset(FreqTab, temperament, pitchA, *this, DecimalSeparator);
-    showCentsToolTips();
-}
-
-void TForm1::btnIndsaetLigesvaevClick() {
-    loadEqual(440);
-}
-void TForm1::btnLigesvaev415Click() {
-    loadEqual(415);
-}
-void TForm1::btnRen440Click() {
-    loadPreset(Temperament::Just, 440);
-}
-void TForm1::btnRen415Click() {
-    loadPreset(Temperament::Just, 415);
-}
-void TForm1::btnPyt440Click() {
-    loadPreset(Temperament::Pythagorean, 440);
-}
-void TForm1::btnPyt415Click() {
-    loadPreset(Temperament::Pythagorean, 415);
-}
-void TForm1::btnVohltemp440Click() {
-    loadPreset(Temperament::WellTempered, 440);
-}
-void TForm1::btnVohltemp415Click() {
-    loadPreset(Temperament::WellTempered, 415);
+void TForm1::presetClick(std::string_view builtinId) {
+    if (!Playing)
+        Session.loadBuiltin(builtinId);
 }
 
 // ---- Phrases -------------------------------------------------------------
 
-harmovik::PhraseSettings TForm1::phraseSettings() const {
-    return {ScrollBar1->value(), ScrollBar2->value()};
-}
-
-void TForm1::btnSingleSkalaClick() {
+void TForm1::phraseClick(const harmovik::PhraseKind &kind) {
     if (!Playing)
-        play(harmovik::ScalePhrase(phraseSettings()));
-}
-
-void TForm1::btnTreklangClick() {
-    if (!Playing)
-        play(harmovik::TriadPhrase(phraseSettings()));
-}
-
-void TForm1::btnKadenceClick() {
-    if (!Playing)
-        play(harmovik::CadencePhrase(phraseSettings()));
+        play(kind.chords(Session.phraseSettings()));
 }
 
 void TForm1::play(const harmovik::Phrase &phrase) {
@@ -1077,9 +999,12 @@ void TForm1::play(const harmovik::Phrase &phrase) {
         return;
     Playing = true;
     Input->hold();
+    // The phrase sounds in the tuning it started in, whatever another window
+    // does to the session meanwhile.
+    const harmovik::FreqTable table = Session.table();
     std::exception_ptr failure;
     try {
-        harmovik::PlayPhrase(phrase, FreqTab, KeyOffset, Output);
+        harmovik::PlayPhrase(phrase, table, Session.keyOffset(), Output);
     } catch (...) {
         failure = std::current_exception();
     }
@@ -1092,6 +1017,7 @@ void TForm1::play(const harmovik::Phrase &phrase) {
         Input->drop();
         Input->release();
         CommitsAfterPhrase.reset();
+        WaitingMessages.clear();
         close();
         return;
     }
@@ -1102,7 +1028,8 @@ void TForm1::play(const harmovik::Phrase &phrase) {
     CommitsAfterPhrase.reset();
     for (std::size_t p = 0; p < pending.size(); ++p)
         if (pending.test(p))
-            guarded([this, p] { commitBox(static_cast<int>(p)); });
+            guarded([this, p] { edtExit(static_cast<int>(p)); });
+    showWaitingMessages();
     if (failure)
         std::rethrow_exception(failure);
 }
@@ -1122,77 +1049,76 @@ void TForm1::closeEvent(QCloseEvent *event) {
 
 // ---- Tuning stores -------------------------------------------------------
 
-void TForm1::saveStore(TuningStore &store, const QLineEdit *nameBox) {
-    if (Playing)
-        return;
-    store.name = nameBox->text();
-    showTuningName(store.name);
-    for (std::size_t p = 0; p < store.values.size(); ++p) {
-        store.values[p] =
-            harmovik::TextToTenths(FreqBoxes[p]->text().toStdString(), DecimalSeparator);
-        btnRestenAfFREKClick();
-    }
-    store.used = true;
-    btnlagerClick();
-}
-
-void TForm1::recallStore(const TuningStore &store) {
-    if (Playing)
-        return;
-    setMiddleOctave(store.values);
-    showTuningName(store.name);
-    btnRestenAfFREKClick();
-}
-
-void TForm1::clearStore(TuningStore &store, QLineEdit *nameBox, const QString &defaultName) {
-    if (Playing)
-        return;
-    store.used = false;
-    nameBox->setText(defaultName);
-    btnlagerClick();
-    showTuningName(QString());
-}
-
 void TForm1::btnGem1Click() {
-    saveStore(Store1, edtNavn1);
-}
-void TForm1::btnIndsaet1Click() {
-    recallStore(Store1);
-}
-void TForm1::btnRyd1Click() {
-    clearStore(Store1, edtNavn1, QStringLiteral("Min Skala 1"));
-}
-void TForm1::btnGem2Click() {
-    saveStore(Store2, edtNavn2);
-}
-void TForm1::btnIndsaet2Click() {
-    recallStore(Store2);
-}
-void TForm1::btnRyd2Click() {
-    clearStore(Store2, edtNavn2, QStringLiteral("Min Skala 2"));
+    if (Playing)
+        return;
+    std::array<std::string, harmovik::FreqTable::kPitchClasses> texts;
+    for (std::size_t p = 0; p < texts.size(); ++p)
+        texts[p] = FreqBoxes[p]->text().toStdString();
+    Session.saveStoreFromBoxes(StoreId::One,
+                               Stores[storeIndex(StoreId::One)].name->text().toStdString(), texts,
+                               DecimalSeparator);
 }
 
-void TForm1::showStoreState(const TuningStore &store, QPushButton *save, QPushButton *recall,
-                            QLineEdit *nameBox) {
-    const bool used = store.used;
-    // Enable before disabling, so that the focus leaving a disabled button
-    // finds the one that has just become usable.
-    if (used) {
-        recall->setEnabled(true);
-        save->setEnabled(false);
-    } else {
-        save->setEnabled(true);
-        recall->setEnabled(false);
-    }
-    nameBox->setVisible(true);
-    QPalette palette = nameBox->palette();
-    palette.setColor(QPalette::Base, used ? QApplication::palette().color(QPalette::Midlight)
-                                          : QApplication::palette().color(QPalette::Base));
-    nameBox->setPalette(palette);
-    nameBox->setReadOnly(used);
+void TForm1::btnIndsaet1Click() {
+    if (!Playing)
+        Session.recallStore(StoreId::One);
+}
+
+void TForm1::btnRyd1Click() {
+    if (!Playing)
+        Session.clearStore(StoreId::One);
+}
+
+void TForm1::btnGem2Click() {
+    if (Playing)
+        return;
+    std::array<std::string, harmovik::FreqTable::kPitchClasses> texts;
+    for (std::size_t p = 0; p < texts.size(); ++p)
+        texts[p] = FreqBoxes[p]->text().toStdString();
+    Session.saveStoreFromBoxes(StoreId::Two,
+                               Stores[storeIndex(StoreId::Two)].name->text().toStdString(), texts,
+                               DecimalSeparator);
+}
+
+void TForm1::btnIndsaet2Click() {
+    if (!Playing)
+        Session.recallStore(StoreId::Two);
+}
+
+void TForm1::btnRyd2Click() {
+    if (!Playing)
+        Session.clearStore(StoreId::Two);
+}
+
+// A store's name box shows the store's name when the store has changed; a
+// name typed into the other one stays as it is.
+void TForm1::showStore(StoreId id) {
+    const harmovik::TuningStore &store = Session.store(id);
+    harmovik::TuningStore &shown = ShownStores.at(storeIndex(id));
+    if (store.name != shown.name || store.used != shown.used)
+        Stores.at(storeIndex(id)).name->setText(qs(store.name));
+    shown = store;
 }
 
 void TForm1::btnlagerClick() {
-    showStoreState(Store1, btnGem1, btnIndsaet1, edtNavn1);
-    showStoreState(Store2, btnGem2, btnIndsaet2, edtNavn2);
+    for (const StoreId id : harmovik::kStoreIds) {
+        const StoreControls &row = Stores.at(storeIndex(id));
+        const bool used = Session.store(id).used;
+        // Enable before disabling, so that the focus leaving a disabled
+        // button finds the one that has just become usable.
+        if (used) {
+            row.recall->setEnabled(true);
+            row.save->setEnabled(false);
+        } else {
+            row.save->setEnabled(true);
+            row.recall->setEnabled(false);
+        }
+        row.name->setVisible(true);
+        QPalette palette = row.name->palette();
+        palette.setColor(QPalette::Base, used ? QApplication::palette().color(QPalette::Midlight)
+                                              : QApplication::palette().color(QPalette::Base));
+        row.name->setPalette(palette);
+        row.name->setReadOnly(used);
+    }
 }

@@ -1,11 +1,13 @@
 // The window driven as a user drives it, on Qt's offscreen platform: start-up
 // state, tunings, frequency boxes, transposition, stores and phrases.
 #include "audio/pulse_output.h"
+#include "core/session.h"
 #include "core/sound.h"
 #include "core/tuning.h"
 #include "gui/Main.h"
 #include "support/locale_text.h"
 #include "support/recording_output.h"
+#include "support/window_parts.h"
 
 #include <QAccessible>
 #include <QAccessibleValueInterface>
@@ -39,8 +41,11 @@ using harmovik::Tenths;
 
 namespace {
 
+using harmovik::StoreId;
 using harmovik::testing::expectedSeparator;
+using harmovik::testing::freqBox;
 using harmovik::testing::local;
+using harmovik::testing::part;
 using harmovik::testing::RecordingOutput;
 using harmovik::testing::verifyRegisteredLocale;
 
@@ -62,11 +67,16 @@ QString boxTextOf(Tenths v) {
 const std::array<Tenths, 12> kEqual440 = {2616, 2772, 2937, 3111, 3296, 3492,
                                           3700, 3920, 4153, 4400, 4662, 4939};
 
-std::array<Tenths, 12> middleOctave(const TForm1 &form) {
+std::array<Tenths, 12> middleOctave(const harmovik::TuningSession &session) {
     std::array<Tenths, 12> values{};
     for (int p = 0; p < 12; ++p)
-        values[static_cast<std::size_t>(p)] = form.FreqTab.at(p);
+        values[static_cast<std::size_t>(p)] = session.table().at(p);
     return values;
+}
+
+// Names the working tuning as a Scala file with that description would.
+void nameTuning(harmovik::TuningSession &session, const std::string &name) {
+    session.takeScalaTuning(session.middleOctave(), name, {});
 }
 
 QList<int> toList(const std::array<Tenths, 12> &values) {
@@ -130,9 +140,10 @@ class FormTest : public QObject {
 
 private:
     std::unique_ptr<RecordingOutput> output;
+    std::unique_ptr<harmovik::TuningSession> session;
     std::unique_ptr<TForm1> form;
 
-    QLineEdit *box(int p) const { return form->FreqBoxes[static_cast<std::size_t>(p)]; }
+    QLineEdit *box(int p) const { return freqBox(*form, p); }
 
     // Types into a box, over what it holds, and leaves it with the tab key.
     void typeAndLeave(QLineEdit *edit, const QString &text) {
@@ -172,7 +183,7 @@ private:
         QVERIFY(index < output->clips.size());
         harmovik::Voices voices{};
         for (std::size_t k = 0; k < 4; ++k)
-            voices[k] = form->FreqTab.at(slotList[k]);
+            voices[k] = session->table().at(slotList[k]);
         const auto expected = harmovik::BuildClip(voices, ms, static_cast<std::uint8_t>(volume));
         QCOMPARE(output->clips[index].size(), expected.size());
         QVERIFY2(output->clips[index] == expected,
@@ -188,13 +199,15 @@ private slots:
 
     void init() {
         output = std::make_unique<RecordingOutput>();
-        form = std::make_unique<TForm1>(*output);
+        session = std::make_unique<harmovik::TuningSession>();
+        form = std::make_unique<TForm1>(*session, *output);
         form->show();
         QVERIFY(QTest::qWaitForWindowActive(form.get()));
     }
 
     void cleanup() {
         form.reset();
+        session.reset();
         output.reset();
     }
 
@@ -202,35 +215,36 @@ private slots:
         QCOMPARE(form->objectName(), QStringLiteral("Form1"));
         QCOMPARE(form->windowTitle(), QStringLiteral("Harmovik"));
         QCOMPARE(form->decimalSeparator(), expectedSeparator());
-        QCOMPARE(form->VolumeLbl->text(), QStringLiteral("60"));
-        QCOMPARE(form->DurationLbl->text(), QStringLiteral("500 ms"));
-        QCOMPARE(form->Label4->text(), QStringLiteral("Ligesvævende stemning"));
-        QCOMPARE(form->edtGrundt->text(), QStringLiteral(" C"));
-        QCOMPARE(form->KeyOffset, 0);
+        QCOMPARE(part<QLabel>(*form, "VolumeLbl")->text(), QStringLiteral("60"));
+        QCOMPARE(part<QLabel>(*form, "DurationLbl")->text(), QStringLiteral("500 ms"));
+        QCOMPARE(part<QLabel>(*form, "Label4")->text(), QStringLiteral("Ligesvævende stemning"));
+        QCOMPARE(part<QLineEdit>(*form, "edtGrundt")->text(), QStringLiteral(" C"));
+        QCOMPARE(session->keyOffset(), 0);
         const QStringList texts = {"261.6", "277.2", "293.7", "311.1", "329.6", "349.2",
                                    "370",   "392",   "415.3", "440",   "466.2", "493.9"};
         for (int p = 0; p < 12; ++p)
             QCOMPARE(box(p)->text(), local(texts[p]));
-        QCOMPARE(toList(middleOctave(*form)), toList(kEqual440));
-        QCOMPARE(form->FreqTab.at(-24), 654);
-        QCOMPARE(form->FreqTab.at(35), 19756);
+        QCOMPARE(toList(middleOctave(*session)), toList(kEqual440));
+        QCOMPARE(session->table().at(-24), 654);
+        QCOMPARE(session->table().at(35), 19756);
 
-        QVERIFY(form->btnGem1->isEnabled());
-        QVERIFY(form->btnGem2->isEnabled());
-        QVERIFY(!form->btnIndsaet1->isEnabled());
-        QVERIFY(!form->btnIndsaet2->isEnabled());
-        QVERIFY(form->btnRyd1->isEnabled());
-        QVERIFY(form->btnRyd2->isEnabled());
-        for (QLineEdit *name : {form->edtNavn1, form->edtNavn2}) {
+        QVERIFY(part<QPushButton>(*form, "btnGem1")->isEnabled());
+        QVERIFY(part<QPushButton>(*form, "btnGem2")->isEnabled());
+        QVERIFY(!part<QPushButton>(*form, "btnIndsaet1")->isEnabled());
+        QVERIFY(!part<QPushButton>(*form, "btnIndsaet2")->isEnabled());
+        QVERIFY(part<QPushButton>(*form, "btnRyd1")->isEnabled());
+        QVERIFY(part<QPushButton>(*form, "btnRyd2")->isEnabled());
+        for (QLineEdit *name :
+             {part<QLineEdit>(*form, "edtNavn1"), part<QLineEdit>(*form, "edtNavn2")}) {
             QVERIFY(!name->isReadOnly());
             QVERIFY(name->isVisible());
             QCOMPARE(name->palette().color(QPalette::Base),
                      QApplication::palette().color(QPalette::Base));
         }
-        QCOMPARE(form->edtNavn1->text(), QStringLiteral("Min Skala 1"));
-        QCOMPARE(form->edtNavn2->text(), QStringLiteral("Min Skala 2"));
-        QVERIFY(!form->Store1.used);
-        QVERIFY(!form->Store2.used);
+        QCOMPARE(part<QLineEdit>(*form, "edtNavn1")->text(), QStringLiteral("Min Skala 1"));
+        QCOMPARE(part<QLineEdit>(*form, "edtNavn2")->text(), QStringLiteral("Min Skala 2"));
+        QVERIFY(!session->store(StoreId::One).used);
+        QVERIFY(!session->store(StoreId::Two).used);
     }
 
     void windowFrameAndLook() {
@@ -247,14 +261,16 @@ private slots:
                 form->windowIcon().pixmap(64).toImage());
 
         QCOMPARE(form->font().pixelSize(), 11);
-        QCOMPARE(form->Label4->font().pixelSize(), 19);
-        QCOMPARE(form->edtGrundt->font().pixelSize(), 24);
-        QCOMPARE(form->Label4->palette().color(QPalette::WindowText), QColor(0, 0, 0x80));
-        for (QLineEdit *black : {form->edt2, form->edt4, form->edt7, form->edt9}) {
+        QCOMPARE(part<QLabel>(*form, "Label4")->font().pixelSize(), 19);
+        QCOMPARE(part<QLineEdit>(*form, "edtGrundt")->font().pixelSize(), 24);
+        QCOMPARE(part<QLabel>(*form, "Label4")->palette().color(QPalette::WindowText),
+                 QColor(0, 0, 0x80));
+        for (QLineEdit *black : {part<QLineEdit>(*form, "edt2"), part<QLineEdit>(*form, "edt4"),
+                                 part<QLineEdit>(*form, "edt7"), part<QLineEdit>(*form, "edt9")}) {
             QCOMPARE(black->palette().color(QPalette::Base), QColor(Qt::black));
             QCOMPARE(black->palette().color(QPalette::Text), QColor(Qt::white));
         }
-        QCOMPARE(form->edt1->palette().color(QPalette::Base),
+        QCOMPARE(part<QLineEdit>(*form, "edt1")->palette().color(QPalette::Base),
                  QApplication::palette().color(QPalette::Base));
 
         // Every caption fits its control in the font the window really got.
@@ -321,18 +337,19 @@ private slots:
 
     void labelsKeepTheirCorner() {
         const std::array<std::pair<QLabel *, QPoint>, 6> labels = {{
-            {form->Label1, {18, 14}},
-            {form->VolumeLbl, {184, 31}},
-            {form->DurationLbl, {184, 94}},
-            {form->Label4, {280, 64}},
-            {form->Label11, {480, 136}},
-            {form->Label3, {560, 320}},
+            {part<QLabel>(*form, "Label1"), {18, 14}},
+            {part<QLabel>(*form, "VolumeLbl"), {184, 31}},
+            {part<QLabel>(*form, "DurationLbl"), {184, 94}},
+            {part<QLabel>(*form, "Label4"), {280, 64}},
+            {part<QLabel>(*form, "Label11"), {480, 136}},
+            {part<QLabel>(*form, "Label3"), {560, 320}},
         }};
         for (const auto &[label, corner] : labels)
             QCOMPARE(label->pos(), corner);
-        form->btnVohltemp440->click();
-        QCOMPARE(form->Label4->pos(), QPoint(280, 64));
-        QCOMPARE(form->Label4->text(), QStringLiteral("\"Wohltemperiert\" stemning"));
+        part<QPushButton>(*form, "btnVohltemp440")->click();
+        QCOMPARE(part<QLabel>(*form, "Label4")->pos(), QPoint(280, 64));
+        QCOMPARE(part<QLabel>(*form, "Label4")->text(),
+                 QStringLiteral("\"Wohltemperiert\" stemning"));
     }
 
     void tabOrder() {
@@ -370,7 +387,7 @@ private slots:
                                       "btnPyt415",
                                       "btnLigesvaev415",
                                       "ScrollBar1"}; // the recall buttons are disabled at start
-        form->ScrollBar1->setFocus(Qt::TabFocusReason);
+        part<QScrollBar>(*form, "ScrollBar1")->setFocus(Qt::TabFocusReason);
         QStringList visited = {QApplication::focusWidget()->objectName()};
         for (int i = 1; i < expected.size(); ++i) {
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
@@ -378,7 +395,7 @@ private slots:
             visited << QApplication::focusWidget()->objectName();
         }
         QCOMPARE(visited, expected);
-        QCOMPARE(toList(middleOctave(*form)), toList(kEqual440));
+        QCOMPARE(toList(middleOctave(*session)), toList(kEqual440));
     }
 
     void presets_data() {
@@ -418,23 +435,23 @@ private slots:
         QFETCH(QString, tuningName);
         QFETCH(QList<int>, values);
         // A hand edit first: nothing of it may survive the load.
-        typeAndLeave(form->edt5, QStringLiteral("123"));
-        QCOMPARE(form->FreqTab.at(4), 1230);
+        typeAndLeave(part<QLineEdit>(*form, "edt5"), QStringLiteral("123"));
+        QCOMPARE(session->table().at(4), 1230);
         auto *b = form->findChild<QPushButton *>(button);
         QVERIFY(b);
         QTest::mouseClick(b, Qt::LeftButton);
-        QCOMPARE(form->Label4->text(), tuningName);
+        QCOMPARE(part<QLabel>(*form, "Label4")->text(), tuningName);
         for (int p = 0; p < 12; ++p) {
             const Tenths v = values[p];
-            QCOMPARE(form->FreqTab.at(p), v);
+            QCOMPARE(session->table().at(p), v);
             QCOMPARE(box(p)->text(), boxTextOf(v));
-            QCOMPARE(form->FreqTab.at(p + 12), 2 * v);
-            QCOMPARE(form->FreqTab.at(p + 24), 4 * v);
+            QCOMPARE(session->table().at(p + 12), 2 * v);
+            QCOMPARE(session->table().at(p + 24), 4 * v);
         }
         // Loading twice gives the same table.
-        const auto first = middleOctave(*form);
+        const auto first = middleOctave(*session);
         b->click();
-        QCOMPARE(toList(middleOctave(*form)), toList(first));
+        QCOMPARE(toList(middleOctave(*session)), toList(first));
     }
 
     void commitBox_data() {
@@ -476,15 +493,15 @@ private slots:
         QLineEdit *edit = box(pitch);
 
         typeAndLeave(edit, typed);
-        QCOMPARE(form->FreqTab.at(pitch), slotValue);
-        QCOMPARE(form->FreqTab.at(pitch + 12), 2 * slotValue);
-        QCOMPARE(form->FreqTab.at(pitch - 12), octaveBelow);
+        QCOMPARE(session->table().at(pitch), slotValue);
+        QCOMPARE(session->table().at(pitch + 12), 2 * slotValue);
+        QCOMPARE(session->table().at(pitch - 12), octaveBelow);
         QCOMPARE(edit->text(), local(shown));
         QCOMPARE(edit->hasFocus(), !accepted);
-        QCOMPARE(form->Label4->text(), QStringLiteral("Ligesvævende stemning"));
+        QCOMPARE(part<QLabel>(*form, "Label4")->text(), QStringLiteral("Ligesvævende stemning"));
         for (int p = 0; p < 12; ++p)
             if (p != pitch)
-                QCOMPARE(form->FreqTab.at(p), kEqual440[static_cast<std::size_t>(p)]);
+                QCOMPARE(session->table().at(p), kEqual440[static_cast<std::size_t>(p)]);
 
         if (!accepted) {
             // Leaving the emptied box again does the same.
@@ -492,7 +509,7 @@ private slots:
             QCoreApplication::processEvents();
             QVERIFY(edit->hasFocus());
             QCOMPARE(edit->text(), QString());
-            QCOMPARE(form->FreqTab.at(pitch), slotValue);
+            QCOMPARE(session->table().at(pitch), slotValue);
         }
     }
 
@@ -510,34 +527,35 @@ private slots:
     void commitOnEveryLeaving() {
         QFETCH(int, reason);
         QFETCH(bool, commits);
-        form->edt1->setFocus();
-        form->edt1->setText(local("300.00"));
+        part<QLineEdit>(*form, "edt1")->setFocus();
+        part<QLineEdit>(*form, "edt1")->setText(local("300.00"));
         QFocusEvent out(QEvent::FocusOut, static_cast<Qt::FocusReason>(reason));
-        QCoreApplication::sendEvent(form->edt1, &out);
-        QCOMPARE(form->FreqTab.at(0), commits ? 3000 : 2616);
-        QCOMPARE(form->edt1->text(), commits ? QStringLiteral("300") : local("300.00"));
+        QCoreApplication::sendEvent(part<QLineEdit>(*form, "edt1"), &out);
+        QCOMPARE(session->table().at(0), commits ? 3000 : 2616);
+        QCOMPARE(part<QLineEdit>(*form, "edt1")->text(),
+                 commits ? QStringLiteral("300") : local("300.00"));
     }
 
     void leavingUnchangedBoxRewritesIt() {
         // Text put there without typing: the box counts as unchanged.
-        form->edt8->setText(local("0392.000"));
-        QVERIFY(!form->edt8->isModified());
-        form->edt8->setFocus(Qt::MouseFocusReason);
-        QTest::keyClick(form->edt8, Qt::Key_Tab);
+        part<QLineEdit>(*form, "edt8")->setText(local("0392.000"));
+        QVERIFY(!part<QLineEdit>(*form, "edt8")->isModified());
+        part<QLineEdit>(*form, "edt8")->setFocus(Qt::MouseFocusReason);
+        QTest::keyClick(part<QLineEdit>(*form, "edt8"), Qt::Key_Tab);
         QCoreApplication::processEvents();
-        QCOMPARE(form->edt8->text(), QStringLiteral("392"));
-        QVERIFY(!form->edt8->hasFocus());
-        QCOMPARE(toList(middleOctave(*form)), toList(kEqual440));
+        QCOMPARE(part<QLineEdit>(*form, "edt8")->text(), QStringLiteral("392"));
+        QVERIFY(!part<QLineEdit>(*form, "edt8")->hasFocus());
+        QCOMPARE(toList(middleOctave(*session)), toList(kEqual440));
     }
 
     void clickAfterTypingCommitsFirst() {
-        form->edt1->setFocus();
-        form->edt1->setText(QStringLiteral("300"));
-        QTest::mouseClick(form->btnTreklang, Qt::LeftButton);
-        QCOMPARE(form->FreqTab.at(0), 3000);
+        part<QLineEdit>(*form, "edt1")->setFocus();
+        part<QLineEdit>(*form, "edt1")->setText(QStringLiteral("300"));
+        QTest::mouseClick(part<QPushButton>(*form, "btnTreklang"), Qt::LeftButton);
+        QCOMPARE(session->table().at(0), 3000);
         QCOMPARE(output->clips.size(), std::size_t{1});
         verifyClip(0, {0, 4, 7, 0}, 2500, 60);
-        QCOMPARE(form->FreqTab.at(0), 3000); // the chord sounded with the typed C
+        QCOMPARE(session->table().at(0), 3000); // the chord sounded with the typed C
     }
 
     void transposition_data() {
@@ -564,7 +582,7 @@ private slots:
         QFETCH(int, position);
         QFETCH(QString, keyText);
         QFETCH(int, offset);
-        QScrollBar *bar = form->scbTrans;
+        QScrollBar *bar = part<QScrollBar>(*form, "scbTrans");
         QCOMPARE(bar->orientation(), Qt::Vertical);
         QCOMPARE(bar->minimum(), -6);
         QCOMPARE(bar->maximum(), 7);
@@ -575,13 +593,13 @@ private slots:
             bar->triggerAction(fromTop ? QAbstractSlider::SliderSingleStepAdd
                                        : QAbstractSlider::SliderSingleStepSub);
         QCOMPARE(bar->value(), position);
-        QCOMPARE(form->edtGrundt->text(), keyText);
-        QCOMPARE(form->KeyOffset, offset);
+        QCOMPARE(part<QLineEdit>(*form, "edtGrundt")->text(), keyText);
+        QCOMPARE(session->keyOffset(), offset);
     }
 
     void triadAtPosition3() {
-        form->scbTrans->setValue(3);
-        QTest::mouseClick(form->btnTreklang, Qt::LeftButton);
+        part<QScrollBar>(*form, "scbTrans")->setValue(3);
+        QTest::mouseClick(part<QPushButton>(*form, "btnTreklang"), Qt::LeftButton);
         QCOMPARE(output->clips.size(), std::size_t{1});
         const auto expected = harmovik::BuildClip({4400, 5544, 6592, 4400}, 2500, 60);
         QVERIFY(output->clips[0] == expected);
@@ -613,10 +631,11 @@ private slots:
         QFETCH(int, volume);
         QFETCH(int, length);
         QFETCH(ExpectedPhrase, chords);
-        form->ScrollBar1->setValue(volume);
-        form->ScrollBar2->setValue(length);
-        QCOMPARE(form->VolumeLbl->text(), QString::number(volume));
-        QCOMPARE(form->DurationLbl->text(), QStringLiteral("%1 ms").arg(10 * length));
+        part<QScrollBar>(*form, "ScrollBar1")->setValue(volume);
+        part<QScrollBar>(*form, "ScrollBar2")->setValue(length);
+        QCOMPARE(part<QLabel>(*form, "VolumeLbl")->text(), QString::number(volume));
+        QCOMPARE(part<QLabel>(*form, "DurationLbl")->text(),
+                 QStringLiteral("%1 ms").arg(10 * length));
         auto *b = form->findChild<QPushButton *>(button);
         QVERIFY(b);
         QTest::mouseClick(b, Qt::LeftButton);
@@ -629,79 +648,81 @@ private slots:
     }
 
     void storeSaveEditRecall() {
-        form->edtNavn1->setText(QStringLiteral("Dur i C"));
-        QTest::mouseClick(form->btnGem1, Qt::LeftButton);
-        QVERIFY(form->Store1.used);
-        QCOMPARE(form->Store1.name, QStringLiteral("Dur i C"));
-        QCOMPARE(form->Label4->text(), QStringLiteral("Dur i C"));
-        QCOMPARE(toList(form->Store1.values), toList(kEqual440));
-        QVERIFY(!form->btnGem1->isEnabled());
-        QVERIFY(form->btnIndsaet1->isEnabled());
-        QVERIFY(form->edtNavn1->isReadOnly());
-        QVERIFY(form->edtNavn1->palette().color(QPalette::Base) !=
+        part<QLineEdit>(*form, "edtNavn1")->setText(QStringLiteral("Dur i C"));
+        QTest::mouseClick(part<QPushButton>(*form, "btnGem1"), Qt::LeftButton);
+        QVERIFY(session->store(StoreId::One).used);
+        QCOMPARE(QString::fromStdString(session->store(StoreId::One).name),
+                 QStringLiteral("Dur i C"));
+        QCOMPARE(part<QLabel>(*form, "Label4")->text(), QStringLiteral("Dur i C"));
+        QCOMPARE(toList(session->store(StoreId::One).values), toList(kEqual440));
+        QVERIFY(!part<QPushButton>(*form, "btnGem1")->isEnabled());
+        QVERIFY(part<QPushButton>(*form, "btnIndsaet1")->isEnabled());
+        QVERIFY(part<QLineEdit>(*form, "edtNavn1")->isReadOnly());
+        QVERIFY(part<QLineEdit>(*form, "edtNavn1")->palette().color(QPalette::Base) !=
                 QApplication::palette().color(QPalette::Base));
 
-        typeAndLeave(form->edt1, QStringLiteral("300"));
-        form->btnPyt440->click();
-        QCOMPARE(form->FreqTab.at(9), 4400);
-        QCOMPARE(form->FreqTab.at(0), 2607);
+        typeAndLeave(part<QLineEdit>(*form, "edt1"), QStringLiteral("300"));
+        part<QPushButton>(*form, "btnPyt440")->click();
+        QCOMPARE(session->table().at(9), 4400);
+        QCOMPARE(session->table().at(0), 2607);
 
-        QTest::mouseClick(form->btnIndsaet1, Qt::LeftButton);
-        QCOMPARE(toList(middleOctave(*form)), toList(kEqual440));
-        QCOMPARE(form->FreqTab.at(-24), 654);
-        QCOMPARE(form->FreqTab.at(12), 5232);
-        QCOMPARE(form->edt1->text(), local("261.6"));
-        QCOMPARE(form->Label4->text(), QStringLiteral("Dur i C"));
-        QVERIFY(form->Store1.used); // recall keeps the store
+        QTest::mouseClick(part<QPushButton>(*form, "btnIndsaet1"), Qt::LeftButton);
+        QCOMPARE(toList(middleOctave(*session)), toList(kEqual440));
+        QCOMPARE(session->table().at(-24), 654);
+        QCOMPARE(session->table().at(12), 5232);
+        QCOMPARE(part<QLineEdit>(*form, "edt1")->text(), local("261.6"));
+        QCOMPARE(part<QLabel>(*form, "Label4")->text(), QStringLiteral("Dur i C"));
+        QVERIFY(session->store(StoreId::One).used); // recall keeps the store
     }
 
     void storeClear() {
-        form->edtNavn1->setText(QStringLiteral("Egen"));
-        form->btnGem1->click();
-        form->btnRyd1->click();
-        QVERIFY(!form->Store1.used);
-        QCOMPARE(form->edtNavn1->text(), QStringLiteral("Min Skala 1"));
-        QVERIFY(!form->edtNavn1->isReadOnly());
-        QCOMPARE(form->edtNavn1->palette().color(QPalette::Base),
+        part<QLineEdit>(*form, "edtNavn1")->setText(QStringLiteral("Egen"));
+        part<QPushButton>(*form, "btnGem1")->click();
+        part<QPushButton>(*form, "btnRyd1")->click();
+        QVERIFY(!session->store(StoreId::One).used);
+        QCOMPARE(part<QLineEdit>(*form, "edtNavn1")->text(), QStringLiteral("Min Skala 1"));
+        QVERIFY(!part<QLineEdit>(*form, "edtNavn1")->isReadOnly());
+        QCOMPARE(part<QLineEdit>(*form, "edtNavn1")->palette().color(QPalette::Base),
                  QApplication::palette().color(QPalette::Base));
-        QCOMPARE(form->Label4->text(), QString());
-        QVERIFY(form->btnGem1->isEnabled());
-        QVERIFY(!form->btnIndsaet1->isEnabled());
-        QCOMPARE(form->Store1.name, QStringLiteral("Egen")); // kept, but out of reach
+        QCOMPARE(part<QLabel>(*form, "Label4")->text(), QString());
+        QVERIFY(part<QPushButton>(*form, "btnGem1")->isEnabled());
+        QVERIFY(!part<QPushButton>(*form, "btnIndsaet1")->isEnabled());
+        // The store is free again under its default name.
+        QCOMPARE(session->store(StoreId::One).name, std::string("Min Skala 1"));
     }
 
     void storesIndependent() {
-        form->edtNavn2->setText(QStringLiteral("Lige"));
-        form->btnGem2->click();
-        QVERIFY(form->Store2.used);
-        QVERIFY(!form->Store1.used);
-        QVERIFY(form->btnGem1->isEnabled());
-        QVERIFY(!form->btnIndsaet1->isEnabled());
-        QVERIFY(!form->edtNavn1->isReadOnly());
+        part<QLineEdit>(*form, "edtNavn2")->setText(QStringLiteral("Lige"));
+        part<QPushButton>(*form, "btnGem2")->click();
+        QVERIFY(session->store(StoreId::Two).used);
+        QVERIFY(!session->store(StoreId::One).used);
+        QVERIFY(part<QPushButton>(*form, "btnGem1")->isEnabled());
+        QVERIFY(!part<QPushButton>(*form, "btnIndsaet1")->isEnabled());
+        QVERIFY(!part<QLineEdit>(*form, "edtNavn1")->isReadOnly());
 
-        form->btnRen440->click();
-        form->edtNavn1->setText(QStringLiteral("Ren"));
-        form->btnGem1->click();
-        const auto just = middleOctave(*form);
+        part<QPushButton>(*form, "btnRen440")->click();
+        part<QLineEdit>(*form, "edtNavn1")->setText(QStringLiteral("Ren"));
+        part<QPushButton>(*form, "btnGem1")->click();
+        const auto just = middleOctave(*session);
 
-        form->btnIndsaet2->click();
-        QCOMPARE(toList(middleOctave(*form)), toList(kEqual440));
-        QCOMPARE(form->Label4->text(), QStringLiteral("Lige"));
-        form->btnIndsaet1->click();
-        QCOMPARE(toList(middleOctave(*form)), toList(just));
-        QCOMPARE(form->Label4->text(), QStringLiteral("Ren"));
+        part<QPushButton>(*form, "btnIndsaet2")->click();
+        QCOMPARE(toList(middleOctave(*session)), toList(kEqual440));
+        QCOMPARE(part<QLabel>(*form, "Label4")->text(), QStringLiteral("Lige"));
+        part<QPushButton>(*form, "btnIndsaet1")->click();
+        QCOMPARE(toList(middleOctave(*session)), toList(just));
+        QCOMPARE(part<QLabel>(*form, "Label4")->text(), QStringLiteral("Ren"));
 
-        form->btnRyd2->click();
-        QVERIFY(form->Store1.used);
-        QVERIFY(form->btnIndsaet1->isEnabled());
-        QVERIFY(!form->btnIndsaet2->isEnabled());
+        part<QPushButton>(*form, "btnRyd2")->click();
+        QVERIFY(session->store(StoreId::One).used);
+        QVERIFY(part<QPushButton>(*form, "btnIndsaet1")->isEnabled());
+        QVERIFY(!part<QPushButton>(*form, "btnIndsaet2")->isEnabled());
     }
 
     void storeEmptyName() {
-        form->edtNavn2->clear();
-        form->btnGem2->click();
-        QVERIFY(form->Store2.used);
-        QCOMPARE(form->Label4->text(), QString());
+        part<QLineEdit>(*form, "edtNavn2")->clear();
+        part<QPushButton>(*form, "btnGem2")->click();
+        QVERIFY(session->store(StoreId::Two).used);
+        QCOMPARE(part<QLabel>(*form, "Label4")->text(), QString());
     }
 
     void storeSaveFailure_data() {
@@ -730,7 +751,7 @@ private slots:
         } else {
             box(pitch)->setText(text);
         }
-        form->edtNavn1->setText(QStringLiteral("Forsøg"));
+        part<QLineEdit>(*form, "edtNavn1")->setText(QStringLiteral("Forsøg"));
 
         QString seenText, seenTitle;
         QMessageBox::Icon seenIcon = QMessageBox::NoIcon;
@@ -743,7 +764,7 @@ private slots:
             seenIcon = mb->icon();
             seenButtons = mb->standardButtons();
         });
-        form->btnGem1->click();
+        part<QPushButton>(*form, "btnGem1")->click();
 
         QCOMPARE(seenText, message);
         QCOMPARE(seenFormat, Qt::PlainText);
@@ -751,20 +772,16 @@ private slots:
         QVERIFY(!seenTitle.isEmpty());
         QCOMPARE(seenIcon, QMessageBox::Critical);
         QCOMPARE(seenButtons, QMessageBox::StandardButtons(QMessageBox::Ok));
-        // The name was taken and the boxes before the faulty one were stored;
-        // the store stays empty.
-        QCOMPARE(form->Store1.name, QStringLiteral("Forsøg"));
-        QCOMPARE(form->Label4->text(), QStringLiteral("Forsøg"));
-        for (int p = 0; p < 12; ++p)
-            QCOMPARE(form->Store1.values[static_cast<std::size_t>(p)],
-                     p < pitch ? kEqual440[static_cast<std::size_t>(p)] : 0);
-        QVERIFY(!form->Store1.used);
-        QVERIFY(form->btnGem1->isEnabled());
-        QVERIFY(!form->btnIndsaet1->isEnabled());
-        QVERIFY(!form->edtNavn1->isReadOnly());
+        // The tuning took the name; the store stays empty, as it was.
+        QCOMPARE(part<QLabel>(*form, "Label4")->text(), QStringLiteral("Forsøg"));
+        QVERIFY(session->store(StoreId::One) ==
+                (harmovik::TuningStore{{}, std::string("Min Skala 1"), false}));
+        QVERIFY(part<QPushButton>(*form, "btnGem1")->isEnabled());
+        QVERIFY(!part<QPushButton>(*form, "btnIndsaet1")->isEnabled());
+        QVERIFY(!part<QLineEdit>(*form, "edtNavn1")->isReadOnly());
         // The program goes on.
-        form->btnRen440->click();
-        QCOMPARE(form->FreqTab.at(0), 2637);
+        part<QPushButton>(*form, "btnRen440")->click();
+        QCOMPARE(session->table().at(0), 2637);
     }
 
     void phraseKeepsWindowAlive_data() {
@@ -789,7 +806,7 @@ private slots:
             if (counting && form->phrasePlaying())
                 ++playingWhenPainted;
         };
-        form->VolumeLbl->installEventFilter(&counter);
+        part<QLabel>(*form, "VolumeLbl")->installEventFilter(&counter);
 
         // What the window held when the scale's last chord was given out.
         int phrasesAtScaleEnd = 0;
@@ -799,31 +816,31 @@ private slots:
             // A repaint asked for after the first chord happens before the
             // second, with nothing else stirring the event loop.
             if (clip == 1) {
-                form->VolumeLbl->update();
+                part<QLabel>(*form, "VolumeLbl")->update();
                 counting = true;
                 return;
             }
             if (clip == 15) {
                 phrasesAtScaleEnd = output->phrasesBegun;
-                tableAtScaleEnd = toList(middleOctave(*form));
-                storeUsedAtScaleEnd = form->Store1.used;
+                tableAtScaleEnd = toList(middleOctave(*session));
+                storeUsedAtScaleEnd = session->store(StoreId::One).used;
             }
             if (clip != 2)
                 return;
             counting = false;
             // Everything a user might reach for while the scale sounds,
             // clicked through the window as the window system delivers it.
-            clickInWindow(form->btnTreklang);
-            clickInWindow(form->btnKadence);
-            clickInWindow(form->btnSingleSkala);
-            clickInWindow(form->btnRen440);
-            form->edtNavn1->setText(QStringLiteral("midt i"));
-            clickInWindow(form->btnGem1);
+            clickInWindow(part<QPushButton>(*form, "btnTreklang"));
+            clickInWindow(part<QPushButton>(*form, "btnKadence"));
+            clickInWindow(part<QPushButton>(*form, "btnSingleSkala"));
+            clickInWindow(part<QPushButton>(*form, "btnRen440"));
+            part<QLineEdit>(*form, "edtNavn1")->setText(QStringLiteral("midt i"));
+            clickInWindow(part<QPushButton>(*form, "btnGem1"));
             if (closeDuringPhrase)
                 QCoreApplication::postEvent(form->windowHandle(), new QCloseEvent);
         };
-        clickInWindow(form->btnSingleSkala);
-        form->VolumeLbl->removeEventFilter(&counter);
+        clickInWindow(part<QPushButton>(*form, "btnSingleSkala"));
+        part<QLabel>(*form, "VolumeLbl")->removeEventFilter(&counter);
         QVERIFY(playingWhenPainted > 0);
 
         if (closeDuringPhrase) {
@@ -835,9 +852,10 @@ private slots:
             QVERIFY(!form->phrasePlaying());
             QCOMPARE(output->phrasesBegun, 1);
             QCOMPARE(output->phrasesEnded, 1);
-            QCOMPARE(toList(middleOctave(*form)), toList(kEqual440));
-            QVERIFY(!form->Store1.used);
-            QCOMPARE(form->Label4->text(), QStringLiteral("Ligesvævende stemning"));
+            QCOMPARE(toList(middleOctave(*session)), toList(kEqual440));
+            QVERIFY(!session->store(StoreId::One).used);
+            QCOMPARE(part<QLabel>(*form, "Label4")->text(),
+                     QStringLiteral("Ligesvævende stemning"));
             return;
         }
         // Nothing of the clicks acted while the scale sounded...
@@ -846,7 +864,7 @@ private slots:
         QVERIFY(!storeUsedAtScaleEnd);
         // ... and after it they were handled one after the other, in the
         // order they were made: triad, cadence, scale, just tuning, save.
-        QTRY_VERIFY(form->Store1.used);
+        QTRY_VERIFY(session->store(StoreId::One).used);
         QVERIFY(form->isVisible());
         QVERIFY(!form->phrasePlaying());
         QCOMPARE(output->maxDepth, 1);
@@ -856,44 +874,45 @@ private slots:
         QVERIFY(output->clips[15] == harmovik::BuildClip({2616, 3296, 3920, 2616}, 2500, 60));
         QVERIFY(output->clips[16] == harmovik::BuildClip({1308, 1308, 1308, 1308}, 500, 60));
         QVERIFY(output->clips[32] == harmovik::BuildClip({2616, 2616, 2616, 2616}, 500, 60));
-        QCOMPARE(form->FreqTab.at(0), 2637);
-        QCOMPARE(form->Store1.name, QStringLiteral("midt i"));
-        QCOMPARE(form->Store1.values[0], 2637);
-        QCOMPARE(form->Label4->text(), QStringLiteral("midt i"));
+        QCOMPARE(session->table().at(0), 2637);
+        QCOMPARE(QString::fromStdString(session->store(StoreId::One).name),
+                 QStringLiteral("midt i"));
+        QCOMPARE(session->store(StoreId::One).values[0], 2637);
+        QCOMPARE(part<QLabel>(*form, "Label4")->text(), QStringLiteral("midt i"));
     }
 
     // Keys pressed while a phrase sounds act after it: the scale keeps the
     // volume it started with, and the bar moves once it is over.
     void keysDuringPhraseActAfterIt() {
-        form->ScrollBar1->setFocus(Qt::TabFocusReason);
+        part<QScrollBar>(*form, "ScrollBar1")->setFocus(Qt::TabFocusReason);
         output->onClip = [&](int clip) {
             if (clip != 2)
                 return;
             for (int i = 0; i < 3; ++i)
                 QTest::keyClick(form->windowHandle(), Qt::Key_Right);
-            QCOMPARE(form->ScrollBar1->value(), 60);
+            QCOMPARE(part<QScrollBar>(*form, "ScrollBar1")->value(), 60);
         };
-        form->btnSingleSkala->click();
+        part<QPushButton>(*form, "btnSingleSkala")->click();
         output->onClip = nullptr;
         QCOMPARE(output->clips.size(), std::size_t{15});
         QVERIFY(output->clips[14] == harmovik::BuildClip({2616, 2616, 2616, 2616}, 500, 60));
-        QTRY_COMPARE(form->ScrollBar1->value(), 63);
-        QCOMPARE(form->VolumeLbl->text(), QStringLiteral("63"));
+        QTRY_COMPARE(part<QScrollBar>(*form, "ScrollBar1")->value(), 63);
+        QCOMPARE(part<QLabel>(*form, "VolumeLbl")->text(), QStringLiteral("63"));
     }
 
     void boxLeftDuringPhraseIsCommittedAfterIt() {
-        form->edt1->setFocus();
-        form->edt1->setText(QStringLiteral("300"));
+        part<QLineEdit>(*form, "edt1")->setFocus();
+        part<QLineEdit>(*form, "edt1")->setText(QStringLiteral("300"));
         // The box is left while the triad sounds (as a focus change delivered
         // to the window mid-phrase would do).
         output->onClip = [&](int) {
             QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
-            QCoreApplication::sendEvent(form->edt1, &out);
-            QCOMPARE(form->FreqTab.at(0), 2616);
+            QCoreApplication::sendEvent(part<QLineEdit>(*form, "edt1"), &out);
+            QCOMPARE(session->table().at(0), 2616);
         };
-        form->btnTreklang->click();
-        QCOMPARE(form->FreqTab.at(0), 3000);
-        QCOMPARE(form->edt1->text(), QStringLiteral("300"));
+        part<QPushButton>(*form, "btnTreklang")->click();
+        QCOMPARE(session->table().at(0), 3000);
+        QCOMPARE(part<QLineEdit>(*form, "edt1")->text(), QStringLiteral("300"));
     }
 
     // ---- Clicks, keys and names as a person meets them --------------------
@@ -911,9 +930,9 @@ private slots:
         QFETCH(QString, button);
         auto *b = form->findChild<QPushButton *>(button);
         QVERIFY(b);
-        form->edt3->setFocus(Qt::MouseFocusReason);
-        form->edt3->selectAll();
-        QTest::keyClicks(form->edt3, QStringLiteral("abc"));
+        part<QLineEdit>(*form, "edt3")->setFocus(Qt::MouseFocusReason);
+        part<QLineEdit>(*form, "edt3")->selectAll();
+        QTest::keyClicks(part<QLineEdit>(*form, "edt3"), QStringLiteral("abc"));
         QString message;
         if (button == QLatin1String("btnGem1"))
             onNextMessageBox([&](QMessageBox *mb) { message = mb->text(); });
@@ -924,25 +943,25 @@ private slots:
         if (button == QLatin1String("btnTreklang")) {
             QCOMPARE(output->clips.size(), std::size_t{1});
             QVERIFY(output->clips[0] == harmovik::BuildClip({2616, 3296, 3920, 2616}, 2500, 60));
-            QCOMPARE(form->edt3->text(), QString());
+            QCOMPARE(part<QLineEdit>(*form, "edt3")->text(), QString());
         } else if (button == QLatin1String("btnRen440")) {
-            QCOMPARE(form->Label4->text(), QStringLiteral("Ren stemning"));
-            QCOMPARE(form->FreqTab.at(0), 2637);
-            QCOMPARE(form->FreqTab.at(2), 2967);
+            QCOMPARE(part<QLabel>(*form, "Label4")->text(), QStringLiteral("Ren stemning"));
+            QCOMPARE(session->table().at(0), 2637);
+            QCOMPARE(session->table().at(2), 2967);
         } else {
             QCOMPARE(message, QStringLiteral("'' is not a valid floating point value."));
-            QVERIFY(!form->Store1.used);
-            QCOMPARE(form->edt3->text(), QString());
+            QVERIFY(!session->store(StoreId::One).used);
+            QCOMPARE(part<QLineEdit>(*form, "edt3")->text(), QString());
         }
-        QTRY_COMPARE(form->focusWidget(), form->edt3);
+        QTRY_COMPARE(form->focusWidget(), part<QLineEdit>(*form, "edt3"));
         // The offscreen platform leaves no window active once a message box
         // has closed; a desktop hands the activation back to the window.
         if (!form->isActiveWindow()) {
             form->activateWindow();
             QVERIFY(QTest::qWaitForWindowActive(form.get()));
         }
-        QVERIFY(form->edt3->hasFocus());
-        QCOMPARE(form->FreqTab.at(2), button == QLatin1String("btnRen440") ? 2967 : 2937);
+        QVERIFY(part<QLineEdit>(*form, "edt3")->hasFocus());
+        QCOMPARE(session->table().at(2), button == QLatin1String("btnRen440") ? 2967 : 2937);
     }
 
     // Every bar: Right and Down raise the value by one, Left and Up lower it,
@@ -1024,25 +1043,25 @@ private slots:
         QFETCH(QString, shown);
         for (QLabel *label : form->findChildren<QLabel *>())
             QVERIFY2(label->textFormat() == Qt::PlainText, qPrintable(label->objectName()));
-        form->setTuningName("x");
-        const int oneLine = form->Label4->height();
+        nameTuning(*session, "x");
+        const int oneLine = part<QLabel>(*form, "Label4")->height();
 
         // As a store's name...
-        form->edtNavn1->setText(name);
-        QTest::mouseClick(form->btnGem1, Qt::LeftButton);
-        QVERIFY(form->Store1.used);
-        QCOMPARE(form->Store1.name, name);
-        QCOMPARE(form->Label4->text(), shown);
-        QCOMPARE(form->Label4->height(), oneLine);
-        form->setTuningName("x");
-        QTest::mouseClick(form->btnIndsaet1, Qt::LeftButton);
-        QCOMPARE(form->Label4->text(), shown);
+        part<QLineEdit>(*form, "edtNavn1")->setText(name);
+        QTest::mouseClick(part<QPushButton>(*form, "btnGem1"), Qt::LeftButton);
+        QVERIFY(session->store(StoreId::One).used);
+        QCOMPARE(QString::fromStdString(session->store(StoreId::One).name), name);
+        QCOMPARE(part<QLabel>(*form, "Label4")->text(), shown);
+        QCOMPARE(part<QLabel>(*form, "Label4")->height(), oneLine);
+        nameTuning(*session, "x");
+        QTest::mouseClick(part<QPushButton>(*form, "btnIndsaet1"), Qt::LeftButton);
+        QCOMPARE(part<QLabel>(*form, "Label4")->text(), shown);
 
         // ... and as the name of a loaded tuning.
-        form->setTuningName(name.toStdString());
-        QCOMPARE(form->Label4->text(), shown);
-        QCOMPARE(form->Label4->height(), oneLine);
-        QCOMPARE(form->Label4->pos(), QPoint(280, 64));
+        nameTuning(*session, name.toStdString());
+        QCOMPARE(part<QLabel>(*form, "Label4")->text(), shown);
+        QCOMPARE(part<QLabel>(*form, "Label4")->height(), oneLine);
+        QCOMPARE(part<QLabel>(*form, "Label4")->pos(), QPoint(280, 64));
     }
 
     // A long name is cut with "…" in the free space beside it, on one line,
@@ -1065,25 +1084,28 @@ private slots:
     void longNameStaysInItsPlace() {
         QFETCH(QString, name);
         QFETCH(bool, cut);
-        form->setTuningName("x");
-        const int oneLine = form->Label4->height();
-        form->setTuningName(name.toStdString());
+        nameTuning(*session, "x");
+        const int oneLine = part<QLabel>(*form, "Label4")->height();
+        nameTuning(*session, name.toStdString());
 
         QCOMPARE(form->tuningName(), name);
-        const QString shown = form->Label4->text();
+        const QString shown = part<QLabel>(*form, "Label4")->text();
         QCOMPARE(shown.endsWith(QChar(0x2026)), cut);
         QVERIFY(name.startsWith(cut ? shown.chopped(1) : shown));
         QVERIFY(shown.isValidUtf16());
-        QCOMPARE(form->Label4->pos(), QPoint(280, 64));
-        QCOMPARE(form->Label4->height(), oneLine);
-        QVERIFY(form->Label4->fontMetrics().horizontalAdvance(shown) <= form->Label4->width());
-        QVERIFY(form->Label4->toolTip().contains(name));
+        QCOMPARE(part<QLabel>(*form, "Label4")->pos(), QPoint(280, 64));
+        QCOMPARE(part<QLabel>(*form, "Label4")->height(), oneLine);
+        QVERIFY(part<QLabel>(*form, "Label4")->fontMetrics().horizontalAdvance(shown) <=
+                part<QLabel>(*form, "Label4")->width());
+        QVERIFY(part<QLabel>(*form, "Label4")->toolTip().contains(name));
 
         // The name stays left of the frame "Spil en ..." and off every control.
-        const QRect at = form->Label4->geometry();
-        QVERIFY2(at.right() < form->GroupBox1->x(), qPrintable(QString::number(at.right())));
+        const QRect at = part<QLabel>(*form, "Label4")->geometry();
+        QVERIFY2(at.right() < part<QGroupBox>(*form, "GroupBox1")->x(),
+                 qPrintable(QString::number(at.right())));
         for (QWidget *other : form->findChildren<QWidget *>()) {
-            if (other == form->Label4 || qobject_cast<QLabel *>(other) || !other->isVisible())
+            if (other == part<QLabel>(*form, "Label4") || qobject_cast<QLabel *>(other) ||
+                !other->isVisible())
                 continue;
             const QRect otherAt(other->mapTo(form.get(), QPoint(0, 0)), other->size());
             QVERIFY2(!at.intersects(otherAt), qPrintable(other->objectName()));
@@ -1102,9 +1124,9 @@ private slots:
         QVERIFY(lastLabel >= 0);
         QVERIFY(lastLabel < firstOther);
 
-        pressWaitRelease(form->btnSingleSkala);
+        pressWaitRelease(part<QPushButton>(*form, "btnSingleSkala"));
         QCOMPARE(output->clips.size(), std::size_t{15});
-        pressWaitRelease(form->btnTreklang);
+        pressWaitRelease(part<QPushButton>(*form, "btnTreklang"));
         QCOMPARE(output->clips.size(), std::size_t{16});
     }
 
@@ -1251,14 +1273,14 @@ private slots:
             palette.setColor(QPalette::WindowText, menuText);
             QApplication::setPalette(palette);
         }
-        form = std::make_unique<TForm1>(*output);
+        form = std::make_unique<TForm1>(*session, *output);
         form->show();
         QVERIFY(QTest::qWaitForWindowExposed(form.get()));
         const QColor expectedFace =
             QApplication::palette("QMenu").color(QPalette::Active, QPalette::WindowText);
         if (dark)
             QCOMPARE(expectedFace, menuText);
-        const QPalette box = form->edt11->palette();
+        const QPalette box = part<QLineEdit>(*form, "edt11")->palette();
         QCOMPARE(box.color(QPalette::Base), expectedFace);
         const int contrast =
             std::abs(box.color(QPalette::Text).lightness() - box.color(QPalette::Base).lightness());
@@ -1266,7 +1288,8 @@ private slots:
                                                  .arg(box.color(QPalette::Text).name(),
                                                       box.color(QPalette::Base).name())));
         // The other black keys stay white on black.
-        QCOMPARE(form->edt2->palette().color(QPalette::Text), QColor(Qt::white));
+        QCOMPARE(part<QLineEdit>(*form, "edt2")->palette().color(QPalette::Text),
+                 QColor(Qt::white));
     }
 
     // A text longer than a box holds is refused as a whole rather than cut:
@@ -1288,7 +1311,7 @@ private slots:
         QFETCH(QString, shown);
         QFETCH(int, stored);
         const QString text = QString(blanks, QLatin1Char(' ')) + QStringLiteral("415");
-        QLineEdit *a = form->edt10;
+        QLineEdit *a = part<QLineEdit>(*form, "edt10");
         a->setFocus(Qt::MouseFocusReason);
         a->selectAll();
         if (paste) {
@@ -1299,7 +1322,7 @@ private slots:
         }
         QTest::keyClick(a, Qt::Key_Tab);
         QCoreApplication::processEvents();
-        QCOMPARE(form->FreqTab.at(9), stored);
+        QCOMPARE(session->table().at(9), stored);
         QCOMPARE(a->text(), shown);
     }
 
@@ -1334,7 +1357,7 @@ private slots:
             }
         });
         closer.start(10);
-        QTest::mouseClick(form->btnSingleSkala, Qt::LeftButton);
+        QTest::mouseClick(part<QPushButton>(*form, "btnSingleSkala"), Qt::LeftButton);
         QTest::qWait(50);
         QVERIFY(!form->phrasePlaying());
         QCOMPARE(output->clips.size(), std::size_t{1});
@@ -1350,7 +1373,7 @@ private slots:
 
         // The next phrase plays to its end and the window stays.
         output->onClip = nullptr;
-        QTest::mouseClick(form->btnTreklang, Qt::LeftButton);
+        QTest::mouseClick(part<QPushButton>(*form, "btnTreklang"), Qt::LeftButton);
         QTest::qWait(50);
         closer.stop();
         QVERIFY(form->isVisible());
@@ -1363,15 +1386,16 @@ private slots:
         // A server address where nothing listens: phrases end at once and the
         // window goes on working.
         harmovik::PulseOutput silent("Harmovik test", "unix:/nonexistent/harmovik/native");
-        TForm1 window(silent);
+        harmovik::TuningSession quietSession;
+        TForm1 window(quietSession, silent);
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
-        window.btnKadence->click();
-        window.btnSingleSkala->click();
+        part<QPushButton>(window, "btnKadence")->click();
+        part<QPushButton>(window, "btnSingleSkala")->click();
         QVERIFY(!window.phrasePlaying());
-        window.btnRen415->click();
-        QCOMPARE(window.FreqTab.at(9), 4150);
-        QCOMPARE(window.Label4->text(), QStringLiteral("Ren stemning"));
+        part<QPushButton>(window, "btnRen415")->click();
+        QCOMPARE(quietSession.table().at(9), 4150);
+        QCOMPARE(part<QLabel>(window, "Label4")->text(), QStringLiteral("Ren stemning"));
     }
 };
 

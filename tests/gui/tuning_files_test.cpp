@@ -2,12 +2,14 @@
 // opened and saved through the context menu and its shortcuts, refused files
 // leaving everything as it was, the cents tool tips, the phrases saved as WAV
 // files, and nothing of this changing the table while a phrase sounds.
+#include "core/session.h"
 #include "core/sound.h"
 #include "core/tuning.h"
 #include "gui/Main.h"
 #include "gui/toolkit_translation.h"
 #include "support/locale_text.h"
 #include "support/recording_output.h"
+#include "support/window_parts.h"
 
 #include <QAction>
 #include <QApplication>
@@ -51,7 +53,10 @@ using harmovik::testing::local;
 using harmovik::testing::RecordingOutput;
 using harmovik::testing::verifyRegisteredLocale;
 using Values = std::array<Tenths, 12>;
-using FileDialogKind = TForm1::FileDialogKind;
+using FileDialogKind = harmovik::FileDialogKind;
+using harmovik::StoreId;
+using harmovik::testing::freqBox;
+using harmovik::testing::part;
 Q_DECLARE_METATYPE(Values)
 
 namespace {
@@ -101,29 +106,29 @@ QList<int> toList(const Values &values) {
     return QList<int>(values.begin(), values.end());
 }
 
-Values middleOctave(const TForm1 &form) {
+Values middleOctave(const harmovik::TuningSession &session) {
     Values values{};
     for (int p = 0; p < 12; ++p)
-        values[static_cast<std::size_t>(p)] = form.FreqTab.at(p);
+        values[static_cast<std::size_t>(p)] = session.table().at(p);
     return values;
 }
 
 // Everything a refused or ignored file must leave as it was, as one text so
 // that a difference shows where it lies.
-QString windowState(const TForm1 &form) {
+QString windowState(const TForm1 &form, const harmovik::TuningSession &session) {
     QStringList parts;
     QStringList table;
     for (int slot = harmovik::FreqTable::kLowestSlot; slot <= harmovik::FreqTable::kHighestSlot;
          ++slot)
-        table << QString::number(form.FreqTab.at(slot));
+        table << QString::number(session.table().at(slot));
     parts << QStringLiteral("table ") + table.join(QLatin1Char(' '));
     QStringList boxes;
-    for (const QLineEdit *box : form.FreqBoxes)
-        boxes << box->text();
+    for (int p = 0; p < 12; ++p)
+        boxes << freqBox(form, p)->text();
     parts << QStringLiteral("boxes ") + boxes.join(QLatin1Char(' '));
     parts << QStringLiteral("name ") + form.tuningName();
-    parts << QStringLiteral("shown as ") + form.Label4->text();
-    parts << QStringLiteral("tool tip ") + form.Label4->toolTip();
+    parts << QStringLiteral("shown as ") + part<QLabel>(form, "Label4")->text();
+    parts << QStringLiteral("tool tip ") + part<QLabel>(form, "Label4")->toolTip();
     // The stores as their controls show them; their values are checked by
     // recalling them.
     auto store = [](const QLineEdit *name, const QPushButton *save, const QPushButton *recall) {
@@ -132,8 +137,10 @@ QString windowState(const TForm1 &form) {
                  save->isEnabled() ? QStringLiteral("on") : QStringLiteral("off"),
                  recall->isEnabled() ? QStringLiteral("on") : QStringLiteral("off"));
     };
-    parts << store(form.edtNavn1, form.btnGem1, form.btnIndsaet1);
-    parts << store(form.edtNavn2, form.btnGem2, form.btnIndsaet2);
+    parts << store(part<QLineEdit>(form, "edtNavn1"), part<QPushButton>(form, "btnGem1"),
+                   part<QPushButton>(form, "btnIndsaet1"));
+    parts << store(part<QLineEdit>(form, "edtNavn2"), part<QPushButton>(form, "btnGem2"),
+                   part<QPushButton>(form, "btnIndsaet2"));
     return parts.join(QLatin1Char('\n'));
 }
 
@@ -141,7 +148,7 @@ QString windowState(const TForm1 &form) {
 // cut with "…".
 void verifyShownName(const TForm1 &form, const QString &name) {
     QCOMPARE(form.tuningName(), name);
-    const QString shown = form.Label4->text();
+    const QString shown = part<QLabel>(form, "Label4")->text();
     if (shown == name)
         return;
     QVERIFY2(shown.endsWith(QChar(0x2026)), qPrintable(shown));
@@ -304,6 +311,7 @@ class TuningFilesTest : public QObject {
 
 private:
     std::unique_ptr<RecordingOutput> output;
+    std::unique_ptr<harmovik::TuningSession> session;
     std::unique_ptr<TForm1> form;
     std::unique_ptr<QTemporaryDir> folder;
     // The file dialog's stand-in: what it was asked and what it answers.
@@ -312,10 +320,8 @@ private:
     FileDialogKind askedKind = FileDialogKind::Open;
     QString askedCaption;
     QString askedFilter;
-    // The window's own: Qt's file dialogs.
-    std::function<QString(FileDialogKind, const QString &, const QString &)> realChooser;
 
-    QLineEdit *box(int p) const { return form->FreqBoxes[static_cast<std::size_t>(p)]; }
+    QLineEdit *box(int p) const { return freqBox(*form, p); }
 
     QString inFolder(const QString &name) const { return folder->filePath(name); }
 
@@ -419,12 +425,12 @@ private:
     // Volume 90, length 20, key A#/Bb (its low bass folded up an octave) and
     // just intonation: a phrase unlike the start-up one in every part.
     void setUnusualPhraseSettings() {
-        form->ScrollBar1->setValue(90);
-        form->ScrollBar2->setValue(20);
-        form->scbTrans->setValue(2);
-        QCOMPARE(form->KeyOffset, -2);
-        click(form->btnRen440);
-        QCOMPARE(form->FreqTab.at(0), 2637);
+        part<QScrollBar>(*form, "ScrollBar1")->setValue(90);
+        part<QScrollBar>(*form, "ScrollBar2")->setValue(20);
+        part<QScrollBar>(*form, "scbTrans")->setValue(2);
+        QCOMPARE(session->keyOffset(), -2);
+        click(part<QPushButton>(*form, "btnRen440"));
+        QCOMPARE(session->table().at(0), 2637);
     }
 
 private slots:
@@ -440,24 +446,25 @@ private slots:
         folder = std::make_unique<QTemporaryDir>();
         QVERIFY(folder->isValid());
         output = std::make_unique<RecordingOutput>();
-        form = std::make_unique<TForm1>(*output);
+        session = std::make_unique<harmovik::TuningSession>();
+        form = std::make_unique<TForm1>(*session, *output);
         dialogAnswer.clear();
         dialogsAsked = 0;
-        realChooser = form->chooseFile;
-        form->chooseFile = [this](FileDialogKind kind, const QString &caption,
-                                  const QString &filter) {
-            ++dialogsAsked;
-            askedKind = kind;
-            askedCaption = caption;
-            askedFilter = filter;
-            return dialogAnswer;
-        };
+        form->setFileChooser(
+            [this](FileDialogKind kind, const QString &caption, const QString &filter) {
+                ++dialogsAsked;
+                askedKind = kind;
+                askedCaption = caption;
+                askedFilter = filter;
+                return dialogAnswer;
+            });
         form->show();
         QVERIFY(QTest::qWaitForWindowActive(form.get()));
     }
 
     void cleanup() {
         form.reset();
+        session.reset();
         output.reset();
         folder.reset();
     }
@@ -528,11 +535,12 @@ private slots:
         QFETCH(QStringList, paths);
         QFETCH(QString, where);
         QFETCH(Values, expected);
-        QWidget *target = where == QLatin1String("box")    ? static_cast<QWidget *>(box(5))
-                          : where == QLatin1String("name") ? static_cast<QWidget *>(form->Label4)
-                                                           : static_cast<QWidget *>(form.get());
+        QWidget *target = where == QLatin1String("box") ? static_cast<QWidget *>(box(5))
+                          : where == QLatin1String("name")
+                              ? static_cast<QWidget *>(part<QLabel>(*form, "Label4"))
+                              : static_cast<QWidget *>(form.get());
         QVERIFY(drop(target, paths));
-        QCOMPARE(toList(middleOctave(*form)), toList(expected));
+        QCOMPARE(toList(middleOctave(*session)), toList(expected));
         QStringList boxTexts, expectedTexts;
         for (int p = 0; p < 12; ++p) {
             boxTexts << box(p)->text();
@@ -541,8 +549,8 @@ private slots:
         QCOMPARE(boxTexts, expectedTexts);
         verifyShownName(*form, kJustFileName);
         // The octaves follow: the C below and the H above.
-        QCOMPARE(form->FreqTab.at(-12), expected[0] / 2);
-        QCOMPARE(form->FreqTab.at(23), expected[11] * 2);
+        QCOMPARE(session->table().at(-12), expected[0] / 2);
+        QCOMPARE(session->table().at(23), expected[11] * 2);
         QVERIFY(output->clips.empty());
     }
 
@@ -573,11 +581,11 @@ private slots:
         if (!mapping.isEmpty())
             copyInto(fixture("c256.kbm"), mapping);
         QVERIFY(drop(form.get(), {inFolder(scale)}));
-        QCOMPARE(toList(middleOctave(*form)), toList(taken ? kJustFromC256 : kJustFile));
+        QCOMPARE(toList(middleOctave(*session)), toList(taken ? kJustFromC256 : kJustFile));
         QStringList expected = {kJustFileName, QStringLiteral("Skala: ") + inFolder(scale)};
         if (taken)
             expected << QStringLiteral("Tangentkort: ") + inFolder(mapping);
-        QCOMPARE(plainLines(form->Label4->toolTip()), expected);
+        QCOMPARE(plainLines(part<QLabel>(*form, "Label4")->toolTip()), expected);
     }
 
     // A name that is no UTF-8 opens, dropped or named on the command line;
@@ -612,51 +620,54 @@ private slots:
         const auto seen = taken ? nullptr : closeNextMessageBox();
         QVERIFY(drop(form.get(), {url}));
         if (taken) {
-            QCOMPARE(toList(middleOctave(*form)), toList(kJustFile));
-            QVERIFY2(form->Label4->toolTip().contains(shownName),
-                     qPrintable(form->Label4->toolTip()));
+            QCOMPARE(toList(middleOctave(*session)), toList(kJustFile));
+            QVERIFY2(part<QLabel>(*form, "Label4")->toolTip().contains(shownName),
+                     qPrintable(part<QLabel>(*form, "Label4")->toolTip()));
         } else {
             QTRY_VERIFY(seen->shown);
             QVERIFY2(seen->text.contains(shownName), qPrintable(seen->text));
-            QCOMPARE(toList(middleOctave(*form)), toList(kEqual440));
+            QCOMPARE(toList(middleOctave(*session)), toList(kEqual440));
         }
 
         // As the command line hands it over: the bytes of argv.
-        click(form->btnRen440);
+        click(part<QPushButton>(*form, "btnRen440"));
         const auto seenAgain = taken ? nullptr : closeNextMessageBox();
-        QCOMPARE(form->openTuningFiles({std::filesystem::path(raw), std::nullopt}), taken);
-        if (taken)
-            QCOMPARE(toList(middleOctave(*form)), toList(kJustFile));
-        else
-            QVERIFY(seenAgain->shown);
+        form->openTuningFilesAtStart({std::filesystem::path(raw), std::nullopt});
+        if (taken) {
+            QCOMPARE(toList(middleOctave(*session)), toList(kJustFile));
+        } else {
+            QTRY_VERIFY(seenAgain->shown);
+            QCOMPARE(part<QLabel>(*form, "Label4")->text(), QStringLiteral("Ren stemning"));
+        }
     }
 
     // Hovering the name shows its tool tip: the whole name and its files.
     void nameToolTipOnHover() {
-        form->edtNavn1->setText(QStringLiteral("Et navn med <b>tegn</b> & ") +
-                                QString(60, QLatin1Char('M')));
-        click(form->btnGem1);
-        QVERIFY(form->Label4->text().endsWith(QChar(0x2026)));
-        const QPoint on = form->Label4->geometry().center();
+        part<QLineEdit>(*form, "edtNavn1")
+            ->setText(QStringLiteral("Et navn med <b>tegn</b> & ") + QString(60, QLatin1Char('M')));
+        click(part<QPushButton>(*form, "btnGem1"));
+        QVERIFY(part<QLabel>(*form, "Label4")->text().endsWith(QChar(0x2026)));
+        const QPoint on = part<QLabel>(*form, "Label4")->geometry().center();
         QTest::mouseMove(form.get(), on);
         QTRY_VERIFY(QToolTip::isVisible());
-        QCOMPARE(plainLines(QToolTip::text()), QStringList{form->edtNavn1->text()});
+        QCOMPARE(plainLines(QToolTip::text()),
+                 QStringList{part<QLineEdit>(*form, "edtNavn1")->text()});
     }
 
     // A mapping chosen in the open dialog on its own is told it needs its
     // scale, and nothing changes.
     void mappingAloneFromTheDialog() {
-        const QString before = windowState(*form);
+        const QString before = windowState(*form, *session);
         dialogAnswer = fixture("c256.kbm");
         const auto seen = closeNextMessageBox();
-        form->ScrollBar1->setFocus();
+        part<QScrollBar>(*form, "ScrollBar1")->setFocus();
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_O, Qt::ControlModifier);
         QCOMPARE(dialogsAsked, 1);
         QVERIFY(seen->shown);
         verifyMessageNames(*seen, QStringLiteral("c256.kbm"));
         QVERIFY2(seen->text.contains(QLatin1String("et tangentkort skal have sin skala")),
                  qPrintable(seen->text));
-        QCOMPARE(windowState(*form), before);
+        QCOMPARE(windowState(*form, *session), before);
     }
 
     void refusedFileChangesNothing_data() {
@@ -698,12 +709,12 @@ private slots:
             paths = QStringList{huge.fileName()};
         }
         // A window with a tuning, a hand edit and a store in use.
-        click(form->btnPyt415);
+        click(part<QPushButton>(*form, "btnPyt415"));
         typeAndLeave(box(4), local(QStringLiteral("333.3")));
-        form->edtNavn2->setText(QStringLiteral("Gemt"));
-        click(form->btnGem2);
-        const Values stored = middleOctave(*form);
-        const QString before = windowState(*form);
+        part<QLineEdit>(*form, "edtNavn2")->setText(QStringLiteral("Gemt"));
+        click(part<QPushButton>(*form, "btnGem2"));
+        const Values stored = middleOctave(*session);
+        const QString before = windowState(*form, *session);
 
         const auto seen = closeNextMessageBox();
         QVERIFY(drop(form.get(), paths));
@@ -714,15 +725,15 @@ private slots:
         QTRY_VERIFY(seen->shown);
         verifyMessageNames(*seen, named);
         QVERIFY2(seen->text.contains(says), qPrintable(seen->text));
-        QCOMPARE(windowState(*form), before);
-        click(form->btnIndsaetLigesvaev);
-        click(form->btnIndsaet2);
-        QCOMPARE(toList(middleOctave(*form)), toList(stored));
-        QCOMPARE(form->Label4->text(), QStringLiteral("Gemt"));
+        QCOMPARE(windowState(*form, *session), before);
+        click(part<QPushButton>(*form, "btnIndsaetLigesvaev"));
+        click(part<QPushButton>(*form, "btnIndsaet2"));
+        QCOMPARE(toList(middleOctave(*session)), toList(stored));
+        QCOMPARE(part<QLabel>(*form, "Label4")->text(), QStringLiteral("Gemt"));
 
         // The window goes on: the next good file is taken.
         QVERIFY(drop(form.get(), {fixture("just.scl")}));
-        QCOMPARE(toList(middleOctave(*form)), toList(kJustFile));
+        QCOMPARE(toList(middleOctave(*session)), toList(kJustFile));
     }
 
     // ---- The context menu and its shortcuts --------------------------------
@@ -742,13 +753,13 @@ private slots:
         QWidget *target = form.get();
         QPoint at(460, 90); // right of the tuning name, above the boxes
         if (where == QLatin1String("name")) {
-            target = form->Label4;
+            target = part<QLabel>(*form, "Label4");
             at = QPoint(4, 4);
         } else if (where == QLatin1String("frame")) {
-            target = form->GroupBox1;
+            target = part<QGroupBox>(*form, "GroupBox1");
             at = QPoint(140, 170);
         } else if (where == QLatin1String("button")) {
-            target = form->btnTreklang;
+            target = part<QPushButton>(*form, "btnTreklang");
             at = QPoint(10, 10);
         }
         const QStringList expected = {
@@ -768,28 +779,28 @@ private slots:
     void openWithCtrlO() {
         copyInto(fixture("just.scl"), QStringLiteral("opened.scl"));
         dialogAnswer = inFolder(QStringLiteral("opened.scl"));
-        form->ScrollBar1->setFocus();
+        part<QScrollBar>(*form, "ScrollBar1")->setFocus();
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_O, Qt::ControlModifier);
         QCOMPARE(dialogsAsked, 1);
         QCOMPARE(askedKind, FileDialogKind::Open);
         QCOMPARE(askedCaption, QStringLiteral("Åbn Scala-fil"));
         QCOMPARE(askedFilter, QStringLiteral("Scala-skalaer (*.scl)"));
-        QCOMPARE(toList(middleOctave(*form)), toList(kJustFile));
+        QCOMPARE(toList(middleOctave(*session)), toList(kJustFile));
         verifyShownName(*form, kJustFileName);
 
         // Cancelled: nothing changes.
-        click(form->btnIndsaetLigesvaev);
+        click(part<QPushButton>(*form, "btnIndsaetLigesvaev"));
         dialogAnswer.clear();
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_O, Qt::ControlModifier);
         QCOMPARE(dialogsAsked, 2);
-        QCOMPARE(toList(middleOctave(*form)), toList(kEqual440));
+        QCOMPARE(toList(middleOctave(*session)), toList(kEqual440));
     }
 
     void openFromTheMenu() {
         dialogAnswer = fixture("just.scl");
         contextMenu(form.get(), QPoint(460, 90), QStringLiteral("Åbn Scala-fil..."));
         QCOMPARE(dialogsAsked, 1);
-        QCOMPARE(toList(middleOctave(*form)), toList(kJustFile));
+        QCOMPARE(toList(middleOctave(*session)), toList(kJustFile));
     }
 
     void saveWithCtrlSAndReadBack() {
@@ -802,7 +813,7 @@ private slots:
         QCOMPARE(askedKind, FileDialogKind::SaveScala);
         QCOMPARE(askedCaption, QStringLiteral("Gem som Scala-fil"));
         QCOMPARE(askedFilter, QStringLiteral("Scala-skalaer (*.scl)"));
-        QCOMPARE(form->FreqTab.at(11), 5000);
+        QCOMPARE(session->table().at(11), 5000);
 
         QCOMPARE(significantLines(fileText(inFolder(QStringLiteral("mine.scl")))), kSavedScale);
         QCOMPARE(significantLines(fileText(inFolder(QStringLiteral("mine.kbm")))), kSavedMapping);
@@ -810,11 +821,11 @@ private slots:
                  (QStringList{QStringLiteral("mine.kbm"), QStringLiteral("mine.scl")}));
 
         // Read back: the same twelve values and the same name.
-        const Values saved = middleOctave(*form);
-        click(form->btnIndsaetLigesvaev);
+        const Values saved = middleOctave(*session);
+        click(part<QPushButton>(*form, "btnIndsaetLigesvaev"));
         dialogAnswer = inFolder(QStringLiteral("mine.scl"));
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_O, Qt::ControlModifier);
-        QCOMPARE(toList(middleOctave(*form)), toList(saved));
+        QCOMPARE(toList(middleOctave(*session)), toList(saved));
         verifyShownName(*form, kJustFileName);
     }
 
@@ -856,7 +867,7 @@ private slots:
         dialogAnswer = inFolder(answer);
 
         const auto seen = closeNextMessageBox();
-        click(form->btnGem1); // the focus away from the boxes first
+        click(part<QPushButton>(*form, "btnGem1")); // the focus away from the boxes first
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_S, Qt::ControlModifier);
         QVERIFY(seen->shown);
         QCOMPARE(seen->icon, QMessageBox::Critical);
@@ -877,7 +888,7 @@ private slots:
         QCOMPARE(dialogsAsked, 0);
         QCOMPARE(box(3)->text(), QString());
         QVERIFY(box(3)->hasFocus());
-        QCOMPARE(form->FreqTab.at(3), 3111);
+        QCOMPARE(session->table().at(3), 3111);
         QVERIFY(QDir(folder->path()).entryList(QDir::Files).isEmpty());
     }
 
@@ -931,11 +942,11 @@ private slots:
         // the name is typed alone.
         copyInto(fixture("just.scl"), QStringLiteral("opened.scl"));
         dialogAnswer = inFolder(QStringLiteral("opened.scl"));
-        form->ScrollBar1->setFocus();
+        part<QScrollBar>(*form, "ScrollBar1")->setFocus();
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_O, Qt::ControlModifier);
-        QCOMPARE(toList(middleOctave(*form)), toList(kJustFile));
+        QCOMPARE(toList(middleOctave(*session)), toList(kJustFile));
         QVERIFY(QFile::remove(dialogAnswer));
-        form->chooseFile = realChooser;
+        form->setFileChooser({}); // Qt's own dialogs
 
         const QByteArray old = "old content\n";
         for (const QString &name : existing) {
@@ -979,9 +990,10 @@ private slots:
 
     // Qt's own menus speak Danish too: the name box's menu.
     void textBoxMenuInDanish() {
-        const QPoint at = form->edtNavn1->rect().center();
-        QContextMenuEvent event(QContextMenuEvent::Mouse, at, form->edtNavn1->mapToGlobal(at));
-        QCoreApplication::sendEvent(form->edtNavn1, &event);
+        const QPoint at = part<QLineEdit>(*form, "edtNavn1")->rect().center();
+        QContextMenuEvent event(QContextMenuEvent::Mouse, at,
+                                part<QLineEdit>(*form, "edtNavn1")->mapToGlobal(at));
+        QCoreApplication::sendEvent(part<QLineEdit>(*form, "edtNavn1"), &event);
         QTRY_VERIFY(qobject_cast<QMenu *>(QApplication::activePopupWidget()));
         auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
         QStringList entries;
@@ -1025,7 +1037,7 @@ private slots:
         QFETCH(int, pitch);
         QFETCH(QString, toolTip);
         if (action == QLatin1String("Ren 440")) {
-            click(form->btnRen440);
+            click(part<QPushButton>(*form, "btnRen440"));
         } else if (action == QLatin1String("open")) {
             QVERIFY(drop(form.get(), {fixture("just.scl")}));
         } else if (action == QLatin1String("H 500")) {
@@ -1038,12 +1050,12 @@ private slots:
         } else if (action == QLatin1String("C -5")) {
             typeAndLeave(box(0), QStringLiteral("-5"));
         } else if (action == QLatin1String("recall")) {
-            click(form->btnRen440);
-            click(form->btnGem1);
-            click(form->btnIndsaetLigesvaev);
+            click(part<QPushButton>(*form, "btnRen440"));
+            click(part<QPushButton>(*form, "btnGem1"));
+            click(part<QPushButton>(*form, "btnIndsaetLigesvaev"));
             QCOMPARE(box(7)->toolTip(),
                      local(QStringLiteral("G: 392 Hz, 0.0 cent fra ligesvævende")));
-            click(form->btnIndsaet1);
+            click(part<QPushButton>(*form, "btnIndsaet1"));
         }
         QCOMPARE(box(pitch)->toolTip(), local(toolTip));
     }
@@ -1078,7 +1090,7 @@ private slots:
         QCOMPARE(askedKind, FileDialogKind::SaveWav);
         QCOMPARE(askedCaption, caption);
         QCOMPARE(askedFilter, QStringLiteral("WAV-filer (*.wav)"));
-        QCOMPARE(form->FreqTab.at(7), 4000);
+        QCOMPARE(session->table().at(7), 4000);
         QVERIFY2(output->clips.empty(), "saving played the phrase");
 
         const std::vector<std::uint8_t> wav = fileBytes(inFolder(QStringLiteral("phrase.wav")));
@@ -1112,7 +1124,7 @@ private slots:
     void wavWriteFailureReported() {
         dialogAnswer = inFolder(QStringLiteral("missing/triad.wav"));
         const auto seen = closeNextMessageBox();
-        form->actGemTreklangWav->trigger();
+        part<QAction>(*form, "actGemTreklangWav")->trigger();
         QVERIFY(seen->shown);
         QCOMPARE(seen->icon, QMessageBox::Critical);
         QVERIFY2(seen->text.contains(QLatin1String("triad.wav")), qPrintable(seen->text));
@@ -1137,7 +1149,7 @@ private slots:
         QFETCH(QString, request);
         dialogAnswer = inFolder(QStringLiteral("during.scl"));
         copyInto(fixture("just.scl"), QStringLiteral("during.scl"));
-        const QString before = windowState(*form);
+        const QString before = windowState(*form, *session);
         const QStringList filesBefore = QDir(folder->path()).entryList(QDir::Files);
         bool playingThen = false;
         bool dropTaken = false;
@@ -1149,15 +1161,15 @@ private slots:
                 dropTaken = drop(form.get(), {dialogAnswer});
             else
                 form->findChild<QAction *>(request)->trigger();
-            QCOMPARE(windowState(*form), before);
+            QCOMPARE(windowState(*form, *session), before);
         };
-        click(form->btnKadence);
+        click(part<QPushButton>(*form, "btnKadence"));
         QVERIFY(playingThen);
         QVERIFY(!dropTaken);
         QCOMPARE(output->clips.size(), std::size_t{16});
         QCoreApplication::processEvents();
         QCOMPARE(dialogsAsked, 0);
-        QCOMPARE(windowState(*form), before);
+        QCOMPARE(windowState(*form, *session), before);
         QCOMPARE(QDir(folder->path()).entryList(QDir::Files), filesBefore);
     }
 };

@@ -1,0 +1,97 @@
+// What the main window's context menu and shortcuts do, and its files:
+// opening and saving Scala scales, saving the phrases as WAV files, and
+// dropped files. The reading, writing and arithmetic are the core's; this
+// class chooses files, changes the shared session and says what went wrong.
+// It knows the window only as a widget and through the link below, so that
+// the window's own file may include this header but not the other way round.
+#pragma once
+
+#include "gui/file_names.h"
+
+#include <QKeySequence>
+#include <QObject>
+#include <QString>
+
+#include <cstddef>
+#include <functional>
+
+class QAction;
+class QContextMenuEvent;
+class QDropEvent;
+class QEvent;
+class QMenu;
+class QWidget;
+
+namespace harmovik {
+
+class TuningSession;
+
+enum class FileDialogKind { Open, SaveScala, SaveWav };
+
+// Asks the person for a file; an empty text means cancelled.
+using FileChooser =
+    std::function<QString(FileDialogKind kind, const QString &caption, const QString &filter)>;
+
+// What the actions need of the window they belong to.
+struct WindowLink {
+    // True while a phrase sounds: the table does not change then, and no
+    // dialog opens.
+    std::function<bool()> phrasePlaying;
+    // Commits the frequency box being edited, as leaving it would; false
+    // when its text is no frequency (the box then has the focus back).
+    std::function<bool()> commitEditedBox;
+    // Shows a message now, or once the event being handled is over.
+    std::function<void(const QString &message)> report;
+    std::function<void(const QString &message)> reportLater;
+    // The working tuning's whole name as the window shows it.
+    std::function<QString()> tuningName;
+};
+
+class TuningFileActions : public QObject {
+public:
+    // Puts its actions on `window` (for their shortcuts) and into the menu,
+    // and takes the drops on the window and its text boxes.
+    TuningFileActions(QWidget &window, TuningSession &session, WindowLink link);
+    ~TuningFileActions() override;
+    TuningFileActions(const TuningFileActions &) = delete;
+    TuningFileActions &operator=(const TuningFileActions &) = delete;
+
+    // Qt's own dialogs unless another chooser is set; an empty chooser
+    // brings them back. Qt's save dialog asks before anything would be
+    // replaced.
+    void setFileChooser(FileChooser chooser);
+
+    // Reads a scale (with its mapping, or else the .kbm of the same base name
+    // beside it, when there is one) into the session. A refused file is
+    // reported, now or once the current event is over, and changes nothing;
+    // so is a mapping without its scale. Ignored while a phrase plays. True
+    // when the file was taken.
+    bool openTuningFiles(const TuningFiles &files, bool reportNow);
+
+    // Menu handlers.
+    void mnuAabnScalaClick();
+    void mnuGemScalaClick();
+    void saveWavClick(std::size_t phrase); // the phrase's row in kPhraseKinds
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    QAction *addAction(const char *name, const QString &text, const QKeySequence &keys,
+                       std::function<void()> handler);
+    void showMenu(QContextMenuEvent *event);
+    // Takes a drop as a copy, then opens its files; a refusal is shown once
+    // the drop has ended, so that the program it came from is not held.
+    void takeDrop(QDropEvent *event);
+    QString askForFile(FileDialogKind kind, const QString &caption, const QString &filter);
+    QString qtDialog(FileDialogKind kind, const QString &caption, const QString &filter);
+
+    QWidget &window_;
+    TuningSession &session_;
+    WindowLink link_;
+    FileChooser chooser_;
+    QMenu *menu_ = nullptr;
+    QString lastFolder_;
+};
+
+} // namespace harmovik
