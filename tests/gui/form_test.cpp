@@ -32,6 +32,7 @@
 #include <clocale>
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <stdexcept>
@@ -133,7 +134,10 @@ void onNextMessageBox(std::function<void(QMessageBox *)> inspect) {
 
 } // namespace
 
+using LocaleChange = std::function<void(QWidget *)>;
+
 Q_DECLARE_METATYPE(ExpectedPhrase)
+Q_DECLARE_METATYPE(LocaleChange)
 
 class FormTest : public QObject {
     Q_OBJECT
@@ -1380,6 +1384,78 @@ private slots:
         QCOMPARE(output->clips.size(), std::size_t{2});
         QVERIFY(output->clips.back() == harmovik::BuildClip({2616, 3296, 3920, 2616}, 2500, 60));
         QCOMPARE(messages.size(), closeRequested ? 0 : 1);
+    }
+
+    // A message that comes up while a phrase sounds (here a refused file
+    // named at start, whose message waits for the event loop, which the
+    // phrase runs) is shown once the phrase is over, never during it.
+    void messageWaitsForThePhrase() {
+        QStringList shown;
+        QList<bool> playingWhenShown;
+        form->setMessagePresenter([&](QWidget *window, const QString &message) {
+            QCOMPARE(window, form.get());
+            shown << message;
+            playingWhenShown << form->phrasePlaying();
+        });
+        bool cameUpDuringPhrase = false;
+        output->onClip = [&](int) {
+            QCoreApplication::processEvents();
+            cameUpDuringPhrase = shown.isEmpty();
+        };
+        form->openTuningFilesAtStart(
+            {std::filesystem::path("/nonexistent/harmovik/gone.scl"), std::nullopt});
+        part<QPushButton>(*form, "btnTreklang")->click();
+        QCOMPARE(output->clips.size(), std::size_t{1});
+        QVERIFY(cameUpDuringPhrase);
+        QTRY_COMPARE(shown.size(), 1);
+        QVERIFY2(shown.front().contains(QLatin1String("gone.scl")), qPrintable(shown.front()));
+        QCOMPARE(playingWhenShown, QList<bool>{false});
+    }
+
+    // The boxes, their tool tips and the numbers typed follow the window's
+    // locale: set on the window, or the system's, which the application
+    // hands to every window without one of its own.
+    void decimalSeparatorFollowsTheLocale_data() {
+        QTest::addColumn<LocaleChange>("change");
+        QTest::addColumn<char>("separator");
+        auto systemLocale = [](QLocale::Language language) {
+            return [language](QWidget *) {
+                QLocale::setDefault(QLocale(language));
+                QEvent change(QEvent::LocaleChange);
+                QCoreApplication::sendEvent(qApp, &change);
+            };
+        };
+        QTest::newRow("window set to Danish")
+            << LocaleChange([](QWidget *w) { w->setLocale(QLocale(QLocale::Danish)); }) << ',';
+        QTest::newRow("window set to English")
+            << LocaleChange([](QWidget *w) { w->setLocale(QLocale(QLocale::English)); }) << '.';
+        QTest::newRow("system changed to Danish")
+            << LocaleChange(systemLocale(QLocale::Danish)) << ',';
+        QTest::newRow("system changed to English")
+            << LocaleChange(systemLocale(QLocale::English)) << '.';
+    }
+
+    void decimalSeparatorFollowsTheLocale() {
+        QFETCH(LocaleChange, change);
+        QFETCH(char, separator);
+        const QLocale saved;
+        const auto restore = qScopeGuard([&] {
+            QLocale::setDefault(saved);
+            QEvent back(QEvent::LocaleChange);
+            QCoreApplication::sendEvent(qApp, &back);
+        });
+        typeAndLeave(box(11), local(QStringLiteral("500.5")));
+        change(form.get());
+        QCOMPARE(form->decimalSeparator(), separator);
+        const QString sep{QLatin1Char(separator)};
+        QCOMPARE(box(0)->text(), QStringLiteral("261") + sep + QStringLiteral("6"));
+        QCOMPARE(box(11)->text(), QStringLiteral("500") + sep + QStringLiteral("5"));
+        QCOMPARE(box(0)->toolTip(), QStringLiteral("C: 261~6 Hz, -0~2 cent fra ligesvævende")
+                                        .replace(QLatin1Char('~'), sep));
+        // What is typed now is read in the new form.
+        typeAndLeave(box(4), QStringLiteral("330") + sep + QStringLiteral("25"));
+        QCOMPARE(session->table().at(4), 3302);
+        QCOMPARE(box(4)->text(), QStringLiteral("330") + sep + QStringLiteral("2"));
     }
 
     void noSoundServer() {
