@@ -20,6 +20,7 @@
 #include "audio/held_chord_player.h"
 #include "audio/pulse_output.h"
 #include "bare_sine_client.h"
+#include "core/builtin_tunings.h"
 #include "core/phrases.h"
 #include "core/tuning.h"
 #include "pitch_watch.h"
@@ -114,8 +115,7 @@ void PrintFigures(const char *who, const std::vector<double> &ms) {
 // The cadence over and over through the clip player until `stop`.
 void PlayPhrasesUntil(const std::string &server, const std::atomic<bool> &stop) {
     FreqTable table;
-    TuningDisplay noWindow;
-    LoadEqualTemperament(table, 440, noWindow, '.');
+    table = TableFromMiddleOctave(EqualTemperamentOctave(440));
     PulseOutput output("Harmovik phrases", server);
     output.setIdleHandler([&] {
         if (stop)

@@ -12,6 +12,7 @@
 //   latency_measure [--runs N]      (default 20; prints the median)
 
 #include "audio/pulse_output.h"
+#include "core/builtin_tunings.h"
 #include "core/phrases.h"
 #include "core/sound.h"
 #include "core/tuning.h"
@@ -115,8 +116,7 @@ int main(int argc, char **argv) {
     }
 
     FreqTable table;
-    TuningDisplay noWindow;
-    LoadEqualTemperament(table, 440, noWindow, '.');
+    table = TableFromMiddleOctave(EqualTemperamentOctave(440));
     const Phrase triad = TriadPhrase(PhraseSettings{});
     PulseOutput output("Harmovik latency", server.serverName());
 

@@ -12,6 +12,7 @@
 // chord (each chord opened, drained and closed).
 
 #include "audio/pulse_output.h"
+#include "core/builtin_tunings.h"
 #include "core/phrases.h"
 #include "core/sound.h"
 #include "core/tuning.h"
@@ -135,8 +136,7 @@ int main(int argc, char **argv) {
         return 1;
 
     FreqTable table;
-    TuningDisplay noWindow;
-    LoadEqualTemperament(table, 440, noWindow, '.');
+    table = TableFromMiddleOctave(EqualTemperamentOctave(440));
     const PhraseSettings start; // volume 60, length 50
     const std::vector<Case> cases = {
         {"cadence (one stream for the phrase)", CadencePhrase(start), false},

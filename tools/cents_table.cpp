@@ -4,6 +4,7 @@
 //
 //   tuning<TAB>A<TAB>C<TAB>C#/Db ... H<TAB>name
 //   just<TAB>440<TAB>+13.67<TAB>...<TAB>Ren stemning
+#include "core/builtin_tunings.h"
 #include "core/scala.h"
 #include "core/tuning.h"
 
@@ -54,14 +55,14 @@ int main() {
         std::printf("\t%s", note);
     std::printf("\tname\n");
 
-    harmovik::TuningDisplay noWindow;
     bool ok = true;
     for (const int pitchA : {440, 415}) {
         harmovik::FreqTable table;
-        harmovik::LoadEqualTemperament(table, pitchA, noWindow, '.');
+        table = harmovik::TableFromMiddleOctave(harmovik::EqualTemperamentOctave(pitchA));
         ok = PrintLine("equal", pitchA, table, harmovik::kEqualTemperamentName) && ok;
         for (const auto &preset : presets) {
-            harmovik::LoadPreset(table, preset.temperament, pitchA, noWindow, '.');
+            table =
+                harmovik::TableFromMiddleOctave(harmovik::PresetOctave(preset.temperament, pitchA));
             ok = PrintLine(preset.key, pitchA, table,
                            harmovik::TemperamentName(preset.temperament)) &&
                  ok;

@@ -40,18 +40,6 @@ std::optional<NamedTuning> FindBuiltinTuning(std::string_view name) {
     return NamedTuning{EqualTemperamentOctave(row->pitchA), kEqualTemperamentName};
 }
 
-bool LoadBuiltinTuning(std::string_view name, FreqTable &table, TuningDisplay &display,
-                       char decimalSeparator) {
-    const BuiltinRow *row = FindRow(name);
-    if (!row)
-        return false;
-    if (row->temperament)
-        LoadPreset(table, *row->temperament, row->pitchA, display, decimalSeparator);
-    else
-        LoadEqualTemperament(table, row->pitchA, display, decimalSeparator);
-    return true;
-}
-
 std::optional<FreqTable> BuiltinTuningTable(std::string_view name) {
     const std::optional<NamedTuning> tuning = FindBuiltinTuning(name);
     if (!tuning)

@@ -23,11 +23,6 @@ inline constexpr std::string_view kDefaultTuningName = "equal-440"; // the start
 // them; nothing for a name that is not one of the eight.
 std::optional<NamedTuning> FindBuiltinTuning(std::string_view name);
 
-// Loads the named tuning exactly as its button does, through `display`.
-// False, with nothing changed, for a name that is not one of the eight.
-bool LoadBuiltinTuning(std::string_view name, FreqTable &table, TuningDisplay &display,
-                       char decimalSeparator);
-
 // The named tuning's table as a load without a window leaves it; nothing for
 // an unknown name.
 std::optional<FreqTable> BuiltinTuningTable(std::string_view name);

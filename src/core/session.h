@@ -168,7 +168,7 @@ public:
     // One of kBuiltinTuningNames; false, with nothing changed, for any other.
     bool loadBuiltin(std::string_view id);
     // "Ligesvævende stemning" with A at `pitchA` hertz; throws
-    // std::invalid_argument, changing nothing, where LoadEqualTemperament does.
+    // std::invalid_argument, changing nothing, where EqualTemperamentOctave does.
     void loadEqualTemperament(int pitchA);
     // A tuning read from a Scala file pair: its middle octave and name.
     void takeScalaTuning(const MiddleOctave &middleOctave, std::string name,

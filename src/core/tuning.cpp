@@ -215,24 +215,6 @@ MiddleOctave EqualTemperamentOctave(int pitchA) {
     return octave;
 }
 
-void LoadEqualTemperament(FreqTable &table, int pitchA, TuningDisplay &display,
-                          char decimalSeparator) {
-    MiddleOctave octave = EqualTemperamentOctave(pitchA);
-    if (display.hasBoxes()) {
-        // The box is the source of truth for what the user sees; reading it
-        // back keeps the table equal to the boxes (the text round trip is the
-        // identity, so the values stay EqualTemperamentOctave's).
-        for (int p = 0; p < FreqTable::kPitchClasses; ++p) {
-            Tenths &value = octave[static_cast<std::size_t>(p)];
-            display.setBoxText(p, TenthsToText(value, decimalSeparator));
-            value = TextToTenths(display.boxText(p), decimalSeparator);
-        }
-    }
-    table.setMiddleOctave(octave);
-    DeriveOctaves(table);
-    display.setTuningName(kEqualTemperamentName);
-}
-
 const std::array<Tenths, 12> &ReferenceTable(Temperament temperament) {
     switch (temperament) {
     case Temperament::Just:
@@ -265,16 +247,6 @@ MiddleOctave PresetOctave(Temperament temperament, int pitchA) {
     for (std::size_t p = 0; p < octave.size(); ++p)
         octave[p] = static_cast<Tenths>(RoundHalfEven(reference[p] * factor));
     return octave;
-}
-
-void LoadPreset(FreqTable &table, Temperament temperament, int pitchA, TuningDisplay &display,
-                char decimalSeparator) {
-    const MiddleOctave octave = PresetOctave(temperament, pitchA);
-    table.setMiddleOctave(octave);
-    DeriveOctaves(table);
-    display.setTuningName(TemperamentName(temperament));
-    for (int p = 0; p < FreqTable::kPitchClasses; ++p)
-        display.setBoxText(p, TenthsToText(octave[static_cast<std::size_t>(p)], decimalSeparator));
 }
 
 MiddleOctave FreqTable::middleOctave() const {

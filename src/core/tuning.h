@@ -83,19 +83,6 @@ Tenths TextToTenths(std::string_view text, char decimalSeparator);
 // and quarters.
 void DeriveOctaves(FreqTable &table);
 
-// What a tuning load writes to the window: the twelve frequency boxes in
-// pitch order and the tuning's name. The default does nothing, which is what
-// a load without a window needs.
-class TuningDisplay {
-public:
-    virtual ~TuningDisplay() = default;
-    // False when there is no window: loads then write the table directly.
-    virtual bool hasBoxes() const { return false; }
-    virtual void setBoxText(int /*pitchClass*/, const std::string & /*text*/) {}
-    virtual std::string boxText(int /*pitchClass*/) const { return {}; }
-    virtual void setTuningName(const std::string & /*name*/) {}
-};
-
 inline constexpr const char *kEqualTemperamentName = "Ligesvævende stemning";
 
 enum class Temperament { Just, Pythagorean, WellTempered };
@@ -116,20 +103,8 @@ MiddleOctave EqualTemperamentOctave(int pitchA);
 // on `pitchA` hertz; throws as EqualTemperamentOctave does.
 MiddleOctave PresetOctave(Temperament temperament, int pitchA);
 
-// Equal temperament with A at `pitchA` hertz (440 or 415): the boxes get the
-// values and are read back into the middle octave, the octaves are derived and
-// the name becomes "Ligesvævende stemning".
-void LoadEqualTemperament(FreqTable &table, int pitchA, TuningDisplay &display,
-                          char decimalSeparator);
-
 // The reference table of a historical tuning (C = 249 Hz) and its name.
 const std::array<Tenths, 12> &ReferenceTable(Temperament temperament);
 const char *TemperamentName(Temperament temperament);
-
-// A tabulated tuning scaled so that its A lands exactly on `pitchA` hertz:
-// sets the middle octave, derives the octaves, names the tuning and shows the
-// values in the boxes.
-void LoadPreset(FreqTable &table, Temperament temperament, int pitchA, TuningDisplay &display,
-                char decimalSeparator);
 
 } // namespace harmovik

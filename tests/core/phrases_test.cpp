@@ -1,3 +1,4 @@
+#include "core/builtin_tunings.h"
 #include "core/phrases.h"
 #include "support/recording_output.h"
 
@@ -29,8 +30,7 @@ std::int64_t Total(const Phrase &phrase) {
 
 FreqTable EqualTemperament440() {
     FreqTable table;
-    TuningDisplay none;
-    LoadEqualTemperament(table, 440, none, '.');
+    table = TableFromMiddleOctave(EqualTemperamentOctave(440));
     return table;
 }
 
@@ -330,12 +330,11 @@ class FastRendering : public ::testing::TestWithParam<RenderCase> {};
 
 TEST_P(FastRendering, EqualsTheStraightforwardEvaluation) {
     const RenderCase &tuning = GetParam();
-    TuningDisplay none;
     FreqTable table;
     if (tuning.equal)
-        LoadEqualTemperament(table, tuning.pitchA, none, '.');
+        table = TableFromMiddleOctave(EqualTemperamentOctave(tuning.pitchA));
     else
-        LoadPreset(table, tuning.temperament, tuning.pitchA, none, '.');
+        table = TableFromMiddleOctave(PresetOctave(tuning.temperament, tuning.pitchA));
     for (int key : {0, 9, -2, 4})
         for (PhraseSettings settings : {PhraseSettings{60, 50}, PhraseSettings{127, 30},
                                         PhraseSettings{1, 20}, PhraseSettings{97, 7}})

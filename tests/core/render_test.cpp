@@ -229,13 +229,6 @@ TEST(WavClipHead, SizesThatDoNotFitThirtyTwoBitsAreRefusedAndNothingIsWritten) {
     EXPECT_TRUE(head.empty());
 }
 
-// The name a load gives the tuning, as a window without boxes receives it.
-class NameRecorder : public TuningDisplay {
-public:
-    std::string name;
-    void setTuningName(const std::string &n) override { name = n; }
-};
-
 struct BuiltinCase {
     const char *name;
     Tenths c, a, h; // the middle octave's C, A and H
@@ -250,15 +243,16 @@ class BuiltinTuningTest : public ::testing::TestWithParam<BuiltinCase> {};
 
 TEST_P(BuiltinTuningTest, LoadsTheButtonsTuning) {
     const BuiltinCase &c = GetParam();
-    FreqTable table;
-    NameRecorder display;
-    ASSERT_TRUE(LoadBuiltinTuning(c.name, table, display, '.'));
-    EXPECT_EQ(table.at(0), c.c);
-    EXPECT_EQ(table.at(9), c.a);
-    EXPECT_EQ(table.at(11), c.h);
-    EXPECT_EQ(table.at(21), 2 * c.a) << "the octaves are derived";
-    EXPECT_EQ(display.name, c.shownName);
-    EXPECT_EQ(BuiltinTuningTable(c.name), table);
+    const std::optional<NamedTuning> tuning = FindBuiltinTuning(c.name);
+    ASSERT_TRUE(tuning);
+    EXPECT_EQ(tuning->name, c.shownName);
+    const std::optional<FreqTable> table = BuiltinTuningTable(c.name);
+    ASSERT_TRUE(table);
+    EXPECT_EQ(table->at(0), c.c);
+    EXPECT_EQ(table->at(9), c.a);
+    EXPECT_EQ(table->at(11), c.h);
+    EXPECT_EQ(table->at(21), 2 * c.a) << "the octaves are derived";
+    EXPECT_EQ(table->middleOctave(), tuning->middleOctave);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -293,12 +287,7 @@ TEST(TableFromMiddleOctave, SetsTheMiddleOctaveAndDerivesTheOthers) {
 
 TEST(BuiltinTuning, OtherNamesLoadNothing) {
     for (const char *name : {"", "equal", "Equal-440", "equal-442", "just-440 ", "meantone-440"}) {
-        FreqTable table;
-        table.set(0, 1234);
-        NameRecorder display;
-        EXPECT_FALSE(LoadBuiltinTuning(name, table, display, '.')) << name;
-        EXPECT_EQ(table.at(0), 1234) << name;
-        EXPECT_EQ(display.name, "") << name;
+        EXPECT_FALSE(FindBuiltinTuning(name).has_value()) << name;
         EXPECT_FALSE(BuiltinTuningTable(name).has_value()) << name;
     }
 }

@@ -1,6 +1,7 @@
 // Writing a tuning as a Scala pair: exact ratios with their cents and
 // nearest 5-limit ratio, a file's own lines when it is unchanged, and the
 // save of both files with the scale put back when the mapping fails.
+#include "core/builtin_tunings.h"
 #include "core/scala_writer.h"
 
 #include "core/file_io.h"
@@ -58,15 +59,14 @@ MiddleOctave MiddleOf(const FreqTable &table) {
 }
 
 TEST(WriteScalaTuning, EveryBuiltInTuningReadsBackExactly) {
-    TuningDisplay noWindow;
     for (const int pitch : {440, 415}) {
         FreqTable table;
-        LoadEqualTemperament(table, pitch, noWindow, '.');
+        table = TableFromMiddleOctave(EqualTemperamentOctave(pitch));
         EXPECT_EQ(RoundTrip(MiddleOf(table), kEqualTemperamentName).middleOctave, MiddleOf(table))
             << pitch;
         for (const Temperament t :
              {Temperament::Just, Temperament::Pythagorean, Temperament::WellTempered}) {
-            LoadPreset(table, t, pitch, noWindow, '.');
+            table = TableFromMiddleOctave(PresetOctave(t, pitch));
             const ScalaTuning back = RoundTrip(MiddleOf(table), TemperamentName(t));
             EXPECT_EQ(back.middleOctave, MiddleOf(table)) << TemperamentName(t) << " " << pitch;
             EXPECT_EQ(back.name, TemperamentName(t));
@@ -126,8 +126,7 @@ TEST(WriteScalaTuning, WritesStandardRatiosAndALinearTwelveKeyMapping) {
 // 5/3; equal temperament and the well-tempered table are near none.
 TEST(WriteScalaTuning, NamesTheNearestFiveLimitRatioOfEachPitch) {
     FreqTable table;
-    TuningDisplay noWindow;
-    LoadPreset(table, Temperament::Just, 440, noWindow, '.');
+    table = TableFromMiddleOctave(PresetOctave(Temperament::Just, 440));
     const std::vector<std::string> ren = PitchLines(WriteScalaTuning(MiddleOf(table), "Ren").scale);
     EXPECT_EQ(ren, (std::vector<std::string>{
                        " 2782/2637 ! 92.67 cents, 135/128 +0.49",
@@ -144,10 +143,10 @@ TEST(WriteScalaTuning, NamesTheNearestFiveLimitRatioOfEachPitch) {
                        " 2/1 ! 1200.00 cents",
                    }));
     for (const int pitch : {440, 415}) {
-        LoadEqualTemperament(table, pitch, noWindow, '.');
+        table = TableFromMiddleOctave(EqualTemperamentOctave(pitch));
         for (const std::string &line : PitchLines(WriteScalaTuning(MiddleOf(table), "").scale))
             EXPECT_EQ(line.find(','), std::string::npos) << pitch << line;
-        LoadPreset(table, Temperament::WellTempered, pitch, noWindow, '.');
+        table = TableFromMiddleOctave(PresetOctave(Temperament::WellTempered, pitch));
         for (const std::string &line : PitchLines(WriteScalaTuning(MiddleOf(table), "").scale))
             EXPECT_EQ(line.find(','), std::string::npos) << pitch << line;
     }

@@ -23,18 +23,6 @@ std::string WithSeparator(std::string text, char separator) {
     return text;
 }
 
-// A window stand-in that keeps what a load writes to it.
-struct RecordingDisplay : TuningDisplay {
-    std::array<std::string, 12> boxes;
-    std::string name = "unset";
-    bool hasBoxes() const override { return true; }
-    void setBoxText(int p, const std::string &text) override {
-        boxes.at(static_cast<std::size_t>(p)) = text;
-    }
-    std::string boxText(int p) const override { return boxes.at(static_cast<std::size_t>(p)); }
-    void setTuningName(const std::string &n) override { name = n; }
-};
-
 // --- Rounding ---------------------------------------------------------------
 
 TEST(RoundHalfEven, SendsExactHalvesToTheEvenNeighbour) {
@@ -223,48 +211,34 @@ const std::vector<TuningCase> &TuningCases() {
 
 class TuningLoad : public ::testing::TestWithParam<TuningCase> {
 protected:
-    void Load(FreqTable &table, TuningDisplay &display, char separator) const {
+    MiddleOctave Octave() const {
         const TuningCase &c = GetParam();
-        if (c.equal)
-            LoadEqualTemperament(table, c.pitchA, display, separator);
-        else
-            LoadPreset(table, c.temperament, c.pitchA, display, separator);
+        return c.equal ? EqualTemperamentOctave(c.pitchA) : PresetOctave(c.temperament, c.pitchA);
+    }
+    std::string Name() const {
+        const TuningCase &c = GetParam();
+        return c.equal ? kEqualTemperamentName : TemperamentName(c.temperament);
     }
 };
 
-TEST_P(TuningLoad, FillsTheMiddleOctaveNamesItAndShowsItInTheBoxes) {
+TEST_P(TuningLoad, FillsTheMiddleOctaveNamesItAndShowsAsTheBoxesShowIt) {
     const TuningCase &c = GetParam();
-    for (char separator : {'.', ','}) {
-        SCOPED_TRACE(std::string("separator ") + separator);
-        // A hand edit of C and H before the load: the load must replace them
-        // and the octaves derived from them.
-        FreqTable table;
-        table.set(0, 12345);
-        table.set(11, 12345);
-        DeriveOctaves(table);
-        RecordingDisplay display;
-        Load(table, display, separator);
-        EXPECT_EQ(table.middleOctave(), c.expected);
-        EXPECT_EQ(table.at(-24), c.lowestC);
-        EXPECT_EQ(table.at(35), c.highestH);
-        EXPECT_EQ(display.name, c.name);
-        for (std::size_t p = 0; p < 12; ++p)
-            EXPECT_EQ(display.boxes[p], WithSeparator(c.boxes[p], separator)) << "box " << p;
-
-        FreqTable again = table;
-        Load(again, display, separator);
-        EXPECT_EQ(again, table) << "loading twice differs";
-    }
-}
-
-TEST_P(TuningLoad, WithoutAWindowGivesTheSameTable) {
-    const TuningCase &c = GetParam();
+    // A hand edit of C and H before the load: the load must replace them and
+    // the octaves derived from them.
     FreqTable table;
-    TuningDisplay none;
-    Load(table, none, '.');
+    table.set(0, 12345);
+    table.set(11, 12345);
+    DeriveOctaves(table);
+    table.setMiddleOctave(Octave());
+    DeriveOctaves(table);
     EXPECT_EQ(table.middleOctave(), c.expected);
     EXPECT_EQ(table.at(-24), c.lowestC);
     EXPECT_EQ(table.at(35), c.highestH);
+    EXPECT_EQ(Name(), c.name);
+    for (char separator : {'.', ','})
+        for (std::size_t p = 0; p < 12; ++p)
+            EXPECT_EQ(TenthsToText(c.expected[p], separator), WithSeparator(c.boxes[p], separator))
+                << "box " << p << " with " << separator;
 }
 
 TEST_P(TuningLoad, TheValueReturningLoadGivesTheSameOctave) {
@@ -277,11 +251,8 @@ TEST_P(TuningLoad, TheValueReturningLoadGivesTheSameOctave) {
 INSTANTIATE_TEST_SUITE_P(AllTunings, TuningLoad, ::testing::ValuesIn(TuningCases()),
                          [](const auto &param) { return std::string(param.param.label); });
 
-TEST(LoadEqualTemperament, RejectsImpossiblePitch) {
-    FreqTable table;
-    TuningDisplay none;
-    EXPECT_THROW(LoadEqualTemperament(table, 0, none, '.'), std::invalid_argument);
-    EXPECT_THROW(LoadPreset(table, Temperament::Just, -440, none, '.'), std::invalid_argument);
+TEST(EqualTemperamentOctave, RejectsImpossiblePitch) {
+    EXPECT_THROW(PresetOctave(Temperament::Just, -440), std::invalid_argument);
     EXPECT_THROW(EqualTemperamentOctave(0), std::invalid_argument);
     EXPECT_THROW(PresetOctave(Temperament::Pythagorean, 100001), std::invalid_argument);
 }

@@ -4,6 +4,7 @@
 // must hold the played samples bit for bit.
 
 #include "audio/pulse_output.h"
+#include "core/builtin_tunings.h"
 #include "core/phrases.h"
 #include "core/sound.h"
 #include "core/tuning.h"
@@ -60,8 +61,7 @@ Bytes ClipData(const std::vector<std::uint8_t> &image) {
 
 FreqTable EqualTemperament440() {
     FreqTable table;
-    TuningDisplay noWindow;
-    LoadEqualTemperament(table, 440, noWindow, '.');
+    table = TableFromMiddleOctave(EqualTemperamentOctave(440));
     return table;
 }
 
