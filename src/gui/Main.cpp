@@ -20,14 +20,17 @@
 #include <QHelpEvent>
 #include <QIcon>
 #include <QKeyEvent>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
 #include <QMessageBox>
+#include <QMouseEvent>
 #include <QPalette>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
+#include <QShortcutEvent>
 #include <QTimer>
 #include <QToolTip>
 #include <QValidator>
@@ -357,7 +360,10 @@ TForm1::TForm1(harmovik::TuningSession &session, harmovik::AudioOutput &output, 
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
                           Qt::MSWindowsFixedSizeDialogHint),
-      Session(session), Output(output), Input(std::make_unique<harmovik::HeldInput>()) {
+      Session(session), Output(output), Input(std::make_unique<harmovik::HeldInput>(this)) {
+    Input->setPassingRule([this](const QObject *receiver, const QEvent *event) {
+        return passesHold(receiver, event);
+    });
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(harmovik::ProgramName());
     setWindowIcon(windowIconImage());
@@ -383,6 +389,7 @@ TForm1::TForm1(harmovik::TuningSession &session, harmovik::AudioOutput &output, 
             .report = [this](const QString &message) { reportMessage(message); },
             .reportLater = [this](const QString &message) { reportLater(message); },
             .tuningName = [this] { return TuningName; },
+            .stopPhrase = [this] { stopPhrase(); },
         });
     Presenter = [](QWidget *window, const QString &message) {
         QMessageBox box(QMessageBox::Critical, harmovik::ProgramName(), message, QMessageBox::Ok,
@@ -1032,6 +1039,36 @@ void TForm1::play(const harmovik::Phrase &phrase) {
     showWaitingMessages();
     if (failure)
         std::rethrow_exception(failure);
+}
+
+void TForm1::stopPhrase() {
+    if (!Playing)
+        return;
+    // The output returns within a few milliseconds and plays nothing more of
+    // the phrase; what the person did meanwhile is dropped with it.
+    Input->drop();
+    Output.cancel();
+}
+
+bool TForm1::passesHold(const QObject *receiver, const QEvent *event) const {
+    switch (event->type()) {
+    case QEvent::Shortcut:
+        return static_cast<const QShortcutEvent *>(event)->key() == QKeySequence(Qt::Key_Escape);
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+        return static_cast<const QKeyEvent *>(event)->key() == Qt::Key_Escape;
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+        if (static_cast<const QMouseEvent *>(event)->button() != Qt::RightButton)
+            return false;
+        [[fallthrough]];
+    case QEvent::ContextMenu:
+        // Where the window's own menu opens: the free area and the frames
+        // (the labels let the mouse through to what lies beneath them).
+        return receiver == this || qobject_cast<const QGroupBox *>(receiver);
+    default:
+        return false;
+    }
 }
 
 void TForm1::closeEvent(QCloseEvent *event) {

@@ -136,6 +136,12 @@ private:
     void refocusLater(QLineEdit *box);
     void refocusPendingBox();
     void play(const harmovik::Phrase &phrase);
+    // Esc and the menu's "Stop": ends the phrase and drops the input held
+    // during it.
+    void stopPhrase();
+    // What goes on to the window while a phrase plays: Esc, and the
+    // right-click on the free area that opens the context menu.
+    bool passesHold(const QObject *receiver, const QEvent *event) const;
     void readDecimalSeparator(const QLocale &locale);
     void setCaption(QLabel *label, const QString &text);
     // Shows a tuning's name in `Label4`, cut with "…" where it would run out

@@ -134,6 +134,11 @@ TuningFileActions::TuningFileActions(QWidget &window, TuningSession &session, Wi
     for (std::size_t i = 0; i < kPhraseKinds.size(); ++i)
         addAction(kWavActionNames[i], qs(kPhraseKinds[i].wavMenuText), {},
                   [this, i] { saveWavClick(i); });
+    menu_->addSeparator();
+    // Esc reaches the window while a phrase plays: the window lets it, and
+    // the right-click that opens this menu, pass the input it holds.
+    addAction("actStop", QStringLiteral("Stop"), QKeySequence(Qt::Key_Escape),
+              [this] { link_.stopPhrase(); });
 
     window_.setAcceptDrops(true);
     window_.installEventFilter(this);
@@ -200,12 +205,17 @@ void TuningFileActions::showMenu(QContextMenuEvent *event) {
     QWidget *under = window_.childAt(event->pos());
     const bool freeArea =
         !under || qobject_cast<QLabel *>(under) || qobject_cast<QGroupBox *>(under);
-    if (!freeArea || link_.phrasePlaying()) {
+    if (!freeArea) {
         event->ignore();
         return;
     }
     event->accept();
-    menu_->exec(event->globalPos());
+    // While a phrase plays the menu opens beside it: the phrase goes on, and
+    // its entries other than "Stop" refuse to act until it is over.
+    if (link_.phrasePlaying())
+        menu_->popup(event->globalPos());
+    else
+        menu_->exec(event->globalPos());
 }
 
 void TuningFileActions::takeDrop(QDropEvent *event) {

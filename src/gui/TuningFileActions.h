@@ -45,6 +45,8 @@ struct WindowLink {
     std::function<void(const QString &message)> reportLater;
     // The working tuning's whole name as the window shows it.
     std::function<QString()> tuningName;
+    // Ends the phrase that is playing, dropping the input held during it.
+    std::function<void()> stopPhrase;
 };
 
 class TuningFileActions : public QObject {

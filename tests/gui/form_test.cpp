@@ -11,6 +11,7 @@
 
 #include <QAccessible>
 #include <QAccessibleValueInterface>
+#include <QAction>
 #include <QApplication>
 #include <QClipboard>
 #include <QCloseEvent>
@@ -19,6 +20,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScopeGuard>
@@ -1384,6 +1386,97 @@ private slots:
         QCOMPARE(output->clips.size(), std::size_t{2});
         QVERIFY(output->clips.back() == harmovik::BuildClip({2616, 3296, 3920, 2616}, 2500, 60));
         QCOMPARE(messages.size(), closeRequested ? 0 : 1);
+    }
+
+    // ---- Stopping a phrase ------------------------------------------------
+
+    // Esc, or the context menu's "Stop" (the menu opens while the phrase
+    // plays), ends the phrase at once: nothing more of it is played, the
+    // clicks made during it are dropped, and a click after the stop acts.
+    void stopEndsThePhrase_data() {
+        QTest::addColumn<bool>("fromMenu");
+        QTest::newRow("Esc") << false;
+        QTest::newRow("the menu's Stop") << true;
+    }
+
+    void stopEndsThePhrase() {
+        QFETCH(bool, fromMenu);
+        QStringList menuEntries;
+        output->onClip = [&](int clip) {
+            if (clip != 2)
+                return;
+            clickInWindow(part<QPushButton>(*form, "btnTreklang"));
+            clickInWindow(part<QPushButton>(*form, "btnRen440"));
+            if (!fromMenu) {
+                QTest::keyClick(form->windowHandle(), Qt::Key_Escape);
+                return;
+            }
+            // A right-click on the free area, as the window system delivers it.
+            QTest::mouseClick(form->windowHandle(), Qt::RightButton, {}, QPoint(460, 90));
+            QTRY_VERIFY(qobject_cast<QMenu *>(QApplication::activePopupWidget()));
+            auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+            QAction *stop = nullptr;
+            for (QAction *action : menu->actions()) {
+                menuEntries << action->text();
+                if (action->text() == QLatin1String("Stop"))
+                    stop = action;
+            }
+            QVERIFY(stop);
+            const QPoint on = menu->actionGeometry(stop).center();
+            QTest::mouseMove(menu, on);
+            QTest::mouseClick(menu, Qt::LeftButton, {}, on);
+        };
+        pressWaitRelease(part<QPushButton>(*form, "btnKadence"));
+        output->onClip = nullptr;
+        QCOMPARE(output->clips.size(), std::size_t{2});
+        QCOMPARE(output->phrasesBegun, 1);
+        QCOMPARE(output->phrasesEnded, 1);
+        QVERIFY(!form->phrasePlaying());
+        if (fromMenu)
+            QVERIFY2(menuEntries.contains(QStringLiteral("Gem som Scala-fil...")),
+                     qPrintable(menuEntries.join(QLatin1Char('|'))));
+
+        // The clicks made during the phrase never act.
+        QTest::qWait(50);
+        QCOMPARE(output->clips.size(), std::size_t{2});
+        QCOMPARE(part<QLabel>(*form, "Label4")->text(), QStringLiteral("Ligesvævende stemning"));
+
+        // A click after the stop acts as ever.
+        pressWaitRelease(part<QPushButton>(*form, "btnTreklang"));
+        QCOMPARE(output->clips.size(), std::size_t{3});
+        QVERIFY(output->clips[2] == harmovik::BuildClip({2616, 3296, 3920, 2616}, 2500, 60));
+    }
+
+    // Esc outside a phrase stops nothing and leaves the window as it is.
+    void escWithoutAPhrase() {
+        part<QScrollBar>(*form, "ScrollBar1")->setFocus();
+        QTest::keyClick(form->windowHandle(), Qt::Key_Escape);
+        pressWaitRelease(part<QPushButton>(*form, "btnTreklang"));
+        QCOMPARE(output->clips.size(), std::size_t{1});
+        QVERIFY(form->isVisible());
+    }
+
+    // The hold covers the main window only: another top-level window of the
+    // program takes its clicks while a phrase plays.
+    void otherWindowsStayLiveDuringAPhrase() {
+        QPushButton other(QStringLiteral("Andet vindue"));
+        other.resize(120, 40);
+        other.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&other));
+        int clicked = 0;
+        bool clickedDuringPhrase = false;
+        connect(&other, &QPushButton::clicked, [&] {
+            ++clicked;
+            clickedDuringPhrase = form->phrasePlaying();
+        });
+        output->onClip = [&](int clip) {
+            if (clip == 1)
+                QTest::mouseClick(other.windowHandle(), Qt::LeftButton, {}, QPoint(60, 20));
+        };
+        part<QPushButton>(*form, "btnSingleSkala")->click();
+        QCOMPARE(clicked, 1);
+        QVERIFY(clickedDuringPhrase);
+        QCOMPARE(output->clips.size(), std::size_t{15});
     }
 
     // A message that comes up while a phrase sounds (here a refused file

@@ -769,6 +769,8 @@ private slots:
             QStringLiteral("Gem skala som WAV-fil..."),
             QStringLiteral("Gem treklang som WAV-fil..."),
             QStringLiteral("Gem kadence som WAV-fil..."),
+            QStringLiteral("---"),
+            QStringLiteral("Stop\tEsc"),
         };
         QCOMPARE(contextMenu(target, at), shown ? expected : QStringList{});
         // Nothing in the window's look: no menu bar, no new control.
