@@ -2,6 +2,7 @@
 
 #include "core/builtin_tunings.h"
 #include "core/concert_pitch.h"
+#include "core/temperaments.h"
 
 #include <stdexcept>
 #include <utility>
@@ -134,6 +135,14 @@ void TuningSession::setTuning(const MiddleOctave &middleOctave, std::string titl
 
 bool TuningSession::loadBuiltin(std::string_view id) {
     std::optional<NamedTuning> tuning = FindBuiltinTuning(id);
+    if (!tuning)
+        return false;
+    setTuning(tuning->middleOctave, std::move(tuning->name), BuiltinOrigin{std::string(id)});
+    return true;
+}
+
+bool TuningSession::loadNamedTuning(std::string_view id) {
+    std::optional<NamedTuning> tuning = FindNamedTuning(id);
     if (!tuning)
         return false;
     setTuning(tuning->middleOctave, std::move(tuning->name), BuiltinOrigin{std::string(id)});

@@ -42,7 +42,9 @@ struct TuningStore {
 // ---- Where the working tuning came from ------------------------------------
 
 struct BuiltinOrigin {
-    std::string id; // as kBuiltinTuningNames gives it: "just-440"
+    // As kBuiltinTuningNames or TuningList gives it: "just-440",
+    // "werckmeister-3-415".
+    std::string id;
     bool operator==(const BuiltinOrigin &) const = default;
 };
 
@@ -167,6 +169,10 @@ public:
     // it afresh. Each clears the concert pitch.
     // One of kBuiltinTuningNames; false, with nothing changed, for any other.
     bool loadBuiltin(std::string_view id);
+    // Any tuning TuningList names: a built-in, or a historical temperament at
+    // 440 or 415 Hz ("werckmeister-3-415") under its title; false, with
+    // nothing changed, for any other name.
+    bool loadNamedTuning(std::string_view id);
     // "Ligesvævende stemning" with A at `pitchA` hertz; throws
     // std::invalid_argument, changing nothing, where EqualTemperamentOctave does.
     void loadEqualTemperament(int pitchA);

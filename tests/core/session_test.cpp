@@ -155,6 +155,34 @@ INSTANTIATE_TEST_SUITE_P(
         return name;
     });
 
+// The historical temperaments load by their names too, under their titles;
+// Werckmeister III at 440 from its published cents (C 0, C# 90.225, D
+// 192.18, D# 294.135, E 390.225, F 498.045, F# 588.27, G 696.09, G# 792.18,
+// A 888.27, A# 996.09, H 1092.18), placed with A at 440 Hz.
+TEST(TuningSession, LoadsAHistoricalTemperamentByItsName) {
+    TuningSession session;
+    session.editNote(0, 12345);
+    Recorder recorder(session);
+    ASSERT_TRUE(session.loadNamedTuning("werckmeister-3-440"));
+    EXPECT_EQ(session.middleOctave(), (MiddleOctave{2634, 2775, 2943, 3122, 3300, 3512, 3700, 3938,
+                                                    4162, 4400, 4683, 4950}));
+    EXPECT_EQ(session.name(), (TuningName{"Werckmeister III (1691)", std::nullopt}));
+    EXPECT_EQ(std::get<BuiltinOrigin>(session.origin().source).id, "werckmeister-3-440");
+    EXPECT_EQ(session.base(), session.middleOctave());
+    EXPECT_EQ(recorder.changes, Once(kTuningLoaded));
+
+    // The eight built-ins are among the names.
+    ASSERT_TRUE(session.loadNamedTuning("equal-415"));
+    EXPECT_EQ(session.middleOctave(), kEqual415);
+    EXPECT_EQ(session.name().title, "Ligesvævende stemning");
+
+    const Snapshot before(session);
+    for (const char *id : {"", "werckmeister-3", "werckmeister-3-442", "Werckmeister-3-440"})
+        EXPECT_FALSE(session.loadNamedTuning(id)) << '"' << id << '"';
+    EXPECT_EQ(Snapshot(session), before);
+    EXPECT_EQ(recorder.changes.size(), 2u);
+}
+
 TEST(TuningSession, AnUnknownBuiltinOrAnImpossiblePitchChangesNothing) {
     TuningSession session;
     session.editNote(3, 3000);
