@@ -196,6 +196,10 @@ int main(int argc, char *argv[]) {
     // The working state every window of the run shows and changes.
     harmovik::TuningSession session;
     TForm1 form(session, output);
+    // "Lyt og sammenlign" and "Intervaller og svævninger" open their windows
+    // through form.setListeningWindowFactory and setIntervalsWindowFactory;
+    // until those windows are part of the program the two entries stay
+    // disabled.
     // After the start-up, before the window is shown, so that it opens
     // showing the file; a refused file is reported once the window is up,
     // and the window goes on in equal temperament.

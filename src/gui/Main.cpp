@@ -4,6 +4,7 @@
 #include "core/keys.h"
 #include "core/note_names.h"
 #include "core/phrases.h"
+#include "core/sound.h"
 #include "gui/HeldInput.h"
 #include "gui/program_name.h"
 
@@ -388,12 +389,18 @@ TForm1::TForm1(harmovik::TuningSession &session, harmovik::AudioOutput &output, 
             .commitEditedBox = [this] { return commitFocusedBox(); },
             .report = [this](const QString &message) { reportMessage(message); },
             .reportLater = [this](const QString &message) { reportLater(message); },
+            .notice =
+                [this](const QString &message) {
+                    reportMessage(message, harmovik::MessageKind::Notice);
+                },
+            .decimalSeparator = [this] { return DecimalSeparator; },
             .tuningName = [this] { return TuningName; },
             .stopPhrase = [this] { stopPhrase(); },
         });
-    Presenter = [](QWidget *window, const QString &message) {
-        QMessageBox box(QMessageBox::Critical, harmovik::ProgramName(), message, QMessageBox::Ok,
-                        window);
+    Presenter = [](QWidget *window, const QString &message, harmovik::MessageKind kind) {
+        QMessageBox box(kind == harmovik::MessageKind::Error ? QMessageBox::Critical
+                                                             : QMessageBox::Information,
+                        harmovik::ProgramName(), message, QMessageBox::Ok, window);
         // The message can quote what the user typed.
         box.setTextFormat(Qt::PlainText);
         box.exec();
@@ -447,6 +454,18 @@ void TForm1::setFileChooser(harmovik::FileChooser chooser) {
 
 void TForm1::setMessagePresenter(MessagePresenter presenter) {
     Presenter = std::move(presenter);
+}
+
+void TForm1::setPitchAsker(harmovik::PitchAsker asker) {
+    FileActions->setPitchAsker(std::move(asker));
+}
+
+void TForm1::setListeningWindowFactory(harmovik::WindowFactory factory) {
+    FileActions->setListeningWindowFactory(std::move(factory));
+}
+
+void TForm1::setIntervalsWindowFactory(harmovik::WindowFactory factory) {
+    FileActions->setIntervalsWindowFactory(std::move(factory));
 }
 
 void TForm1::openTuningFilesAtStart(const harmovik::TuningFiles &files) {
@@ -705,27 +724,27 @@ void TForm1::reportError(const std::exception &error) {
     reportMessage(QString::fromUtf8(error.what()));
 }
 
-void TForm1::reportMessage(const QString &text) {
+void TForm1::reportMessage(const QString &text, harmovik::MessageKind kind) {
     QString message = text;
     if (!message.endsWith(QLatin1Char('.')))
         message += QLatin1Char('.');
     if (Playing) {
-        WaitingMessages << message;
+        WaitingMessages.emplace_back(message, kind);
         return;
     }
     if (Presenter)
-        Presenter(this, message);
+        Presenter(this, message, kind);
 }
 
-void TForm1::reportLater(const QString &message) {
-    QTimer::singleShot(0, this, [this, message] { reportMessage(message); });
+void TForm1::reportLater(const QString &message, harmovik::MessageKind kind) {
+    QTimer::singleShot(0, this, [this, message, kind] { reportMessage(message, kind); });
 }
 
 // Messages that came up during a phrase, once the input held meanwhile has
 // been handled.
 void TForm1::showWaitingMessages() {
-    for (const QString &message : std::exchange(WaitingMessages, {}))
-        reportLater(message);
+    for (const auto &[message, kind] : std::exchange(WaitingMessages, {}))
+        reportLater(message, kind);
 }
 
 // ---- Start-up and redrawing ------------------------------------------------
@@ -1011,7 +1030,8 @@ void TForm1::play(const harmovik::Phrase &phrase) {
     const harmovik::FreqTable table = Session.table();
     std::exception_ptr failure;
     try {
-        harmovik::PlayPhrase(phrase, table, Session.keyOffset(), Output);
+        harmovik::ClipSink sink(Output, FileActions->timbre());
+        harmovik::PlayPhrase(phrase, table, Session.keyOffset(), sink);
     } catch (...) {
         failure = std::current_exception();
     }

@@ -20,6 +20,8 @@
 #include <memory>
 #include <optional>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 class QGroupBox;
 class QIcon;
@@ -68,8 +70,16 @@ public:
     // shown; those that come up meanwhile wait for its end, so that no box
     // opens that the held input could not reach and no phrase waits for a
     // box to be closed.
-    using MessagePresenter = std::function<void(QWidget *window, const QString &message)>;
+    using MessagePresenter =
+        std::function<void(QWidget *window, const QString &message, harmovik::MessageKind kind)>;
     void setMessagePresenter(MessagePresenter presenter);
+
+    // Where "Kammertone..." asks for the pitch: a small dialog by default.
+    void setPitchAsker(harmovik::PitchAsker asker);
+    // The windows "Lyt og sammenlign" (Ctrl+L) and "Intervaller og
+    // svævninger" (Ctrl+I) open; their entries are disabled without one.
+    void setListeningWindowFactory(harmovik::WindowFactory factory);
+    void setIntervalsWindowFactory(harmovik::WindowFactory factory);
 
     // The files named on the command line: a refusal is shown once the
     // event loop runs, after the window has appeared.
@@ -124,10 +134,12 @@ private:
     // reaches the event dispatch.
     template <class Handler> void guarded(Handler &&handler);
     void reportError(const std::exception &error);
-    void reportMessage(const QString &message);
+    void reportMessage(const QString &message,
+                       harmovik::MessageKind kind = harmovik::MessageKind::Error);
     // The same once the current event has been handled: a drop is finished,
     // the window is up.
-    void reportLater(const QString &message);
+    void reportLater(const QString &message,
+                     harmovik::MessageKind kind = harmovik::MessageKind::Error);
     void showWaitingMessages();
 
     // The box being edited is committed as leaving it would. False when its
@@ -157,7 +169,7 @@ private:
     std::unique_ptr<harmovik::HeldInput> Input;
     std::unique_ptr<harmovik::TuningFileActions> FileActions;
     MessagePresenter Presenter;
-    QStringList WaitingMessages;
+    std::vector<std::pair<QString, harmovik::MessageKind>> WaitingMessages;
 
     // Controls.
     QLabel *Label1 = nullptr;

@@ -1,21 +1,31 @@
 #include "gui/TuningFileActions.h"
 
+#include "core/builtin_tunings.h"
+#include "core/concert_pitch.h"
 #include "core/file_io.h"
+#include "core/midi_file.h"
+#include "core/mts.h"
 #include "core/phrases.h"
 #include "core/scala_paths.h"
 #include "core/scala_reader.h"
 #include "core/scala_writer.h"
 #include "core/session.h"
+#include "core/temperaments.h"
 #include "core/wav.h"
 #include "gui/save_dialog.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QContextMenuEvent>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QDoubleSpinBox>
 #include <QDragEnterEvent>
 #include <QDragMoveEvent>
 #include <QDropEvent>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFormLayout>
 #include <QGroupBox>
 #include <QKeySequence>
 #include <QLabel>
@@ -25,28 +35,124 @@
 #include <QUrl>
 #include <QWidget>
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstddef>
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <system_error>
+#include <tuple>
 #include <vector>
 
 namespace harmovik {
 
 namespace {
 
-const SaveKind kScalaSave{QStringLiteral("scl"), true};
-const SaveKind kWavSave{QStringLiteral("wav"), false};
-
-// The menu entries that save a phrase, by the phrase's row in kPhraseKinds;
-// their captions are the registry's.
-constexpr std::array<const char *, kPhraseKinds.size()> kWavActionNames = {
-    "actGemSkalaWav", "actGemTreklangWav", "actGemKadenceWav"};
-
 QString qs(std::string_view text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+const SaveKind kScalaSave{QStringLiteral("scl"), true};
+const SaveKind kWavSave{QStringLiteral("wav"), false};
+const SaveKind kMtsSave{QStringLiteral("syx"), false};
+const SaveKind kMidiSave{QStringLiteral("mid"), false};
+
+const SaveKind &saveKindOf(FileDialogKind kind) {
+    switch (kind) {
+    case FileDialogKind::SaveScala:
+        return kScalaSave;
+    case FileDialogKind::SaveMts:
+        return kMtsSave;
+    case FileDialogKind::SaveMidi:
+        return kMidiSave;
+    case FileDialogKind::Open:
+    case FileDialogKind::SaveWav:
+        break;
+    }
+    return kWavSave;
+}
+
+// The menu entries that save a phrase, by the phrase's row in kPhraseKinds;
+// their captions come from the registry's.
+constexpr std::array<const char *, kPhraseKinds.size()> kWavActionNames = {
+    "actGemSkalaWav", "actGemTreklangWav", "actGemKadenceWav"};
+constexpr std::array<const char *, kPhraseKinds.size()> kMidiActionNames = {
+    "actGemSkalaMidi", "actGemTreklangMidi", "actGemKadenceMidi"};
+
+// "Gem skala som MIDI-fil...": the phrase as its button names it.
+QString midiMenuText(const PhraseKind &kind) {
+    return QStringLiteral("Gem %1 som MIDI-fil").arg(qs(kind.caption).toLower());
+}
+
+QString hertzText(Tenths pitch, char decimalSeparator) {
+    return QString::fromStdString(TenthsToText(pitch, decimalSeparator));
+}
+
+// Why the working tuning cannot be moved to `pitch`, in Danish.
+QString concertPitchRefusal(const TuningSession &session, Tenths pitch, char decimalSeparator) {
+    if (pitch < kLowestConcertPitch || pitch > kHighestConcertPitch)
+        return QStringLiteral("Kammertonen skal ligge mellem 100 og 1000 Hz, ikke %1 Hz")
+            .arg(hertzText(pitch, decimalSeparator));
+    constexpr std::size_t kSlotOfA = 9;
+    if (session.base()[kSlotOfA] <= 0)
+        return QStringLiteral("Stemningen kan ikke flyttes til A = %1 Hz, for dens A er ikke "
+                              "en positiv frekvens")
+            .arg(hertzText(pitch, decimalSeparator));
+    return QStringLiteral("Stemningen kan ikke flyttes til A = %1 Hz, for en af dens toner ville "
+                          "komme uden for de frekvenser, tabellen kan rumme")
+        .arg(hertzText(pitch, decimalSeparator));
+}
+
+// What a .syx file could not hold as asked, in Danish; empty when it holds
+// everything.
+QString mtsNotice(const MtsExport &file) {
+    QStringList parts;
+    if (file.clampedKeys == 1)
+        parts << QStringLiteral("1 tangent lå uden for de frekvenser, MIDI-stemningen kan "
+                                "angive, og er sat til den nærmeste af dem");
+    else if (file.clampedKeys > 1)
+        parts << QStringLiteral("%1 tangenter lå uden for de frekvenser, MIDI-stemningen kan "
+                                "angive, og er sat til den nærmeste af dem")
+                     .arg(file.clampedKeys);
+    for (const MtsForm form : file.leftOut) {
+        if (form == MtsForm::ScaleOctave)
+            parts << QStringLiteral(
+                "Filen har ikke skala/oktav-stemningen (Scale/Octave Tuning), som mange "
+                "instrumenter bruger, for en tone ligger mere end 100 cent fra ligesvævende "
+                "stemning ved A = 440 Hz; den har kun hele stemningstabellen (Bulk Tuning Dump)");
+        else
+            parts << QStringLiteral("Filen har ikke hele stemningstabellen (Bulk Tuning Dump)");
+    }
+    return parts.join(QStringLiteral(". "));
+}
+
+// A small dialog with one number field: A in hertz with one decimal, in the
+// window's decimal form.
+std::optional<Tenths> askConcertPitch(QWidget *window, Tenths current) {
+    QDialog dialog(window);
+    dialog.setObjectName(QStringLiteral("KammertoneDialog"));
+    dialog.setWindowTitle(QStringLiteral("Kammertone"));
+    auto *field = new QDoubleSpinBox(&dialog);
+    field->setObjectName(QStringLiteral("edtKammertone"));
+    field->setLocale(window->locale());
+    field->setDecimals(1);
+    field->setRange(kLowestConcertPitch / 10.0, kHighestConcertPitch / 10.0);
+    field->setSingleStep(1.0);
+    field->setSuffix(QStringLiteral(" Hz"));
+    field->setValue(std::clamp(current, kLowestConcertPitch, kHighestConcertPitch) / 10.0);
+    field->setAccessibleName(QStringLiteral("Kammertone, A i hertz"));
+    field->selectAll();
+    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    auto *layout = new QFormLayout(&dialog);
+    layout->addRow(QStringLiteral("&A i hertz:"), field);
+    layout->addRow(buttons);
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    return static_cast<Tenths>(std::lround(field->value() * 10.0));
 }
 
 QString mappingNeedsItsScale(const std::filesystem::path &mapping) {
@@ -135,6 +241,16 @@ TuningFileActions::TuningFileActions(QWidget &window, TuningSession &session, Wi
         addAction(kWavActionNames[i], qs(kPhraseKinds[i].wavMenuText), {},
                   [this, i] { saveWavClick(i); });
     menu_->addSeparator();
+    addAction("actGemMts", QStringLiteral("Gem som MIDI-stemning (.syx)..."), {},
+              [this] { mnuGemMtsClick(); });
+    for (std::size_t i = 0; i < kPhraseKinds.size(); ++i)
+        addAction(kMidiActionNames[i], midiMenuText(kPhraseKinds[i]) + QStringLiteral("..."), {},
+                  [this, i] { saveMidiClick(i); });
+    menu_->addSeparator();
+    addTuningEntries();
+    menu_->addSeparator();
+    addWindowEntries();
+    menu_->addSeparator();
     // Esc reaches the window while a phrase plays: the window lets it, and
     // the right-click that opens this menu, pass the input it holds.
     addAction("actStop", QStringLiteral("Stop"), QKeySequence(Qt::Key_Escape),
@@ -146,10 +262,15 @@ TuningFileActions::TuningFileActions(QWidget &window, TuningSession &session, Wi
         edit->installEventFilter(this);
 }
 
-TuningFileActions::~TuningFileActions() = default;
+TuningFileActions::~TuningFileActions() {
+    // The other windows show the session, which may end with this window.
+    delete listening_.data();
+    delete intervals_.data();
+}
 
 QAction *TuningFileActions::addAction(const char *name, const QString &text,
-                                      const QKeySequence &keys, std::function<void()> handler) {
+                                      const QKeySequence &keys, std::function<void()> handler,
+                                      QMenu *into) {
     auto *action = new QAction(text, &window_);
     action->setObjectName(QLatin1String(name));
     if (!keys.isEmpty()) {
@@ -159,8 +280,82 @@ QAction *TuningFileActions::addAction(const char *name, const QString &text,
     connect(action, &QAction::triggered, this, std::move(handler));
     // On the window for the shortcut, in the menu for the mouse.
     window_.addAction(action);
-    menu_->addAction(action);
+    (into ? into : menu_)->addAction(action);
     return action;
+}
+
+void TuningFileActions::addTuningEntries() {
+    addAction("actKammertone", QStringLiteral("Kammertone..."), {},
+              [this] { mnuKammertoneClick(); });
+
+    // One entry per temperament and pitch, beside the eight buttons' tunings.
+    QMenu *historical = menu_->addMenu(QStringLiteral("Historiske stemninger"));
+    historical->setObjectName(QStringLiteral("HistoricalMenu"));
+    for (const TuningListEntry &entry : TuningList()) {
+        if (std::find(kBuiltinTuningNames.begin(), kBuiltinTuningNames.end(), entry.name) !=
+            kBuiltinTuningNames.end())
+            continue;
+        QAction *action = addAction(
+            entry.name.c_str(), QString::fromStdString(entry.title), {},
+            [this, id = entry.name] { historicalTuningClick(id); }, historical);
+        window_.removeAction(action); // no shortcut to keep on the window
+    }
+
+    QMenu *timbres = menu_->addMenu(QStringLiteral("Klang"));
+    timbres->setObjectName(QStringLiteral("TimbreMenu"));
+    auto *group = new QActionGroup(timbres);
+    group->setExclusive(true);
+    for (const auto &[name, text, timbre] :
+         std::array<std::tuple<const char *, const char *, Timbre>, 2>{{
+             {"actKlangBlod", "Blød", Timbre::Soft},
+             {"actKlangFuld", "Fuld", Timbre::Full},
+         }}) {
+        QAction *action = addAction(
+            name, QString::fromUtf8(text), {}, [this, t = timbre] { timbre_ = t; }, timbres);
+        window_.removeAction(action);
+        action->setCheckable(true);
+        action->setChecked(timbre == timbre_);
+        group->addAction(action);
+    }
+}
+
+void TuningFileActions::addWindowEntries() {
+    listeningAction_ =
+        addAction("actLyt", QStringLiteral("Lyt og sammenlign"), QKeySequence(Qt::CTRL | Qt::Key_L),
+                  [this] { openWindow(listening_, listeningFactory_); });
+    intervalsAction_ = addAction("actIntervaller", QStringLiteral("Intervaller og svævninger"),
+                                 QKeySequence(Qt::CTRL | Qt::Key_I),
+                                 [this] { openWindow(intervals_, intervalsFactory_); });
+    listeningAction_->setEnabled(false);
+    intervalsAction_->setEnabled(false);
+}
+
+void TuningFileActions::setListeningWindowFactory(WindowFactory factory) {
+    listeningFactory_ = std::move(factory);
+    listeningAction_->setEnabled(static_cast<bool>(listeningFactory_));
+}
+
+void TuningFileActions::setIntervalsWindowFactory(WindowFactory factory) {
+    intervalsFactory_ = std::move(factory);
+    intervalsAction_->setEnabled(static_cast<bool>(intervalsFactory_));
+}
+
+// Made once, then shown and raised again: it stays open beside the main
+// window, live while a phrase plays.
+void TuningFileActions::openWindow(QPointer<QWidget> &open, const WindowFactory &factory) {
+    if (!factory)
+        return;
+    if (!open)
+        open = factory();
+    if (!open)
+        return;
+    open->show();
+    open->raise();
+    open->activateWindow();
+}
+
+void TuningFileActions::setPitchAsker(PitchAsker asker) {
+    pitchAsker_ = std::move(asker);
 }
 
 void TuningFileActions::setFileChooser(FileChooser chooser) {
@@ -299,8 +494,7 @@ QString TuningFileActions::qtDialog(FileDialogKind kind, const QString &caption,
             return {};
         return dialog.selectedFiles().front();
     }
-    SaveDialog dialog(&window_, caption, lastFolder_, filter,
-                      kind == FileDialogKind::SaveScala ? kScalaSave : kWavSave);
+    SaveDialog dialog(&window_, caption, lastFolder_, filter, saveKindOf(kind));
     return dialog.exec() == QDialog::Accepted ? dialog.chosenFile() : QString();
 }
 
@@ -334,12 +528,74 @@ void TuningFileActions::saveWavClick(std::size_t phrase) {
         if (chosen.isEmpty())
             return;
         const QString path = SaveTargets(chosen, kWavSave).at(0);
-        const std::vector<std::uint8_t> samples = RenderPhrase(
-            kind.chords(session_.phraseSettings()), session_.table(), session_.keyOffset());
+        const std::vector<std::uint8_t> samples =
+            RenderPhrase(kind.chords(session_.phraseSettings()), session_.table(),
+                         session_.keyOffset(), timbre_);
         WriteFileReplacing(PathFromText(path), WavFile(samples));
     } catch (const std::exception &error) {
         link_.report(QString::fromUtf8(error.what()));
     }
+}
+
+void TuningFileActions::mnuGemMtsClick() {
+    if (link_.phrasePlaying() || !link_.commitEditedBox())
+        return;
+    try {
+        const QString chosen =
+            askForFile(FileDialogKind::SaveMts, QStringLiteral("Gem som MIDI-stemning"),
+                       QStringLiteral("MIDI-stemninger (*.syx)"));
+        if (chosen.isEmpty())
+            return;
+        const QString path = SaveTargets(chosen, kMtsSave).at(0);
+        const MtsExport file = BuildMtsFile(session_.table(), link_.tuningName().toStdString());
+        WriteFileReplacing(PathFromText(path), file.bytes);
+        if (const QString notice = mtsNotice(file); !notice.isEmpty())
+            link_.notice(notice);
+    } catch (const std::exception &error) {
+        link_.report(QString::fromUtf8(error.what()));
+    }
+}
+
+void TuningFileActions::saveMidiClick(std::size_t phrase) {
+    if (link_.phrasePlaying() || !link_.commitEditedBox())
+        return;
+    const PhraseKind &kind = kPhraseKinds.at(phrase);
+    try {
+        const QString chosen = askForFile(FileDialogKind::SaveMidi, midiMenuText(kind),
+                                          QStringLiteral("MIDI-filer (*.mid)"));
+        if (chosen.isEmpty())
+            return;
+        const QString path = SaveTargets(chosen, kMidiSave).at(0);
+        WriteFileReplacing(PathFromText(path),
+                           PhraseAsMidiFile(kind.chords(session_.phraseSettings()),
+                                            session_.table(), session_.keyOffset()));
+    } catch (const std::exception &error) {
+        link_.report(QString::fromUtf8(error.what()));
+    }
+}
+
+// ---- Tunings --------------------------------------------------------------
+
+void TuningFileActions::mnuKammertoneClick() {
+    // The pitch moves the tuning as a box last committed it.
+    if (link_.phrasePlaying() || !link_.commitEditedBox())
+        return;
+    constexpr int kSlotOfA = 9;
+    const Tenths current = session_.table().at(kSlotOfA);
+    const std::optional<Tenths> chosen =
+        pitchAsker_ ? pitchAsker_(&window_, current) : askConcertPitch(&window_, current);
+    if (!chosen || link_.phrasePlaying())
+        return;
+    try {
+        session_.setConcertPitch(*chosen);
+    } catch (const ConcertPitchError &) {
+        link_.report(concertPitchRefusal(session_, *chosen, link_.decimalSeparator()));
+    }
+}
+
+void TuningFileActions::historicalTuningClick(std::string_view id) {
+    if (!link_.phrasePlaying())
+        session_.loadNamedTuning(id);
 }
 
 } // namespace harmovik

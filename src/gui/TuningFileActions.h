@@ -6,14 +6,19 @@
 // the window's own file may include this header but not the other way round.
 #pragma once
 
+#include "core/tone.h"
+#include "core/tuning.h"
 #include "gui/file_names.h"
 
 #include <QKeySequence>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 
 #include <cstddef>
 #include <functional>
+#include <optional>
+#include <string_view>
 
 class QAction;
 class QContextMenuEvent;
@@ -26,11 +31,23 @@ namespace harmovik {
 
 class TuningSession;
 
-enum class FileDialogKind { Open, SaveScala, SaveWav };
+enum class FileDialogKind { Open, SaveScala, SaveWav, SaveMts, SaveMidi };
+
+// What a message is: a refusal or failure (shown with a stop icon), or a
+// notice about something done (shown with an information icon).
+enum class MessageKind { Error, Notice };
 
 // Asks the person for a file; an empty text means cancelled.
 using FileChooser =
     std::function<QString(FileDialogKind kind, const QString &caption, const QString &filter)>;
+
+// Makes one of the program's other windows, a top-level window that shows
+// the same session; the actions show it, and raise it when it is open.
+using WindowFactory = std::function<QWidget *()>;
+
+// Asks for a concert pitch, A in tenths of a hertz (1000 to 10000), starting
+// from `current`; nothing when cancelled.
+using PitchAsker = std::function<std::optional<Tenths>(QWidget *window, Tenths current)>;
 
 // What the actions need of the window they belong to.
 struct WindowLink {
@@ -43,6 +60,9 @@ struct WindowLink {
     // Shows a message now, or once the event being handled is over.
     std::function<void(const QString &message)> report;
     std::function<void(const QString &message)> reportLater;
+    std::function<void(const QString &message)> notice;
+    // The decimal separator the window shows numbers with.
+    std::function<char()> decimalSeparator;
     // The working tuning's whole name as the window shows it.
     std::function<QString()> tuningName;
     // Ends the phrase that is playing, dropping the input held during it.
@@ -62,6 +82,15 @@ public:
     // brings them back. Qt's save dialog asks before anything would be
     // replaced.
     void setFileChooser(FileChooser chooser);
+    // A small Danish dialog with one number field unless another asker is set.
+    void setPitchAsker(PitchAsker asker);
+    // "Lyt og sammenlign" and "Intervaller og svævninger" stay disabled
+    // until their window can be made.
+    void setListeningWindowFactory(WindowFactory factory);
+    void setIntervalsWindowFactory(WindowFactory factory);
+
+    // The timbre "Klang" has chosen for the phrases: "Blød" at start.
+    Timbre timbre() const { return timbre_; }
 
     // Reads a scale (with its mapping, or else the .kbm of the same base name
     // beside it, when there is one) into the session. A refused file is
@@ -74,13 +103,20 @@ public:
     void mnuAabnScalaClick();
     void mnuGemScalaClick();
     void saveWavClick(std::size_t phrase); // the phrase's row in kPhraseKinds
+    void mnuGemMtsClick();
+    void saveMidiClick(std::size_t phrase);
+    void mnuKammertoneClick();
+    void historicalTuningClick(std::string_view id);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     QAction *addAction(const char *name, const QString &text, const QKeySequence &keys,
-                       std::function<void()> handler);
+                       std::function<void()> handler, QMenu *into = nullptr);
+    void addTuningEntries();
+    void addWindowEntries();
+    static void openWindow(QPointer<QWidget> &open, const WindowFactory &factory);
     void showMenu(QContextMenuEvent *event);
     // Takes a drop as a copy, then opens its files; a refusal is shown once
     // the drop has ended, so that the program it came from is not held.
@@ -92,6 +128,14 @@ private:
     TuningSession &session_;
     WindowLink link_;
     FileChooser chooser_;
+    PitchAsker pitchAsker_;
+    WindowFactory listeningFactory_;
+    WindowFactory intervalsFactory_;
+    QPointer<QWidget> listening_;
+    QPointer<QWidget> intervals_;
+    QAction *listeningAction_ = nullptr;
+    QAction *intervalsAction_ = nullptr;
+    Timbre timbre_ = Timbre::Soft;
     QMenu *menu_ = nullptr;
     QString lastFolder_;
 };

@@ -1485,11 +1485,12 @@ private slots:
     void messageWaitsForThePhrase() {
         QStringList shown;
         QList<bool> playingWhenShown;
-        form->setMessagePresenter([&](QWidget *window, const QString &message) {
-            QCOMPARE(window, form.get());
-            shown << message;
-            playingWhenShown << form->phrasePlaying();
-        });
+        form->setMessagePresenter(
+            [&](QWidget *window, const QString &message, harmovik::MessageKind) {
+                QCOMPARE(window, form.get());
+                shown << message;
+                playingWhenShown << form->phrasePlaying();
+            });
         bool cameUpDuringPhrase = false;
         output->onClip = [&](int) {
             QCoreApplication::processEvents();

@@ -770,6 +770,18 @@ private slots:
             QStringLiteral("Gem treklang som WAV-fil..."),
             QStringLiteral("Gem kadence som WAV-fil..."),
             QStringLiteral("---"),
+            QStringLiteral("Gem som MIDI-stemning (.syx)..."),
+            QStringLiteral("Gem skala som MIDI-fil..."),
+            QStringLiteral("Gem treklang som MIDI-fil..."),
+            QStringLiteral("Gem kadence som MIDI-fil..."),
+            QStringLiteral("---"),
+            QStringLiteral("Kammertone..."),
+            QStringLiteral("Historiske stemninger"),
+            QStringLiteral("Klang"),
+            QStringLiteral("---"),
+            QStringLiteral("Lyt og sammenlign\tCtrl+L"),
+            QStringLiteral("Intervaller og svævninger\tCtrl+I"),
+            QStringLiteral("---"),
             QStringLiteral("Stop\tEsc"),
         };
         QCOMPARE(contextMenu(target, at), shown ? expected : QStringList{});
