@@ -35,6 +35,9 @@ test_packages=(
   desktop-file-utils appstream dpkg-dev file lintian man-db groff-base
   # the icons' check renders them again
   librsvg2-bin
+  # a real receiver of the MIDI files and their tuning: a synthesizer and a
+  # General MIDI sound font
+  fluidsynth timgm6mb-soundfont
   # formatting, memory checks, the Windows cross build
   clang-format valgrind g++-mingw-w64-x86-64
 )

@@ -5,6 +5,7 @@
 //   harmovik --help | --version
 //   harmovik --render ...                 a phrase as a WAV file (app/render_command.h)
 #include "app/render_command.h"
+#include "core/file_io.h"
 #include "gui/Main.h"
 #include "gui/file_names.h"
 #include "gui/toolkit_translation.h"
@@ -166,8 +167,10 @@ std::optional<WindowCommandLine> ParseWindowCommandLine(int argc, char *argv[], 
 } // namespace
 
 int main(int argc, char *argv[]) {
-    if (harmovik::IsRenderCommand(argc, argv)) // before any Qt object: needs no display
+    if (harmovik::IsRenderCommand(argc, argv)) { // before any Qt object: needs no display
+        harmovik::RemoveTemporaryFilesOnTermination();
         return harmovik::RunRenderCommand(argc, argv, std::cout, std::cerr);
+    }
     int status = 0;
     const std::optional<WindowCommandLine> commandLine = ParseWindowCommandLine(argc, argv, status);
     if (!commandLine)

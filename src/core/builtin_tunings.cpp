@@ -4,13 +4,13 @@ namespace harmovik {
 
 namespace {
 
-struct BuiltinTuning {
+struct BuiltinRow {
     std::string_view name;
     std::optional<Temperament> temperament; // none: equal temperament
     int pitchA;
 };
 
-constexpr std::array<BuiltinTuning, kBuiltinTuningNames.size()> kBuiltinTunings = {{
+constexpr std::array<BuiltinRow, kBuiltinTuningNames.size()> kBuiltinTunings = {{
     {kBuiltinTuningNames[0], std::nullopt, 440},
     {kBuiltinTuningNames[1], std::nullopt, 415},
     {kBuiltinTuningNames[2], Temperament::Just, 440},
@@ -21,34 +21,47 @@ constexpr std::array<BuiltinTuning, kBuiltinTuningNames.size()> kBuiltinTunings 
     {kBuiltinTuningNames[7], Temperament::WellTempered, 415},
 }};
 
+const BuiltinRow *FindRow(std::string_view name) {
+    for (const BuiltinRow &row : kBuiltinTunings)
+        if (row.name == name)
+            return &row;
+    return nullptr;
+}
+
 } // namespace
+
+std::optional<NamedTuning> FindBuiltinTuning(std::string_view name) {
+    const BuiltinRow *row = FindRow(name);
+    if (!row)
+        return std::nullopt;
+    if (row->temperament)
+        return NamedTuning{PresetOctave(*row->temperament, row->pitchA),
+                           TemperamentName(*row->temperament)};
+    return NamedTuning{EqualTemperamentOctave(row->pitchA), kEqualTemperamentName};
+}
 
 bool LoadBuiltinTuning(std::string_view name, FreqTable &table, TuningDisplay &display,
                        char decimalSeparator) {
-    for (const BuiltinTuning &tuning : kBuiltinTunings) {
-        if (tuning.name != name)
-            continue;
-        if (tuning.temperament)
-            LoadPreset(table, *tuning.temperament, tuning.pitchA, display, decimalSeparator);
-        else
-            LoadEqualTemperament(table, tuning.pitchA, display, decimalSeparator);
-        return true;
-    }
-    return false;
+    const BuiltinRow *row = FindRow(name);
+    if (!row)
+        return false;
+    if (row->temperament)
+        LoadPreset(table, *row->temperament, row->pitchA, display, decimalSeparator);
+    else
+        LoadEqualTemperament(table, row->pitchA, display, decimalSeparator);
+    return true;
 }
 
 std::optional<FreqTable> BuiltinTuningTable(std::string_view name) {
-    FreqTable table;
-    TuningDisplay noWindow;
-    if (!LoadBuiltinTuning(name, table, noWindow, '.'))
+    const std::optional<NamedTuning> tuning = FindBuiltinTuning(name);
+    if (!tuning)
         return std::nullopt;
-    return table;
+    return TableFromMiddleOctave(tuning->middleOctave);
 }
 
-FreqTable TableFromMiddleOctave(const std::array<Tenths, 12> &middleOctave) {
+FreqTable TableFromMiddleOctave(const MiddleOctave &middleOctave) {
     FreqTable table;
-    for (int p = 0; p < FreqTable::kPitchClasses; ++p)
-        table.set(p, middleOctave[static_cast<std::size_t>(p)]);
+    table.setMiddleOctave(middleOctave);
     DeriveOctaves(table);
     return table;
 }

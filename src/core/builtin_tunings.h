@@ -6,6 +6,7 @@
 
 #include <array>
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace harmovik {
@@ -18,6 +19,10 @@ inline constexpr std::array<std::string_view, 8> kBuiltinTuningNames = {
 
 inline constexpr std::string_view kDefaultTuningName = "equal-440"; // the start-up tuning
 
+// The named tuning's middle octave and name, exactly as its button loads
+// them; nothing for a name that is not one of the eight.
+std::optional<NamedTuning> FindBuiltinTuning(std::string_view name);
+
 // Loads the named tuning exactly as its button does, through `display`.
 // False, with nothing changed, for a name that is not one of the eight.
 bool LoadBuiltinTuning(std::string_view name, FreqTable &table, TuningDisplay &display,
@@ -29,6 +34,6 @@ std::optional<FreqTable> BuiltinTuningTable(std::string_view name);
 
 // The table a middle octave from elsewhere (a Scala file) gives, C to H, with
 // the outer octaves derived, as a load without a window leaves it.
-FreqTable TableFromMiddleOctave(const std::array<Tenths, 12> &middleOctave);
+FreqTable TableFromMiddleOctave(const MiddleOctave &middleOctave);
 
 } // namespace harmovik

@@ -1,5 +1,7 @@
 #include "core/keys.h"
 
+#include "core/text.h"
+
 #include <algorithm>
 #include <array>
 #include <cstddef>
@@ -28,24 +30,12 @@ std::optional<Key> KeyAtBarPosition(int position) {
     return Key{name, k};
 }
 
-namespace {
-
-std::string_view WithoutBlanks(std::string_view shown) {
-    while (!shown.empty() && shown.front() == ' ')
-        shown.remove_prefix(1);
-    while (!shown.empty() && shown.back() == ' ')
-        shown.remove_suffix(1);
-    return shown;
-}
-
-} // namespace
-
 std::optional<int> KeyOffsetForName(std::string_view name) {
     // The bar's own table, so that a name and its offset are stated once; the
     // two positions that share a name share the offset too.
     for (int position = kHighestKeyPosition; position <= kLowestKeyPosition; ++position) {
         const Key key = *KeyAtBarPosition(position);
-        if (WithoutBlanks(key.name) == name)
+        if (TrimSpaces(key.name) == name)
             return key.offset;
     }
     return std::nullopt;
@@ -54,7 +44,7 @@ std::optional<int> KeyOffsetForName(std::string_view name) {
 std::vector<std::string_view> KeyNames() {
     std::vector<std::string_view> names;
     for (int position = kHighestKeyPosition; position <= kLowestKeyPosition; ++position) {
-        const std::string_view name = WithoutBlanks(KeyAtBarPosition(position)->name);
+        const std::string_view name = TrimSpaces(KeyAtBarPosition(position)->name);
         if (std::find(names.begin(), names.end(), name) == names.end())
             names.push_back(name);
     }

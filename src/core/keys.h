@@ -2,6 +2,8 @@
 // the offset in semitones every phrase is transposed by.
 #pragma once
 
+#include "core/bars.h"
+
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -15,8 +17,8 @@ struct Key {
 };
 
 // The bar runs from -6 at the top to 7 at the bottom.
-inline constexpr int kHighestKeyPosition = -6;
-inline constexpr int kLowestKeyPosition = 7;
+inline constexpr int kHighestKeyPosition = kTranspositionBar.minimum;
+inline constexpr int kLowestKeyPosition = kTranspositionBar.maximum;
 
 // The key at a position of the transposition bar: chromatically down from
 // F#/Gb above C (-6) to A#/Bb below C (2), then A (offset 9) down to F (7).

@@ -7,16 +7,14 @@ namespace harmovik {
 
 namespace {
 
-constexpr int kMaxVolume = 127; // the volume bar's range
-constexpr int kMaxLength = 100; // the length bar's range
-
 struct Bars {
     int p1; // volume
     int p2; // length unit in ms
 };
 
 Bars Read(const PhraseSettings &settings) {
-    return {std::clamp(settings.volume, 0, kMaxVolume), std::clamp(settings.length, 0, kMaxLength)};
+    return {std::clamp(settings.volume, kVolumeBar.minimum, kVolumeBar.maximum),
+            std::clamp(settings.length, kLengthBar.minimum, kLengthBar.maximum)};
 }
 
 Chord Note(int degree, std::int32_t durationMs, int volume) {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "core/audio_output.h"
+#include "core/bars.h"
 #include "core/sound.h"
 #include "core/tuning.h"
 
@@ -12,8 +13,8 @@ namespace harmovik {
 
 // The window's two bars as a phrase reads them.
 struct PhraseSettings {
-    int volume = 60; // P1, 0 to 127
-    int length = 50; // P2, 0 to 100; lengths are multiples of it in ms
+    int volume = kVolumeBar.start; // P1, 0 to 127
+    int length = kLengthBar.start; // P2, 0 to 100; lengths are multiples of it in ms
 };
 
 struct Chord {

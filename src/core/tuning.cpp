@@ -1,5 +1,7 @@
 #include "core/tuning.h"
 
+#include "core/text.h"
+
 #include <cmath>
 #include <cstddef>
 #include <limits>
@@ -16,10 +18,6 @@ void CheckSlot(int slot) {
     if (!FreqTable::contains(slot))
         throw std::out_of_range("frequency table slot " + std::to_string(slot) +
                                 " is outside -24..35");
-}
-
-bool IsDigit(char c) {
-    return c >= '0' && c <= '9';
 }
 
 // Both conversions read and write with the usable form of the separator
@@ -191,8 +189,9 @@ Tenths TextToTenths(std::string_view text, char decimalSeparator) {
 }
 
 void DeriveOctaves(FreqTable &table) {
+    const MiddleOctave middle = table.middleOctave();
     for (int p = 0; p < FreqTable::kPitchClasses; ++p) {
-        const Tenths v = table.at(p);
+        const Tenths v = middle[static_cast<std::size_t>(p)];
         // Doubling and quadrupling wrap in 32 bits, as the table's integers do.
         const auto bits = static_cast<std::uint32_t>(v);
         table.set(p + 12, static_cast<Tenths>(bits * 2u));
@@ -202,23 +201,34 @@ void DeriveOctaves(FreqTable &table) {
     }
 }
 
-void LoadEqualTemperament(FreqTable &table, int pitchA, TuningDisplay &display,
-                          char decimalSeparator) {
+MiddleOctave EqualTemperamentOctave(int pitchA) {
     CheckPitch(pitchA);
+    MiddleOctave octave{};
     for (int i = 1; i <= 12; ++i) {
         const int slot = i - 1;
         auto value =
             static_cast<Tenths>(RoundHalfEven(std::pow(2.0, (i - 10) / 12.0) * pitchA * 10));
         if (slot == kSlotOfA)
             value = pitchA * 10;
-        if (display.hasBoxes()) {
-            // The box is the source of truth for what the user sees; reading
-            // it back keeps the table equal to the boxes.
-            display.setBoxText(slot, TenthsToText(value, decimalSeparator));
-            value = TextToTenths(display.boxText(slot), decimalSeparator);
-        }
-        table.set(slot, value);
+        octave[static_cast<std::size_t>(slot)] = value;
     }
+    return octave;
+}
+
+void LoadEqualTemperament(FreqTable &table, int pitchA, TuningDisplay &display,
+                          char decimalSeparator) {
+    MiddleOctave octave = EqualTemperamentOctave(pitchA);
+    if (display.hasBoxes()) {
+        // The box is the source of truth for what the user sees; reading it
+        // back keeps the table equal to the boxes (the text round trip is the
+        // identity, so the values stay EqualTemperamentOctave's).
+        for (int p = 0; p < FreqTable::kPitchClasses; ++p) {
+            Tenths &value = octave[static_cast<std::size_t>(p)];
+            display.setBoxText(p, TenthsToText(value, decimalSeparator));
+            value = TextToTenths(display.boxText(p), decimalSeparator);
+        }
+    }
+    table.setMiddleOctave(octave);
     DeriveOctaves(table);
     display.setTuningName(kEqualTemperamentName);
 }
@@ -247,18 +257,24 @@ const char *TemperamentName(Temperament temperament) {
     throw std::invalid_argument("unknown temperament");
 }
 
-void LoadPreset(FreqTable &table, Temperament temperament, int pitchA, TuningDisplay &display,
-                char decimalSeparator) {
+MiddleOctave PresetOctave(Temperament temperament, int pitchA) {
     CheckPitch(pitchA);
     const auto &reference = ReferenceTable(temperament);
     const double factor = (pitchA * 10) / static_cast<double>(reference[kSlotOfA]);
-    for (int p = 0; p < FreqTable::kPitchClasses; ++p)
-        table.set(
-            p, static_cast<Tenths>(RoundHalfEven(reference[static_cast<std::size_t>(p)] * factor)));
+    MiddleOctave octave{};
+    for (std::size_t p = 0; p < octave.size(); ++p)
+        octave[p] = static_cast<Tenths>(RoundHalfEven(reference[p] * factor));
+    return octave;
+}
+
+void LoadPreset(FreqTable &table, Temperament temperament, int pitchA, TuningDisplay &display,
+                char decimalSeparator) {
+    const MiddleOctave octave = PresetOctave(temperament, pitchA);
+    table.setMiddleOctave(octave);
     DeriveOctaves(table);
     display.setTuningName(TemperamentName(temperament));
     for (int p = 0; p < FreqTable::kPitchClasses; ++p)
-        display.setBoxText(p, TenthsToText(table.at(p), decimalSeparator));
+        display.setBoxText(p, TenthsToText(octave[static_cast<std::size_t>(p)], decimalSeparator));
 }
 
 MiddleOctave FreqTable::middleOctave() const {

@@ -98,13 +98,29 @@ public:
 
 inline constexpr const char *kEqualTemperamentName = "Ligesvævende stemning";
 
+enum class Temperament { Just, Pythagorean, WellTempered };
+
+// A tuning as a load gives it: the middle octave, C to H, and its name.
+struct NamedTuning {
+    MiddleOctave middleOctave{};
+    std::string name;
+    bool operator==(const NamedTuning &) const = default;
+};
+
+// The middle octave of equal temperament with A at `pitchA` hertz: note p is
+// RoundHalfEven(2^((p - 9) / 12) * pitchA * 10), A exactly pitchA * 10.
+// Throws std::invalid_argument for a pitch outside 1..100000 Hz.
+MiddleOctave EqualTemperamentOctave(int pitchA);
+
+// The middle octave of a tabulated tuning scaled so that its A lands exactly
+// on `pitchA` hertz; throws as EqualTemperamentOctave does.
+MiddleOctave PresetOctave(Temperament temperament, int pitchA);
+
 // Equal temperament with A at `pitchA` hertz (440 or 415): the boxes get the
 // values and are read back into the middle octave, the octaves are derived and
 // the name becomes "Ligesvævende stemning".
 void LoadEqualTemperament(FreqTable &table, int pitchA, TuningDisplay &display,
                           char decimalSeparator);
-
-enum class Temperament { Just, Pythagorean, WellTempered };
 
 // The reference table of a historical tuning (C = 249 Hz) and its name.
 const std::array<Tenths, 12> &ReferenceTable(Temperament temperament);

@@ -15,13 +15,6 @@ namespace {
 
 using Octave = std::array<Tenths, 12>;
 
-Octave MiddleOctave(const FreqTable &table) {
-    Octave octave{};
-    for (int p = 0; p < 12; ++p)
-        octave[static_cast<std::size_t>(p)] = table.at(p);
-    return octave;
-}
-
 // The text with the point replaced by `separator`.
 std::string WithSeparator(std::string text, char separator) {
     for (char &c : text)
@@ -251,7 +244,7 @@ TEST_P(TuningLoad, FillsTheMiddleOctaveNamesItAndShowsItInTheBoxes) {
         DeriveOctaves(table);
         RecordingDisplay display;
         Load(table, display, separator);
-        EXPECT_EQ(MiddleOctave(table), c.expected);
+        EXPECT_EQ(table.middleOctave(), c.expected);
         EXPECT_EQ(table.at(-24), c.lowestC);
         EXPECT_EQ(table.at(35), c.highestH);
         EXPECT_EQ(display.name, c.name);
@@ -269,9 +262,16 @@ TEST_P(TuningLoad, WithoutAWindowGivesTheSameTable) {
     FreqTable table;
     TuningDisplay none;
     Load(table, none, '.');
-    EXPECT_EQ(MiddleOctave(table), c.expected);
+    EXPECT_EQ(table.middleOctave(), c.expected);
     EXPECT_EQ(table.at(-24), c.lowestC);
     EXPECT_EQ(table.at(35), c.highestH);
+}
+
+TEST_P(TuningLoad, TheValueReturningLoadGivesTheSameOctave) {
+    const TuningCase &c = GetParam();
+    const MiddleOctave octave =
+        c.equal ? EqualTemperamentOctave(c.pitchA) : PresetOctave(c.temperament, c.pitchA);
+    EXPECT_EQ(octave, c.expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(AllTunings, TuningLoad, ::testing::ValuesIn(TuningCases()),
@@ -282,6 +282,8 @@ TEST(LoadEqualTemperament, RejectsImpossiblePitch) {
     TuningDisplay none;
     EXPECT_THROW(LoadEqualTemperament(table, 0, none, '.'), std::invalid_argument);
     EXPECT_THROW(LoadPreset(table, Temperament::Just, -440, none, '.'), std::invalid_argument);
+    EXPECT_THROW(EqualTemperamentOctave(0), std::invalid_argument);
+    EXPECT_THROW(PresetOctave(Temperament::Pythagorean, 100001), std::invalid_argument);
 }
 
 // --- Text conversions -------------------------------------------------------

@@ -1,0 +1,121 @@
+#include "core/concert_pitch.h"
+
+#include "core/builtin_tunings.h"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+#include <ostream>
+#include <string>
+
+namespace harmovik {
+namespace {
+
+constexpr MiddleOctave kJust440 = {2637, 2782, 2967, 3165, 3296, 3517,
+                                   3709, 3956, 4121, 4400, 4689, 4945};
+constexpr MiddleOctave kPythagorean440 = {2607, 2784, 2933, 3090, 3299, 3480,
+                                          3712, 3911, 4177, 4400, 4636, 4950};
+constexpr MiddleOctave kWellTempered415 = {2473, 2613, 2774, 2939, 3107, 3300,
+                                           3484, 3708, 3919, 4150, 4403, 4651};
+
+struct RescaleCase {
+    const char *label;
+    MiddleOctave base;
+    Tenths pitchA;
+    // RoundHalfEven(base[p] * pitchA / base[9]), worked out on paper.
+    MiddleOctave expected;
+};
+
+void PrintTo(const RescaleCase &c, std::ostream *out) {
+    *out << c.label;
+}
+
+class Rescale : public ::testing::TestWithParam<RescaleCase> {};
+
+TEST_P(Rescale, MultipliesEveryNoteAndRoundsHalfToEven) {
+    EXPECT_EQ(RescaleToConcertPitch(GetParam().base, GetParam().pitchA), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Tables, Rescale,
+    ::testing::Values(
+        // 2637 * 442 / 440 = 2648.99, 4945 * 442 / 440 = 4967.48.
+        RescaleCase{"Just440To442",
+                    kJust440,
+                    4420,
+                    {2649, 2795, 2980, 3179, 3311, 3533, 3726, 3974, 4140, 4420, 4710, 4967}},
+        // 4636 * 415 / 440 = 4372.59: one tenth above the 415 button's A#/Bb.
+        RescaleCase{"Pythagorean440To415",
+                    kPythagorean440,
+                    4150,
+                    {2459, 2626, 2766, 2914, 3112, 3282, 3501, 3689, 3940, 4150, 4373, 4669}},
+        RescaleCase{"WellTempered415To443",
+                    kWellTempered415,
+                    4430,
+                    {2640, 2789, 2961, 3137, 3317, 3523, 3719, 3958, 4183, 4430, 4700, 4965}},
+        // A = 2 moved to 3: every odd note lands on an exact half, which goes
+        // to the even neighbour, below zero too.
+        RescaleCase{"ExactHalves",
+                    {1, 3, 5, -1, -3, 7, 0, 2, 4, 2, -5, 9},
+                    3,
+                    {2, 4, 8, -2, -4, 10, 0, 3, 6, 3, -8, 14}}),
+    [](const auto &param) { return std::string(param.param.label); });
+
+class EveryBuiltin : public ::testing::TestWithParam<std::string_view> {};
+
+TEST_P(EveryBuiltin, ALandsExactlyAndAMoveUpComesBackExactly) {
+    const MiddleOctave base = BuiltinTuningTable(GetParam())->middleOctave();
+    for (const Tenths pitch :
+         {Tenths{1000}, Tenths{4320}, Tenths{4420}, Tenths{4430}, Tenths{10000}}) {
+        const MiddleOctave moved = RescaleToConcertPitch(base, pitch);
+        EXPECT_EQ(moved[9], pitch);
+        // Moving up spreads the notes further apart than a tenth, so moving
+        // back finds each one again.
+        if (pitch > base[9]) {
+            EXPECT_EQ(RescaleToConcertPitch(moved, base[9]), base) << pitch;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Tunings, EveryBuiltin, ::testing::ValuesIn(kBuiltinTuningNames),
+                         [](const auto &param) {
+                             std::string name(param.param);
+                             for (char &c : name)
+                                 if (c == '-')
+                                     c = '_';
+                             return name;
+                         });
+
+TEST(RescaleToConcertPitch, RefusesWhatCannotBeMoved) {
+    constexpr Tenths kMax = std::numeric_limits<Tenths>::max();
+    constexpr Tenths kMin = std::numeric_limits<Tenths>::min();
+    MiddleOctave zeroA = kJust440;
+    zeroA[9] = 0;
+    MiddleOctave negativeA = kJust440;
+    negativeA[9] = -4400;
+    MiddleOctave highest = kJust440;
+    highest[0] = kMax;
+    MiddleOctave lowest = kJust440;
+    lowest[11] = kMin;
+    struct Case {
+        const char *label;
+        MiddleOctave base;
+        Tenths pitch;
+    };
+    for (const Case &c : {
+             Case{"A of the tuning zero", zeroA, 4420},
+             Case{"A of the tuning negative", negativeA, 4420},
+             Case{"pitch zero", kJust440, 0},
+             Case{"pitch negative", kJust440, -4420},
+             Case{"a note above the range", highest, 4401},
+             Case{"a note below the range", lowest, 4401},
+         })
+        EXPECT_THROW(RescaleToConcertPitch(c.base, c.pitch), ConcertPitchError) << c.label;
+
+    // At the tuning's own pitch even the range's ends stay.
+    EXPECT_EQ(RescaleToConcertPitch(highest, 4400), highest);
+    EXPECT_EQ(RescaleToConcertPitch(lowest, 4400), lowest);
+}
+
+} // namespace
+} // namespace harmovik
