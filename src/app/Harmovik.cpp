@@ -6,6 +6,8 @@
 //   harmovik --render ...                 a phrase as a WAV file (app/render_command.h)
 #include "app/render_command.h"
 #include "core/file_io.h"
+#include "core/scala_error.h"
+#include "core/scala_paths.h"
 #include "gui/Main.h"
 #include "gui/file_names.h"
 #include "gui/toolkit_translation.h"
@@ -34,9 +36,8 @@
 namespace {
 
 // The files to open, as the bytes the command line gave: a name need not be
-// valid UTF-8. No scale: start in equal temperament; no mapping: the one
-// beside the scale, if any.
-using WindowCommandLine = harmovik::TuningFiles;
+// valid UTF-8. None: start in equal temperament.
+using WindowCommandLine = std::vector<std::filesystem::path>;
 
 // A stand-in for argument `index` in what the parser sees, so that the file
 // it names can be taken from argv itself afterwards, bytes and all.
@@ -138,30 +139,20 @@ std::optional<WindowCommandLine> ParseWindowCommandLine(int argc, char *argv[], 
         else
             files.push_back(harmovik::PathFromText(file));
     }
-    const harmovik::SortedTuningFiles sorted = harmovik::SortTuningFiles(files);
-    const QString named = harmovik::ShownPath(sorted.named);
-    switch (sorted.problem) {
-    case harmovik::TuningFilesProblem::None:
-    case harmovik::TuningFilesProblem::MappingWithoutScale: // told in the window
-        return sorted.files;
-    case harmovik::TuningFilesProblem::TooMany:
-        print(stderr, QStringLiteral("harmovik: at most a scale and a mapping can be opened, not "
-                                     "%1 files. See harmovik --help.\n")
-                          .arg(files.size()));
-        break;
-    case harmovik::TuningFilesProblem::TwoScales:
-        print(stderr, QStringLiteral("harmovik: '%1' is a second scale; a scale and at most one "
-                                     "mapping (.kbm) can be opened. See harmovik --help.\n")
-                          .arg(named));
-        break;
-    case harmovik::TuningFilesProblem::TwoMappings:
-        print(stderr, QStringLiteral("harmovik: '%1' is a second mapping; a scale and at most one "
-                                     "mapping (.kbm) can be opened. See harmovik --help.\n")
-                          .arg(named));
-        break;
+    if (files.empty())
+        return files;
+    try {
+        harmovik::SortScalaFiles(files);
+    } catch (const harmovik::ScalaError &refused) {
+        // A mapping alone is told in the window that it needs its scale.
+        if (refused.reason() == harmovik::ScalaReason::MappingWithoutScale)
+            return files;
+        print(stderr, QStringLiteral("harmovik: ") + QString::fromUtf8(refused.what()) +
+                          QStringLiteral(". See harmovik --help.\n"));
+        status = 2;
+        return std::nullopt;
     }
-    status = 2;
-    return std::nullopt;
+    return files;
 }
 
 } // namespace
@@ -196,7 +187,7 @@ int main(int argc, char *argv[]) {
     // After the start-up, before the window is shown, so that it opens
     // showing the file; a refused file is reported once the window is up,
     // and the window goes on in equal temperament.
-    if (commandLine->scale || commandLine->mapping)
+    if (!commandLine->empty())
         form.openTuningFilesAtStart(*commandLine);
     form.show();
     return QApplication::exec();

@@ -1,6 +1,7 @@
 #include "gui/Main.h"
 
 #include "core/keys.h"
+#include "gui/error_messages.h"
 #include "gui/program_name.h"
 
 #include <QAccessible>
@@ -710,12 +711,14 @@ template <class Handler> void TForm1::guarded(Handler &&handler) {
     } catch (const std::exception &error) {
         reportError(error);
     } catch (...) {
-        reportError(std::runtime_error("Unknown error"));
+        reportError(std::runtime_error("Ukendt fejl"));
     }
 }
 
 void TForm1::reportError(const std::exception &error) {
-    reportMessage(QString::fromUtf8(error.what()));
+    // Scala and file errors in Danish; the conversion errors of a box keep
+    // their own wording.
+    reportMessage(harmovik::DanishErrorMessage(error));
 }
 
 void TForm1::reportMessage(const QString &text) {

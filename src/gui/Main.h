@@ -6,7 +6,6 @@
 #include "core/phrases.h"
 #include "core/scala.h"
 #include "core/tuning.h"
-#include "gui/file_names.h"
 
 #include <QString>
 #include <QStringList>
@@ -18,6 +17,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 
 class QGroupBox;
@@ -253,10 +253,12 @@ public:
     // reported in a message box and changes nothing; so is a mapping without
     // its scale. Ignored while a phrase plays. True when the file was taken.
     bool openScalaFile(const QString &scalePath, const QString &mappingPath = {});
-    bool openTuningFiles(const harmovik::TuningFiles &files);
+    // The same for a scale and a mapping in either order, told apart by
+    // their suffix, with the bytes of their names as given.
+    bool openTuningFiles(std::span<const std::filesystem::path> paths);
     // The same for the files named on the command line: a refusal is shown
     // once the event loop runs, after the window has appeared.
-    void openTuningFilesAtStart(const harmovik::TuningFiles &files);
+    void openTuningFilesAtStart(std::span<const std::filesystem::path> paths);
 
     // Menu handlers.
     void mnuAabnScalaClick();
@@ -288,7 +290,7 @@ private:
     // Takes a drop as a copy, then opens its files; a refusal is shown once
     // the drop has ended, so that the program it came from is not held.
     void takeDrop(QDropEvent *event);
-    bool takeTuningFiles(const harmovik::TuningFiles &files, bool reportNow);
+    bool takeTuningFiles(std::span<const std::filesystem::path> paths, bool reportNow);
     bool commitFocusedBox();
     void saveWav(harmovik::Phrase (*makePhrase)(const harmovik::PhraseSettings &),
                  const QString &caption);

@@ -7,8 +7,10 @@
 #include "core/file_io.h"
 #include "core/phrases.h"
 #include "core/scala.h"
+#include "core/scala_error.h"
 #include "core/scala_paths.h"
 #include "core/wav.h"
+#include "gui/error_messages.h"
 #include "gui/file_names.h"
 #include "gui/save_dialog.h"
 
@@ -51,13 +53,6 @@ using harmovik::ShownPath;
 
 const harmovik::SaveKind kScalaSave{QStringLiteral("scl"), true};
 const harmovik::SaveKind kWavSave{QStringLiteral("wav"), false};
-
-QString mappingNeedsItsScale(const std::filesystem::path &mapping) {
-    return QStringLiteral("\"%1\" er et tangentkort, og et tangentkort skal have sin skala. "
-                          "Åbn skalaen (.scl), så tages tangentkortet med samme navn ved siden "
-                          "af den med, eller træk skala og tangentkort ind sammen")
-        .arg(ShownPath(mapping.filename()));
-}
 
 // "+13.7", "-0.1", and "0.0" for anything that rounds to zero: one decimal,
 // always a sign except on zero.
@@ -109,26 +104,26 @@ std::optional<std::filesystem::path> localPath(const QUrl &url) {
 #endif
 }
 
-// The scale and mapping of a drop: a local .scl, a .scl and a .kbm in either
-// order, or a .kbm alone (taken, to be told that it needs its scale).
-std::optional<harmovik::TuningFiles> tuningFilesIn(const QMimeData *mime) {
+// The files of a drop that the window takes: a local .scl, a .scl and a
+// .kbm in either order, or a .kbm alone (taken, to be told that it needs its
+// scale). Nothing for anything else, which the drag is then refused.
+std::optional<std::vector<std::filesystem::path>> tuningFilesIn(const QMimeData *mime) {
     if (!mime || !mime->hasUrls())
         return std::nullopt;
-    const QList<QUrl> urls = mime->urls();
-    if (urls.isEmpty() || urls.size() > 2)
-        return std::nullopt;
     std::vector<std::filesystem::path> paths;
-    for (const QUrl &url : urls) {
+    for (const QUrl &url : mime->urls()) {
         const auto path = localPath(url);
-        if (!path || !(harmovik::IsScaleName(*path) || harmovik::IsMappingName(*path)))
+        if (!path)
             return std::nullopt;
         paths.push_back(*path);
     }
-    const harmovik::SortedTuningFiles sorted = harmovik::SortTuningFiles(paths);
-    if (sorted.problem != harmovik::TuningFilesProblem::None &&
-        sorted.problem != harmovik::TuningFilesProblem::MappingWithoutScale)
-        return std::nullopt;
-    return sorted.files;
+    try {
+        harmovik::SortScalaFiles(paths);
+    } catch (const harmovik::ScalaError &refused) {
+        if (refused.reason() != harmovik::ScalaReason::MappingWithoutScale)
+            return std::nullopt;
+    }
+    return paths;
 }
 
 // A drop is taken as a copy only: a move would have the source delete the file.
@@ -281,15 +276,15 @@ bool TForm1::openScalaFile(const QString &scalePath, const QString &mappingPath)
     std::vector<std::filesystem::path> paths{PathFromText(scalePath)};
     if (!mappingPath.isEmpty())
         paths.push_back(PathFromText(mappingPath));
-    return openTuningFiles(harmovik::SortTuningFiles(paths).files);
+    return openTuningFiles(paths);
 }
 
-bool TForm1::openTuningFiles(const harmovik::TuningFiles &files) {
-    return takeTuningFiles(files, true);
+bool TForm1::openTuningFiles(std::span<const std::filesystem::path> paths) {
+    return takeTuningFiles(paths, true);
 }
 
-void TForm1::openTuningFilesAtStart(const harmovik::TuningFiles &files) {
-    takeTuningFiles(files, false);
+void TForm1::openTuningFilesAtStart(std::span<const std::filesystem::path> paths) {
+    takeTuningFiles(paths, false);
 }
 
 namespace {
@@ -309,40 +304,34 @@ harmovik::ScalaText readScalaText(const std::filesystem::path &path) {
 
 } // namespace
 
-bool TForm1::takeTuningFiles(const harmovik::TuningFiles &files, bool reportNow) {
+bool TForm1::takeTuningFiles(std::span<const std::filesystem::path> paths, bool reportNow) {
     // The table never changes under a sounding phrase; a file asked for
     // meanwhile is not opened.
     if (Playing)
         return false;
-    auto refuse = [this, reportNow](const QString &message) {
-        if (reportNow)
-            reportMessage(message);
-        else
-            reportLater(message);
-        return false;
-    };
-    if (!files.scale)
-        return files.mapping ? refuse(mappingNeedsItsScale(*files.mapping)) : false;
-    const std::filesystem::path &scalePath = *files.scale;
-    const std::optional<std::filesystem::path> mappingPath =
-        files.mapping ? files.mapping : harmovik::FindMappingBeside(scalePath);
     try {
-        const harmovik::ScalaText scale = readScalaText(scalePath);
+        // The scale, and the mapping named with it or else the one beside it.
+        const harmovik::ScalaFiles files = harmovik::ScalaFilesToOpen(paths);
+        const harmovik::ScalaText scale = readScalaText(files.scale);
         std::optional<harmovik::ScalaText> mapping;
-        if (mappingPath)
-            mapping = readScalaText(*mappingPath);
+        if (files.mapping)
+            mapping = readScalaText(*files.mapping);
         const harmovik::ScalaTuning tuning = harmovik::ReadScalaTuning(scale, mapping);
 
         // Taken: from here on nothing can fail.
         setMiddleOctave(tuning.middleOctave);
         btnRestenAfFREKClick();
-        QStringList sources{sourceLine(QStringLiteral("Skala"), scalePath)};
-        if (mappingPath)
-            sources << sourceLine(QStringLiteral("Tangentkort"), *mappingPath);
+        QStringList sources{sourceLine(QStringLiteral("Skala"), files.scale)};
+        if (files.mapping)
+            sources << sourceLine(QStringLiteral("Tastaturafbildning"), *files.mapping);
         showTuningName(QString::fromStdString(tuning.name), sources);
         return true;
     } catch (const std::exception &error) {
-        return refuse(QString::fromUtf8(error.what()));
+        if (reportNow)
+            reportError(error);
+        else
+            reportLater(harmovik::DanishErrorMessage(error));
+        return false;
     }
 }
 
@@ -353,7 +342,7 @@ void TForm1::mnuAabnScalaClick() {
                                     QStringLiteral("Scala-skalaer (*.scl)"));
     // A mapping chosen on its own is told that it needs its scale.
     if (!path.isEmpty())
-        openTuningFiles(harmovik::SortTuningFiles({PathFromText(path)}).files);
+        openScalaFile(path);
 }
 
 // ---- Saving ---------------------------------------------------------------

@@ -576,7 +576,7 @@ private slots:
         QCOMPARE(toList(middleOctave(*form)), toList(taken ? kJustFromC256 : kJustFile));
         QStringList expected = {kJustFileName, QStringLiteral("Skala: ") + inFolder(scale)};
         if (taken)
-            expected << QStringLiteral("Tangentkort: ") + inFolder(mapping);
+            expected << QStringLiteral("Tastaturafbildning: ") + inFolder(mapping);
         QCOMPARE(plainLines(form->Label4->toolTip()), expected);
     }
 
@@ -624,7 +624,7 @@ private slots:
         // As the command line hands it over: the bytes of argv.
         click(form->btnRen440);
         const auto seenAgain = taken ? nullptr : closeNextMessageBox();
-        QCOMPARE(form->openTuningFiles({std::filesystem::path(raw), std::nullopt}), taken);
+        QCOMPARE(form->openTuningFiles(std::vector{std::filesystem::path(raw)}), taken);
         if (taken)
             QCOMPARE(toList(middleOctave(*form)), toList(kJustFile));
         else
@@ -654,7 +654,7 @@ private slots:
         QCOMPARE(dialogsAsked, 1);
         QVERIFY(seen->shown);
         verifyMessageNames(*seen, QStringLiteral("c256.kbm"));
-        QVERIFY2(seen->text.contains(QLatin1String("et tangentkort skal have sin skala")),
+        QVERIFY2(seen->text.contains(QStringLiteral("kræver sin skala (.scl)")),
                  qPrintable(seen->text));
         QCOMPARE(windowState(*form), before);
     }
@@ -662,22 +662,25 @@ private slots:
     void refusedFileChangesNothing_data() {
         QTest::addColumn<QStringList>("paths");
         QTest::addColumn<QString>("named");
-        QTest::addColumn<QString>("says"); // a part of the message, where it is the window's own
+        QTest::addColumn<QString>("says"); // a part of the message, in Danish
         QTest::newRow("seven notes, no mapping")
-            << QStringList{fixture("seven.scl")} << QStringLiteral("seven.scl") << QString();
-        QTest::newRow("no number on a pitch line") << QStringList{fixture("bad-pitch.scl")}
-                                                   << QStringLiteral("bad-pitch.scl") << QString();
+            << QStringList{fixture("seven.scl")} << QStringLiteral("seven.scl")
+            << QStringLiteral("skalaen har 7 toner");
+        QTest::newRow("no number on a pitch line")
+            << QStringList{fixture("bad-pitch.scl")} << QStringLiteral("bad-pitch.scl")
+            << QStringLiteral("bad-pitch.scl, linje 9: ");
         QTest::newRow("mapping leaves E unmapped")
             << QStringList{fixture("just.scl"), fixture("e-unmapped.kbm")}
-            << QStringLiteral("e-unmapped.kbm") << QString();
+            << QStringLiteral("e-unmapped.kbm") << QStringLiteral("er ikke afbildet");
         QTest::newRow("no such file")
             << QStringList{QStringLiteral("/nonexistent/harmovik/gone.scl")}
-            << QStringLiteral("gone.scl") << QString();
+            << QStringLiteral("gone.scl") << QStringLiteral("Filen eller mappen findes ikke");
         QTest::newRow("over 1 MiB")
-            << QStringList{QStringLiteral("huge.scl")} << QStringLiteral("huge.scl") << QString();
+            << QStringList{QStringLiteral("huge.scl")} << QStringLiteral("huge.scl")
+            << QStringLiteral("filen er større end 1048576 byte");
         QTest::newRow("a mapping alone")
             << QStringList{fixture("c256.kbm")} << QStringLiteral("c256.kbm")
-            << QStringLiteral("et tangentkort skal have sin skala");
+            << QStringLiteral("kræver sin skala (.scl)");
     }
 
     void refusedFileChangesNothing() {
