@@ -101,8 +101,9 @@ std::optional<WindowCommandLine> ParseWindowCommandLine(int argc, char *argv[], 
                                  QStringLiteral("A Scala keyboard mapping (.kbm) for the scale."),
                                  QStringLiteral("[MAPPING.kbm]]"));
 
-    // Everything that is no option stands in by its place: only the options
-    // are read as text.
+    // An argument that is no option reaches the parser as a stand-in for its
+    // place in argv, so that the file it names is then taken from argv with
+    // its bytes as they are; only the options are read as text.
     QStringList arguments{QCoreApplication::arguments().value(0)};
     bool optionsEnded = false;
     for (int i = 1; i < argc; ++i) {
@@ -135,7 +136,12 @@ std::optional<WindowCommandLine> ParseWindowCommandLine(int argc, char *argv[], 
     for (const QString &file : parser.positionalArguments()) {
         const std::optional<int> index = tokenIndex(file);
         if (index && *index > 0 && *index < argc)
-            files.emplace_back(argv[*index]);
+#ifdef _WIN32
+            // Windows hands the program its arguments in UTF-16; Qt has them.
+            files.push_back(harmovik::PathFromText(QCoreApplication::arguments().value(*index)));
+#else
+            files.emplace_back(argv[*index]); // the bytes, whatever they are
+#endif
         else
             files.push_back(harmovik::PathFromText(file));
     }
