@@ -798,6 +798,7 @@ void TForm1::setTuningName(const std::string &name) {
 
 void TForm1::showTuningName(const QString &name, const QStringList &files) {
     TuningName = name;
+    Opened.reset();
     const QString shown = oneLine(name);
     Label4->setText(cutToWidth(shown, Label4->fontMetrics(), freeWidthForName()));
     Label4->adjustSize();

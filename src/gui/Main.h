@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 
@@ -296,4 +297,12 @@ private:
                  const QString &caption);
     QString askForFile(FileDialogKind kind, const QString &caption, const QString &filter);
     QString LastFileFolder;
+    // The Scala files the tuning shown was read from, as read: a save writes
+    // their own pitch lines and values while the table still agrees with
+    // them. Nothing once another tuning is shown.
+    struct OpenedScala {
+        harmovik::Scale scale;
+        std::optional<harmovik::KeyboardMapping> mapping;
+    };
+    std::optional<OpenedScala> Opened;
 };

@@ -325,6 +325,7 @@ bool TForm1::takeTuningFiles(std::span<const std::filesystem::path> paths, bool 
         if (files.mapping)
             sources << sourceLine(QStringLiteral("Tastaturafbildning"), *files.mapping);
         showTuningName(QString::fromStdString(tuning.name), sources);
+        Opened = OpenedScala{tuning.scale, tuning.mapping};
         return true;
     } catch (const std::exception &error) {
         if (reportNow)
@@ -377,7 +378,9 @@ void TForm1::mnuGemScalaClick() {
     try {
         // A table that cannot be written is said so before a name is asked for.
         const harmovik::ScalaPair pair =
-            harmovik::WriteScalaTuning(middleOctave(), TuningName.toStdString());
+            Opened ? harmovik::WriteScalaTuning(middleOctave(), TuningName.toStdString(),
+                                                Opened->scale, Opened->mapping)
+                   : harmovik::WriteScalaTuning(middleOctave(), TuningName.toStdString());
 
         const QString chosen =
             askForFile(FileDialogKind::SaveScala, QStringLiteral("Gem som Scala-fil"),
@@ -389,30 +392,9 @@ void TForm1::mnuGemScalaClick() {
         const std::filesystem::path scalePath = PathFromText(targets.at(0));
         const std::filesystem::path mappingPath = PathFromText(targets.at(1));
 
-        // Each file is replaced whole or not at all; when the mapping cannot
-        // be written, the scale written just before goes back to what it was,
-        // so that no new scale stands beside an old mapping.
-        std::optional<QByteArray> oldScale;
-        if (QFile old(targets.at(0)); old.exists() && old.open(QIODevice::ReadOnly))
-            oldScale = old.readAll();
-        harmovik::WriteFileReplacing(scalePath, pair.scale);
-        try {
-            harmovik::WriteFileReplacing(mappingPath, pair.mapping);
-        } catch (...) {
-            try {
-                if (oldScale)
-                    harmovik::WriteFileReplacing(
-                        scalePath, std::string_view(oldScale->constData(),
-                                                    static_cast<std::size_t>(oldScale->size())));
-                else {
-                    std::error_code ignored;
-                    std::filesystem::remove(scalePath, ignored);
-                }
-            } catch (const std::exception &) {
-                // The mapping's failure is the one to report.
-            }
-            throw;
-        }
+        // Each file is replaced whole or not at all, and no new scale is left
+        // beside an old mapping.
+        harmovik::SaveScalaPair(scalePath, mappingPath, pair);
     } catch (const std::exception &error) {
         reportError(error);
     }

@@ -795,6 +795,34 @@ private slots:
         QCOMPARE(toList(middleOctave(*form)), toList(kJustFile));
     }
 
+    // A scale opened and not changed since is saved with its own pitch lines:
+    // 45/32 stays 45/32. Changed by hand, it is saved as exact ratios.
+    void savedScaleKeepsTheFilesLines_data() {
+        QTest::addColumn<bool>("changed");
+        QTest::addColumn<QString>("fSharp"); // the pitch line of F#/Gb
+        QTest::newRow("as opened") << false << " 45/32";
+        QTest::newRow("H changed") << true << " 232/165 ! 589.99 cents, 45/32 -0.23";
+    }
+
+    void savedScaleKeepsTheFilesLines() {
+        QFETCH(bool, changed);
+        QFETCH(QString, fSharp);
+        QVERIFY(drop(form.get(), {fixture("just.scl")}));
+        if (changed)
+            typeAndLeave(box(11), QStringLiteral("500"));
+        dialogAnswer = inFolder(QStringLiteral("again"));
+        form->ScrollBar1->setFocus();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_S, Qt::ControlModifier);
+        const QStringList lines = significantLines(fileText(inFolder(QStringLiteral("again.scl"))));
+        QCOMPARE(lines.value(0), kJustFileName);
+        QCOMPARE(lines.value(7), fSharp);
+        // Read back, it gives what the window showed.
+        const Values saved = middleOctave(*form);
+        click(form->btnIndsaetLigesvaev);
+        QVERIFY(drop(form.get(), {inFolder(QStringLiteral("again.scl"))}));
+        QCOMPARE(toList(middleOctave(*form)), toList(saved));
+    }
+
     void saveWithCtrlSAndReadBack() {
         QVERIFY(drop(form.get(), {fixture("just.scl")}));
         // H typed but not yet left: the save commits it first.
