@@ -1,5 +1,6 @@
 #include "app/command_line.h"
 
+#include "app/export_mts_mode.h"
 #include "app/render_mode.h"
 #include "core/builtin_tunings.h"
 #include "core/concert_pitch.h"
@@ -286,9 +287,9 @@ int RunModes(std::span<const Mode> modes, std::span<const std::string_view> args
 
 std::span<const Mode> Modes() {
     // A new mode is one row here and a file of its own beside render_mode.cpp.
-    static const std::array<Mode, 1> kModes = {
-        RenderMode(),
-        // --intervals, --wheel, --export-mts and --list-tunings join here.
+    static const std::array<Mode, 2> kModes = {
+        RenderMode(), ExportMtsMode(),
+        // --intervals, --wheel and --list-tunings join here.
     };
     return kModes;
 }
