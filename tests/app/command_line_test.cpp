@@ -344,6 +344,28 @@ INSTANTIATE_TEST_SUITE_P(Cases, CommandLineExportsMts,
                              return std::string(p.param.name);
                          });
 
+// The names the help and --tuning know, each with the title its button
+// gives the tuning, to standard output or to --output.
+TEST_F(CommandLineTest, ListTuningsPrintsEveryNameWithItsTitle) {
+    const std::string expected = "equal-440          Ligesvævende stemning\n"
+                                 "equal-415          Ligesvævende stemning\n"
+                                 "just-440           Ren stemning\n"
+                                 "just-415           Ren stemning\n"
+                                 "pythagorean-440    Pytagoræisk stemning\n"
+                                 "pythagorean-415    Pytagoræisk stemning\n"
+                                 "well-tempered-440  \"Wohltemperiert\" stemning\n"
+                                 "well-tempered-415  \"Wohltemperiert\" stemning\n";
+    CommandRun result = run({"--list-tunings"});
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.out, expected);
+    EXPECT_TRUE(files().empty());
+
+    result = run({"--list-tunings", "--output=tunings.txt"});
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(ReadFileText("tunings.txt"), expected);
+}
+
 TEST_F(CommandLineTest, DashWritesTheSameFileToStandardOutput) {
     const CommandRun result = run({"--render", "triad", "--key", "G", "--output", "-"});
     EXPECT_EQ(result.status, 0);
@@ -531,6 +553,8 @@ INSTANTIATE_TEST_SUITE_P(
                 "--output FILE.syx is missing (- writes to standard output)"},
         BadCase{"UnknownFormat", Args{"--render", "triad", "--output", "o.wav", "--format", "ogg"},
                 "--format takes wav or mid, not 'ogg'"},
+        BadCase{"ListTakesNoTuning", Args{"--list-tunings", "--scale", "a.scl"},
+                "--scale does not apply to --list-tunings"},
         BadCase{"ModeGivenTwice", Args{"--render=triad", "--render=scale", "--output", "o.wav"},
                 "--render is given twice"},
         BadCase{"PitchWithComma",
