@@ -3,8 +3,8 @@
 //   harmovik [SCALE.scl [MAPPING.kbm]]    the window, showing that scale (the two
 //                                         in either order)
 //   harmovik --help | --version
-//   harmovik --render ...                 a phrase as a WAV file (app/render_command.h)
-#include "app/render_command.h"
+//   harmovik --render ...                 the display-free modes (app/command_line.h)
+#include "app/command_line.h"
 #include "core/file_io.h"
 #include "core/scala_error.h"
 #include "core/scala_paths.h"
@@ -123,7 +123,7 @@ std::optional<WindowCommandLine> ParseWindowCommandLine(int argc, char *argv[], 
     }
     if (parser.isSet(help)) {
         print(stdout, parser.helpText() + QStringLiteral("\n") +
-                          QString::fromStdString(harmovik::RenderUsage()));
+                          QString::fromStdString(harmovik::DisplayFreeUsage()));
         status = 0;
         return std::nullopt;
     }
@@ -164,9 +164,9 @@ std::optional<WindowCommandLine> ParseWindowCommandLine(int argc, char *argv[], 
 } // namespace
 
 int main(int argc, char *argv[]) {
-    if (harmovik::IsRenderCommand(argc, argv)) { // before any Qt object: needs no display
+    if (harmovik::IsDisplayFreeCommand(argc, argv)) { // before any Qt object: needs no display
         harmovik::RemoveTemporaryFilesOnTermination();
-        return harmovik::RunRenderCommand(argc, argv, std::cout, std::cerr);
+        return harmovik::RunDisplayFreeCommand(argc, argv, std::cout, std::cerr);
     }
     int status = 0;
     const std::optional<WindowCommandLine> commandLine = ParseWindowCommandLine(argc, argv, status);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cstddef>
+#include <string>
 
 namespace harmovik {
 
@@ -49,6 +50,58 @@ std::vector<std::string_view> KeyNames() {
             names.push_back(name);
     }
     return names;
+}
+
+namespace {
+
+// The text with the signs spelt in ASCII and every ASCII letter in lower case:
+// "B\u266D" -> "bb", "A#/BB" -> "a#/bb".
+std::string Folded(std::string_view text) {
+    constexpr std::string_view kSharp = "\u266F", kFlat = "\u266D";
+    std::string folded;
+    for (std::size_t i = 0; i < text.size();) {
+        if (text.substr(i).starts_with(kSharp)) {
+            folded += '#';
+            i += kSharp.size();
+        } else if (text.substr(i).starts_with(kFlat)) {
+            folded += 'b';
+            i += kFlat.size();
+        } else {
+            const char c = text[i++];
+            folded += (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+        }
+    }
+    return folded;
+}
+
+// The display name a written key stands for, from the bar's own names, so
+// each key's offset is stated once: the sharps and flats share the display
+// name that holds them ("Db" is the "Db" of "C#/Db"), H is "H".
+std::optional<std::string_view> DisplayNameFor(std::string_view folded) {
+    for (const std::string_view shown : KeyNames()) {
+        const std::string whole = Folded(shown);
+        if (whole == folded)
+            return shown;
+        const std::size_t slash = whole.find('/');
+        if (slash != std::string::npos &&
+            (whole.substr(0, slash) == folded || whole.substr(slash + 1) == folded))
+            return shown;
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+WrittenKey ReadWrittenKey(std::string_view text) {
+    const std::string folded = Folded(text);
+    if (folded == "b")
+        return {std::nullopt, true};
+    const bool written = std::any_of(kWrittenKeyNames.begin(), kWrittenKeyNames.end(),
+                                     [&](std::string_view name) { return Folded(name) == folded; });
+    const auto shown = DisplayNameFor(folded);
+    if (!shown || (!written && folded.find('/') == std::string::npos))
+        return {};
+    return {KeyOffsetForName(*shown), false};
 }
 
 } // namespace harmovik

@@ -4,6 +4,7 @@
 
 #include "core/bars.h"
 
+#include <array>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -31,5 +32,24 @@ std::optional<int> KeyOffsetForName(std::string_view name);
 
 // The twelve names KeyOffsetForName takes, from the top of the bar down.
 std::vector<std::string_view> KeyNames();
+
+// The spellings of the twelve keys as musicians write them, C up to H: each
+// sharp and flat by itself, H for the note a Danish musician calls H.
+inline constexpr std::array<std::string_view, 17> kWrittenKeyNames = {
+    "C", "C#", "Db", "D", "D#", "Eb", "E", "F", "F#", "Gb", "G", "G#", "Ab", "A", "A#", "Bb", "H",
+};
+
+// What a key written by a person names.
+struct WrittenKey {
+    std::optional<int> offset; // as the bar gives that key; nothing when no key
+    bool ambiguous = false;    // a bare B: B flat in Danish, H in English
+    bool operator==(const WrittenKey &) const = default;
+};
+
+// Reads a key as musicians write it: one of kWrittenKeyNames or a display
+// name ("A#/Bb"), in any letter case, with the signs U+266F and U+266D (UTF-8)
+// for # and b. A bare B (either case) is refused as ambiguous; any other text
+// is no key.
+WrittenKey ReadWrittenKey(std::string_view text);
 
 } // namespace harmovik

@@ -179,8 +179,15 @@ MtsMessage SingleNoteTuningChange(const FreqTable &table, std::span<const int> k
                                     std::to_string(keys.size()));
     MtsMessage message;
     auto &bytes = message.bytes;
-    bytes.insert(bytes.end(), {kSysExStart, kRealTime, kEveryDevice, kTuningSubId,
-                               kSingleNoteChange, program, static_cast<std::uint8_t>(keys.size())});
+    // Sized once: the head, four bytes a key, the end.
+    bytes = {kSysExStart,
+             kRealTime,
+             kEveryDevice,
+             kTuningSubId,
+             kSingleNoteChange,
+             program,
+             static_cast<std::uint8_t>(keys.size())};
+    bytes.reserve(bytes.size() + 4 * keys.size() + 1);
     for (int key : keys) {
         if (key < 0 || key >= kMidiKeyCount)
             throw std::invalid_argument("MIDI key out of range: " + std::to_string(key));

@@ -109,6 +109,13 @@ Phrase CadencePhrase(const PhraseSettings &settings) {
     };
 }
 
+const PhraseKind *FindPhraseKind(std::string_view id) {
+    for (const PhraseKind &kind : kPhraseKinds)
+        if (kind.id == id)
+            return &kind;
+    return nullptr;
+}
+
 std::vector<std::uint8_t> ChordClip(const FreqTable &table, int keyOffset, const Chord &chord) {
     return BuildClip(ChordFrequencies(table, keyOffset, chord.degrees), chord.durationMs,
                      chord.volume);

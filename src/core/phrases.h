@@ -6,7 +6,9 @@
 #include "core/sound.h"
 #include "core/tuning.h"
 
+#include <array>
 #include <cstdint>
+#include <string_view>
 #include <vector>
 
 namespace harmovik {
@@ -32,6 +34,31 @@ Phrase ScalePhrase(const PhraseSettings &settings);
 Phrase TriadPhrase(const PhraseSettings &settings);
 // A scale run into seven chords: sixteen calls, 9075 ms at the start values.
 Phrase CadencePhrase(const PhraseSettings &settings);
+
+// One phrase the program offers, with everything that names it: the window's
+// button and WAV menu entry, the command line and its help all read this
+// table, so a new phrase is one row here plus its chords function above.
+struct PhraseKind {
+    std::string_view id;             // on the command line: --render scale
+    std::string_view caption;        // the window's button
+    std::string_view wavMenuText;    // the window's menu entry that saves it
+    std::string_view wavDialogTitle; // the title of that entry's file dialog
+    std::string_view summary;        // for the command line's help, in English
+    Phrase (*chords)(const PhraseSettings &settings);
+};
+
+// In the order the window's buttons stand, top to bottom.
+inline constexpr std::array<PhraseKind, 3> kPhraseKinds = {{
+    {"scale", "Skala", "Gem skala som WAV-fil...", "Gem skala som WAV-fil",
+     "the major scale up and down", ScalePhrase},
+    {"triad", "Treklang", "Gem treklang som WAV-fil...", "Gem treklang som WAV-fil",
+     "the triad C E G C, held", TriadPhrase},
+    {"cadence", "Kadence", "Gem kadence som WAV-fil...", "Gem kadence som WAV-fil",
+     "a scale run into a cadence of seven chords", CadencePhrase},
+}};
+
+// The row with this id, or null.
+const PhraseKind *FindPhraseKind(std::string_view id);
 
 // The complete WAV image of one chord of a phrase, built from the table as it
 // is now: the one clip both playing and rendering a phrase use.

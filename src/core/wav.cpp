@@ -23,44 +23,53 @@ bool TagAt(std::span<const std::uint8_t> b, std::size_t at, const char (&tag)[5]
     return std::memcmp(b.data() + at, tag, 4) == 0;
 }
 
-void PutLe(std::array<std::uint8_t, kWavFileHeadSize> &head, std::size_t at, std::uint32_t value,
-           int bytes) {
+void AppendLe(std::vector<std::uint8_t> &out, std::uint32_t value, int bytes) {
     for (int k = 0; k < bytes; ++k)
-        head[at + static_cast<std::size_t>(k)] = static_cast<std::uint8_t>(value >> (8 * k));
+        out.push_back(static_cast<std::uint8_t>(value >> (8 * k)));
 }
 
-void PutTag(std::array<std::uint8_t, kWavFileHeadSize> &head, std::size_t at,
-            const char (&tag)[5]) {
-    std::memcpy(head.data() + at, tag, 4);
+void AppendTag(std::vector<std::uint8_t> &out, const char (&tag)[5]) {
+    out.insert(out.end(), tag, tag + 4);
 }
 
 } // namespace
 
-std::array<std::uint8_t, kWavFileHeadSize> WavFileHead(std::uint64_t sampleCount) {
-    // Everything after the RIFF size field: "WAVE", the format chunk and the
-    // data chunk with its pad byte.
-    constexpr std::uint64_t kAfterRiffSize = kWavFileHeadSize - 8;
+void AppendWavHead(std::vector<std::uint8_t> &out, std::uint64_t sampleCount, WavHeadForm form) {
+    const bool file = form == WavHeadForm::File;
+    const std::uint32_t formatSize = file ? 16 : 18;
+    // What the RIFF size counts besides the samples: "WAVE", the format
+    // chunk and the data chunk's head; and, in a file, the pad byte.
+    const std::uint64_t afterRiffSize = 4 + 8 + formatSize + 8;
+    const std::uint64_t pad = file ? sampleCount % 2 : 0;
     // Checked in two steps so the sum itself cannot wrap.
-    if (sampleCount > UINT32_MAX - kAfterRiffSize ||
-        kAfterRiffSize + sampleCount + sampleCount % 2 > UINT32_MAX)
+    if (sampleCount > UINT32_MAX - afterRiffSize || afterRiffSize + sampleCount + pad > UINT32_MAX)
         throw std::length_error(std::to_string(sampleCount) +
                                 " samples are too many for a WAV file");
     constexpr std::uint32_t kBitsPerSample = 8;
     constexpr std::uint32_t kBlockAlign = ChannelCount * kBitsPerSample / 8;
+    AppendTag(out, "RIFF");
+    AppendLe(out, static_cast<std::uint32_t>(afterRiffSize + sampleCount + pad), 4);
+    AppendTag(out, "WAVE");
+    AppendTag(out, "fmt ");
+    AppendLe(out, formatSize, 4);
+    AppendLe(out, 1, 2); // PCM
+    AppendLe(out, ChannelCount, 2);
+    AppendLe(out, SampleRate, 4);
+    AppendLe(out, kBlockAlign * SampleRate, 4);
+    AppendLe(out, kBlockAlign, 2);
+    AppendLe(out, kBitsPerSample, 2);
+    if (!file)
+        AppendLe(out, 0, 2); // the extra-size word: no extra format bytes
+    AppendTag(out, "data");
+    AppendLe(out, static_cast<std::uint32_t>(sampleCount), 4);
+}
+
+std::array<std::uint8_t, kWavFileHeadSize> WavFileHead(std::uint64_t sampleCount) {
+    std::vector<std::uint8_t> bytes;
+    bytes.reserve(kWavFileHeadSize);
+    AppendWavHead(bytes, sampleCount, WavHeadForm::File);
     std::array<std::uint8_t, kWavFileHeadSize> head{};
-    PutTag(head, 0, "RIFF");
-    PutLe(head, 4, static_cast<std::uint32_t>(kAfterRiffSize + sampleCount + sampleCount % 2), 4);
-    PutTag(head, 8, "WAVE");
-    PutTag(head, 12, "fmt ");
-    PutLe(head, 16, 16, 4); // the plain PCM format chunk, without an extra-size word
-    PutLe(head, 20, 1, 2);  // PCM
-    PutLe(head, 22, ChannelCount, 2);
-    PutLe(head, 24, SampleRate, 4);
-    PutLe(head, 28, kBlockAlign * SampleRate, 4);
-    PutLe(head, 32, kBlockAlign, 2);
-    PutLe(head, 34, kBitsPerSample, 2);
-    PutTag(head, 36, "data");
-    PutLe(head, 40, static_cast<std::uint32_t>(sampleCount), 4);
+    std::memcpy(head.data(), bytes.data(), head.size());
     return head;
 }
 

@@ -22,13 +22,29 @@ struct WavImage {
 // image is not PCM WAV or its chunks run past its end.
 std::optional<WavImage> ParseWavImage(std::span<const std::uint8_t> image);
 
-// The plain 44-byte head every player knows: RIFF, a 16-byte PCM "fmt "
-// chunk (mono, 11025 Hz, 8 bits) and the "data" chunk's head.
-inline constexpr std::size_t kWavFileHeadSize = 44;
+// The two WAV heads the program writes, both for 8-bit mono samples at
+// 11025 Hz; each file or clip starts with one of them, written by
+// AppendWavHead alone.
+enum class WavHeadForm {
+    // A file for other programs (44 bytes): the plain 16-byte PCM "fmt "
+    // chunk, and a RIFF size that counts the pad byte an odd data chunk is
+    // followed by.
+    File,
+    // A clip for a sound output (46 bytes): an 18-byte "fmt " chunk ending in
+    // a zero extra-size word, and a RIFF size of the samples plus 38, as the
+    // clips have always been; a clip has no pad byte.
+    Clip,
+};
 
-// The head of a WAV file holding `sampleCount` 8-bit samples. The RIFF size
-// counts the pad byte an odd data chunk is followed by. Throws
-// std::length_error when the sizes do not fit the head's 32-bit fields.
+inline constexpr std::size_t kWavFileHeadSize = 44;
+inline constexpr std::size_t kWavClipHeadSize = 46;
+
+// Appends the head of `form` for `sampleCount` samples to `out`. Throws
+// std::length_error, with `out` unchanged, when the sizes do not fit the
+// head's 32-bit fields.
+void AppendWavHead(std::vector<std::uint8_t> &out, std::uint64_t sampleCount, WavHeadForm form);
+
+// The head of a WAV file holding `sampleCount` 8-bit samples (the File form).
 std::array<std::uint8_t, kWavFileHeadSize> WavFileHead(std::uint64_t sampleCount);
 
 // A whole WAV file of these samples: the head, the samples and, after an odd

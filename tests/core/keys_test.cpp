@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -91,6 +92,61 @@ TEST(KeyNames, TheTwelveFromTheTopOfTheBar) {
         "F#/Gb", "F", "E", "D#/Eb", "D", "C#/Db", "C", "H", "A#/Bb", "A", "G#/Ab", "G"};
     EXPECT_EQ(KeyNames(), expected);
 }
+
+// Keys as musicians write them: the offsets are the bar's (H and A#/Bb
+// below C, every other key above it), whatever the spelling.
+struct WrittenKeyRow {
+    const char *text;
+    std::optional<int> offset;
+    bool ambiguous;
+};
+
+void PrintTo(const WrittenKeyRow &row, std::ostream *os) {
+    *os << '"' << row.text << '"';
+}
+
+class ReadWrittenKeyTest : public testing::TestWithParam<WrittenKeyRow> {};
+
+TEST_P(ReadWrittenKeyTest, NamesTheKeyOrSaysWhyNot) {
+    const WrittenKeyRow &row = GetParam();
+    EXPECT_EQ(ReadWrittenKey(row.text), (WrittenKey{row.offset, row.ambiguous}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EachSpelling, ReadWrittenKeyTest,
+    testing::Values(
+        // The seventeen names, C up to H.
+        WrittenKeyRow{"C", 0, false}, WrittenKeyRow{"C#", 1, false}, WrittenKeyRow{"Db", 1, false},
+        WrittenKeyRow{"D", 2, false}, WrittenKeyRow{"D#", 3, false}, WrittenKeyRow{"Eb", 3, false},
+        WrittenKeyRow{"E", 4, false}, WrittenKeyRow{"F", 5, false}, WrittenKeyRow{"F#", 6, false},
+        WrittenKeyRow{"Gb", 6, false}, WrittenKeyRow{"G", 7, false}, WrittenKeyRow{"G#", 8, false},
+        WrittenKeyRow{"Ab", 8, false}, WrittenKeyRow{"A", 9, false}, WrittenKeyRow{"A#", -2, false},
+        WrittenKeyRow{"Bb", -2, false}, WrittenKeyRow{"H", -1, false},
+        // Any letter case.
+        WrittenKeyRow{"c", 0, false}, WrittenKeyRow{"bb", -2, false},
+        WrittenKeyRow{"BB", -2, false}, WrittenKeyRow{"bB", -2, false},
+        WrittenKeyRow{"eB", 3, false}, WrittenKeyRow{"h", -1, false},
+        // The display's own forms.
+        WrittenKeyRow{"A#/Bb", -2, false}, WrittenKeyRow{"a#/bb", -2, false},
+        WrittenKeyRow{"F#/GB", 6, false}, WrittenKeyRow{"c#/db", 1, false},
+        // The signs, U+266F and U+266D.
+        WrittenKeyRow{"C\u266F", 1, false}, WrittenKeyRow{"D\u266D", 1, false},
+        WrittenKeyRow{"B\u266D", -2, false}, WrittenKeyRow{"g\u266F", 8, false},
+        WrittenKeyRow{"A\u266F/B\u266D", -2, false},
+        // A bare B: B flat to a Danish musician, H to many others.
+        WrittenKeyRow{"B", std::nullopt, true}, WrittenKeyRow{"b", std::nullopt, true},
+        // No key.
+        WrittenKeyRow{"", std::nullopt, false}, WrittenKeyRow{" C", std::nullopt, false},
+        WrittenKeyRow{"C ", std::nullopt, false}, WrittenKeyRow{"Cb", std::nullopt, false},
+        WrittenKeyRow{"E#", std::nullopt, false}, WrittenKeyRow{"B#", std::nullopt, false},
+        WrittenKeyRow{"Hb", std::nullopt, false}, WrittenKeyRow{"Bbb", std::nullopt, false},
+        WrittenKeyRow{"Gb/F#", std::nullopt, false}, WrittenKeyRow{"A#/Ab", std::nullopt, false},
+        WrittenKeyRow{"A#/", std::nullopt, false}, WrittenKeyRow{"/", std::nullopt, false},
+        WrittenKeyRow{"\u266F", std::nullopt, false}, WrittenKeyRow{"Cis", std::nullopt, false},
+        WrittenKeyRow{"C\u266E", std::nullopt, false}, WrittenKeyRow{"0", std::nullopt, false}),
+    [](const testing::TestParamInfo<WrittenKeyRow> &param) {
+        return "row" + std::to_string(param.index);
+    });
 
 } // namespace
 } // namespace harmovik

@@ -353,5 +353,34 @@ TEST_P(FastRendering, EqualsTheStraightforwardEvaluation) {
 INSTANTIATE_TEST_SUITE_P(BuildClip, FastRendering, ::testing::ValuesIn(kRenderCases),
                          [](const auto &param) { return std::string(param.param.label); });
 
+// The registry every way to a phrase reads: the window's button and WAV
+// menu entry, the command line's id, and the chords.
+TEST(PhraseKinds, EachRowNamesItsPhraseOnceForEveryWayIn) {
+    struct Row {
+        const char *id, *caption, *menuText, *dialogTitle;
+        Phrase (*chords)(const PhraseSettings &);
+    };
+    const std::vector<Row> expected = {
+        {"scale", "Skala", "Gem skala som WAV-fil...", "Gem skala som WAV-fil", ScalePhrase},
+        {"triad", "Treklang", "Gem treklang som WAV-fil...", "Gem treklang som WAV-fil",
+         TriadPhrase},
+        {"cadence", "Kadence", "Gem kadence som WAV-fil...", "Gem kadence som WAV-fil",
+         CadencePhrase},
+    };
+    ASSERT_EQ(kPhraseKinds.size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        const PhraseKind &kind = kPhraseKinds[i];
+        EXPECT_EQ(kind.id, expected[i].id);
+        EXPECT_EQ(kind.caption, expected[i].caption);
+        EXPECT_EQ(kind.wavMenuText, expected[i].menuText);
+        EXPECT_EQ(kind.wavDialogTitle, expected[i].dialogTitle);
+        EXPECT_FALSE(kind.summary.empty()) << kind.id;
+        EXPECT_EQ(kind.chords, expected[i].chords) << kind.id;
+        EXPECT_EQ(FindPhraseKind(expected[i].id), &kind);
+    }
+    for (const char *other : {"", "Scale", "skala", "chord", "triad "})
+        EXPECT_EQ(FindPhraseKind(other), nullptr) << '"' << other << '"';
+}
+
 } // namespace
 } // namespace harmovik

@@ -5,6 +5,7 @@
 #include "core/scala.h"
 #include "core/wav.h"
 #include "support/recording_output.h"
+#include "support/tunings.h"
 
 #include <gtest/gtest.h>
 
@@ -21,22 +22,17 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-// A five-limit just scale on C with A at 440 Hz, as a Scala file gives it.
-constexpr const char *kJustScala = "! five-limit.scl\n"
-                                   "Five-limit just intonation\n"
-                                   " 12\n"
-                                   "16/15\n9/8\n6/5\n5/4\n4/3\n45/32\n3/2\n8/5\n5/3\n9/5\n"
-                                   "15/8\n2/1\n";
-
-// A built-in tuning by its name, or the Scala scale above as "five-limit.scl".
-FreqTable Tuning(std::string_view name) {
-    if (name == "five-limit.scl")
-        return TableFromMiddleOctave(
-            ReadScalaTuning({"five-limit.scl", kJustScala}, std::nullopt).middleOctave);
+FreqTable Builtin(std::string_view name) {
     const auto table = BuiltinTuningTable(name);
     if (!table)
         throw std::invalid_argument("no built-in tuning " + std::string(name));
     return *table;
+}
+
+// The five-limit scale read from its Scala text, with no mapping.
+FreqTable FiveLimitScala() {
+    return TableFromMiddleOctave(
+        ReadScalaTuning({"five-limit.scl", testing::kFiveLimitScala}, std::nullopt).middleOctave);
 }
 
 // What the sound server would receive: the sample data of every clip played,
@@ -58,7 +54,7 @@ struct RenderCase {
     const char *name;
     std::function<Phrase(const PhraseSettings &)> phrase;
     PhraseSettings settings;
-    const char *tuning;
+    FreqTable table;
     int keyOffset;
     std::size_t samples; // the expected length, from the chord lengths by hand
 };
@@ -71,7 +67,7 @@ class RenderPhraseTest : public ::testing::TestWithParam<RenderCase> {};
 
 TEST_P(RenderPhraseTest, EqualsTheSamplesPlayingSends) {
     const RenderCase &c = GetParam();
-    const FreqTable table = Tuning(c.tuning);
+    const FreqTable &table = c.table;
     const Phrase phrase = c.phrase(c.settings);
     const Bytes rendered = RenderPhrase(phrase, table, c.keyOffset);
     EXPECT_EQ(rendered.size(), c.samples);
@@ -88,24 +84,36 @@ TEST_P(RenderPhraseTest, EqualsTheSamplesPlayingSends) {
 INSTANTIATE_TEST_SUITE_P(
     Phrases, RenderPhraseTest,
     ::testing::Values(
-        RenderCase{"ScaleAtStart", ScalePhrase, {60, 50}, "equal-440", 0, 3 * 5512 + 12 * 2756},
-        RenderCase{"TriadAtStart", TriadPhrase, {60, 50}, "equal-440", 0, 27562},
-        RenderCase{"CadenceAtStart", CadencePhrase, {60, 50}, "equal-440", 0, 100045},
-        RenderCase{"CadenceJust415", CadencePhrase, {60, 50}, "just-415", 0, 100045},
         RenderCase{
-            "CadencePythagorean415InA", CadencePhrase, {90, 50}, "pythagorean-415", 9, 100045},
-        RenderCase{"CadenceInHFoldsTheBass", CadencePhrase, {60, 50}, "equal-440", -1, 100045},
+            "ScaleAtStart", ScalePhrase, {60, 50}, Builtin("equal-440"), 0, 3 * 5512 + 12 * 2756},
+        RenderCase{"TriadAtStart", TriadPhrase, {60, 50}, Builtin("equal-440"), 0, 27562},
+        RenderCase{"CadenceAtStart", CadencePhrase, {60, 50}, Builtin("equal-440"), 0, 100045},
+        RenderCase{"CadenceJust415", CadencePhrase, {60, 50}, Builtin("just-415"), 0, 100045},
+        RenderCase{"CadencePythagorean415InA",
+                   CadencePhrase,
+                   {90, 50},
+                   Builtin("pythagorean-415"),
+                   9,
+                   100045},
         RenderCase{
-            "CadenceInBbFoldsTheBass", CadencePhrase, {60, 50}, "well-tempered-440", -2, 100045},
-        RenderCase{"CadenceLoudAndLong", CadencePhrase, {127, 100}, "equal-415", 6, 200098},
-        RenderCase{"CadenceLengthZero", CadencePhrase, {60, 0}, "equal-440", 0, 0},
-        RenderCase{"TriadVolumeZero", TriadPhrase, {0, 50}, "equal-440", 0, 27562},
-        RenderCase{"CadenceScalaScaleInBb", CadencePhrase, {60, 50}, "five-limit.scl", -2, 100045},
-        RenderCase{"ScaleShortest", ScalePhrase, {60, 1}, "just-440", 3, 3 * 110 + 12 * 55}),
+            "CadenceInHFoldsTheBass", CadencePhrase, {60, 50}, Builtin("equal-440"), -1, 100045},
+        RenderCase{"CadenceInBbFoldsTheBass",
+                   CadencePhrase,
+                   {60, 50},
+                   Builtin("well-tempered-440"),
+                   -2,
+                   100045},
+        RenderCase{
+            "CadenceLoudAndLong", CadencePhrase, {127, 100}, Builtin("equal-415"), 6, 200098},
+        RenderCase{"CadenceLengthZero", CadencePhrase, {60, 0}, Builtin("equal-440"), 0, 0},
+        RenderCase{"TriadVolumeZero", TriadPhrase, {0, 50}, Builtin("equal-440"), 0, 27562},
+        RenderCase{"CadenceScalaScaleInBb", CadencePhrase, {60, 50}, FiveLimitScala(), -2, 100045},
+        RenderCase{
+            "ScaleShortest", ScalePhrase, {60, 1}, Builtin("just-440"), 3, 3 * 110 + 12 * 55}),
     [](const ::testing::TestParamInfo<RenderCase> &p) { return std::string(p.param.name); });
 
 TEST(RenderPhrase, TriadStartsAsTheWindowsTriadSounds) {
-    const Bytes samples = RenderPhrase(TriadPhrase({60, 50}), Tuning("equal-440"), 0);
+    const Bytes samples = RenderPhrase(TriadPhrase({60, 50}), Builtin("equal-440"), 0);
     ASSERT_EQ(samples.size(), 27562u);
     EXPECT_EQ(Bytes(samples.begin(), samples.begin() + 12),
               (Bytes{127, 130, 133, 136, 140, 143, 147, 150, 151, 152, 151, 149}));
@@ -115,7 +123,7 @@ TEST(RenderPhrase, TriadStartsAsTheWindowsTriadSounds) {
 }
 
 TEST(RenderPhrase, CadenceRestIsSilenceInItsPlace) {
-    const Bytes samples = RenderPhrase(CadencePhrase({60, 50}), Tuning("equal-440"), 0);
+    const Bytes samples = RenderPhrase(CadencePhrase({60, 50}), Builtin("equal-440"), 0);
     ASSERT_EQ(samples.size(), 100045u);
     // The eight notes before the rest: 5512 + 6 x 2756 + 5512 samples.
     constexpr std::size_t kRestStart = 27560, kRestEnd = kRestStart + 5512;
@@ -126,7 +134,7 @@ TEST(RenderPhrase, CadenceRestIsSilenceInItsPlace) {
 }
 
 TEST(RenderPhrase, VolumeZeroIsAllSilence) {
-    const Bytes samples = RenderPhrase(CadencePhrase({0, 50}), Tuning("just-440"), 0);
+    const Bytes samples = RenderPhrase(CadencePhrase({0, 50}), Builtin("just-440"), 0);
     ASSERT_EQ(samples.size(), 100045u);
     EXPECT_EQ(std::count(samples.begin(), samples.end(), kRestingLevel), 100045);
 }
@@ -159,7 +167,7 @@ TEST(WavFile, EmptyAndEvenFilesHaveNoPad) {
 }
 
 TEST(WavFile, ReadsBackAsTheSamePcmFormat) {
-    const Bytes samples = RenderPhrase(TriadPhrase({60, 1}), Tuning("equal-440"), 0);
+    const Bytes samples = RenderPhrase(TriadPhrase({60, 1}), Builtin("equal-440"), 0);
     ASSERT_EQ(samples.size(), 551u) << "an odd count exercises the pad";
     const Bytes file = WavFile(samples);
     const auto image = ParseWavImage(file);
@@ -180,6 +188,45 @@ TEST(WavFileHead, SizesThatDoNotFitThirtyTwoBitsAreRefused) {
     EXPECT_THROW(WavFileHead(4294967295u), std::length_error);
     EXPECT_THROW(WavFileHead(std::uint64_t{1} << 40), std::length_error);
     EXPECT_THROW(WavFileHead(std::numeric_limits<std::uint64_t>::max()), std::length_error);
+}
+
+TEST(WavClipHead, TheClipsOwnHeadForThreeSamples) {
+    std::vector<std::uint8_t> head = {0xAA}; // appended after what is there
+    AppendWavHead(head, 3, WavHeadForm::Clip);
+    const Bytes expected = {
+        0xAA,                                           // what was there before
+        0x52, 0x49, 0x46, 0x46, 0x29, 0x00, 0x00, 0x00, // "RIFF", 3 + 38 bytes, no pad
+        0x57, 0x41, 0x56, 0x45,                         // "WAVE"
+        0x66, 0x6d, 0x74, 0x20, 0x12, 0x00, 0x00, 0x00, // "fmt ", 18 bytes
+        0x01, 0x00, 0x01, 0x00,                         // PCM, mono
+        0x11, 0x2b, 0x00, 0x00, 0x11, 0x2b, 0x00, 0x00, // 11025 Hz, 11025 bytes/s
+        0x01, 0x00, 0x08, 0x00, 0x00, 0x00,             // block align 1, 8 bits, no extra
+        0x64, 0x61, 0x74, 0x61, 0x03, 0x00, 0x00, 0x00, // "data", 3 bytes
+    };
+    EXPECT_EQ(head, expected);
+    EXPECT_EQ(head.size(), 1 + kWavClipHeadSize);
+}
+
+// The one head writer gives every clip the head the sound has always given
+// it, so that a clip's bytes stay the same whichever writes the head.
+TEST(WavClipHead, IsTheHeadOfEveryClipTheSoundBuilds) {
+    for (const std::int32_t ms : {0, 1, 50, 250, 2500, 9075}) {
+        const Bytes clip = BuildClip({2616, 3296, 3920, 2616}, ms, 60);
+        ASSERT_GE(clip.size(), kWavClipHeadSize) << ms;
+        std::vector<std::uint8_t> head;
+        AppendWavHead(head, clip.size() - kWavClipHeadSize, WavHeadForm::Clip);
+        EXPECT_EQ(head, Bytes(clip.begin(), clip.begin() + kWavClipHeadSize)) << ms << " ms";
+    }
+    EXPECT_EQ(kWavClipHeadSize, kWavHeaderSize);
+}
+
+TEST(WavClipHead, SizesThatDoNotFitThirtyTwoBitsAreRefusedAndNothingIsWritten) {
+    std::vector<std::uint8_t> head;
+    AppendWavHead(head, 4294967257u, WavHeadForm::Clip); // the RIFF size is 2^32 - 1
+    EXPECT_EQ(Bytes(head.begin() + 4, head.begin() + 8), (Bytes{0xff, 0xff, 0xff, 0xff}));
+    head.clear();
+    EXPECT_THROW(AppendWavHead(head, 4294967258u, WavHeadForm::Clip), std::length_error);
+    EXPECT_TRUE(head.empty());
 }
 
 // The name a load gives the tuning, as a window without boxes receives it.
@@ -232,7 +279,7 @@ INSTANTIATE_TEST_SUITE_P(
     });
 
 TEST(TableFromMiddleOctave, SetsTheMiddleOctaveAndDerivesTheOthers) {
-    const FreqTable table = Tuning("five-limit.scl");
+    const FreqTable table = FiveLimitScala();
     // C = 440 * 3/5 Hz, E = C * 5/4, A = 440 Hz, H = C * 15/8.
     EXPECT_EQ(table.at(0), 2640);
     EXPECT_EQ(table.at(4), 3300);

@@ -1,0 +1,138 @@
+#include "app/display_free_mode.h"
+
+#include "core/builtin_tunings.h"
+#include "core/concert_pitch.h"
+#include "core/file_io.h"
+#include "core/scala.h"
+#include "core/session.h"
+
+#include <iostream>
+#include <stdexcept>
+#include <system_error>
+#include <utility>
+
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#endif
+
+namespace harmovik::cli {
+
+namespace {
+
+ScalaText ReadScalaText(const std::filesystem::path &path) {
+    return {path.filename().string(), ReadWholeFile(path, kMaxScalaFileSize)};
+}
+
+LoadedTuning Loaded(const MiddleOctave &middleOctave, std::string name) {
+    return {middleOctave, TableFromMiddleOctave(middleOctave), std::move(name)};
+}
+
+LoadedTuning ReadWithoutPitch(const TuningOptions &source) {
+    if (source.scale) {
+        const ScalaText scale = ReadScalaText(*source.scale);
+        std::optional<ScalaText> mapping;
+        if (source.mapping)
+            mapping = ReadScalaText(*source.mapping);
+        try {
+            ScalaTuning tuning = ReadScalaTuning(scale, mapping);
+            return Loaded(tuning.middleOctave, std::move(tuning.name));
+        } catch (const ScalaError &e) {
+            throw RunFailure(e.what());
+        }
+    }
+    std::optional<NamedTuning> builtin = FindBuiltinTuning(source.builtin);
+    if (!builtin)
+        throw std::logic_error("the tuning name was not checked: " + source.builtin);
+    return Loaded(builtin->middleOctave, std::move(builtin->name));
+}
+
+} // namespace
+
+ModeContext::ModeContext(const Mode &mode, std::map<std::string, std::string, std::less<>> options,
+                         TuningOptions tuning, std::ostream &out, std::ostream &err)
+    : mode_(mode), options_(std::move(options)), tuning_(std::move(tuning)), out_(out), err_(err) {
+    if (const auto value = options_.find(mode_.option); value != options_.end())
+        modeValue_ = value->second;
+}
+
+std::optional<std::string> ModeContext::option(std::string_view name) const {
+    if (const auto value = options_.find(name); value != options_.end())
+        return value->second;
+    return std::nullopt;
+}
+
+LoadedTuning ModeContext::loadTuning() const {
+    return LoadTuning(tuning_);
+}
+
+// Only regular files count: a device or pipe named twice loses nothing.
+void ModeContext::refuseOutputIs(const std::filesystem::path &input,
+                                 const std::string &description) const {
+    const std::optional<std::string> output = option("--output");
+    if (!output || *output == "-")
+        return;
+    std::error_code error;
+    if (std::filesystem::is_regular_file(input, error) && IsSameFile(*output, input))
+        throw UsageError("--output " + *output + " is the same file as " + description);
+}
+
+LoadedTuning LoadTuning(const TuningOptions &source) {
+    LoadedTuning tuning = ReadWithoutPitch(source);
+    if (!source.pitch)
+        return tuning;
+    try {
+        // The name says the pitch where it moved the tuning, as the window's does.
+        TuningName name{std::move(tuning.name), std::nullopt};
+        if (*source.pitch != tuning.middleOctave[9])
+            name.concertPitch = *source.pitch;
+        return Loaded(RescaleToConcertPitch(tuning.middleOctave, *source.pitch),
+                      TuningNameText(name, '.'));
+    } catch (const ConcertPitchError &e) {
+        throw RunFailure(std::string("--pitch: ") + e.what());
+    }
+}
+
+void ModeContext::writeOutput(std::span<const std::uint8_t> bytes, std::string_view what) const {
+    const std::optional<std::string> output = option("--output");
+    if (output && *output != "-") {
+        WriteFileReplacing(*output, bytes);
+        return;
+    }
+#ifdef _WIN32
+    if (&out_ == &std::cout) {
+        std::cout.flush();
+        _setmode(_fileno(stdout), _O_BINARY);
+    }
+#endif
+    out_.write(reinterpret_cast<const char *>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
+    out_.flush();
+    if (!out_)
+        throw RunFailure("standard output: " + std::string(what.empty() ? mode_.outputName : what) +
+                         " could not be written");
+}
+
+void ModeContext::note(const std::string &line) const {
+    err_ << "harmovik: " << line << '\n';
+}
+
+void ModeContext::writeOutput(std::string_view text) const {
+    writeOutput(std::span(reinterpret_cast<const std::uint8_t *>(text.data()), text.size()));
+}
+
+std::string Joined(std::span<const std::string_view> names, std::string_view separator) {
+    std::string text;
+    for (std::string_view name : names) {
+        if (!text.empty())
+            text += separator;
+        text += name;
+    }
+    return text;
+}
+
+std::string BuiltinTuningList(std::string_view separator) {
+    return Joined(kBuiltinTuningNames, separator);
+}
+
+} // namespace harmovik::cli

@@ -1,0 +1,171 @@
+#include "app/render_mode.h"
+
+#include "core/bars.h"
+#include "core/keys.h"
+#include "core/midi_file.h"
+#include "core/phrases.h"
+#include "core/wav.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace harmovik::cli {
+
+namespace {
+
+// The window's volume and length bars (core/bars.h) as options.
+struct Bar {
+    std::string_view option;
+    BarRange range;
+};
+constexpr Bar kVolume{"--volume", kVolumeBar};
+constexpr Bar kLength{"--length", kLengthBar};
+
+std::string Range(const Bar &bar) {
+    return std::to_string(bar.range.minimum) + "-" + std::to_string(bar.range.maximum);
+}
+
+// A bar's value: a whole number in the bar's range, in plain digits.
+int BarValue(const ModeContext &context, const Bar &bar) {
+    const std::optional<std::string> text = context.option(bar.option);
+    if (!text)
+        return bar.range.start;
+    int value = 0;
+    const char *end = text->data() + text->size();
+    const auto [stop, error] = std::from_chars(text->data(), end, value);
+    if (error != std::errc() || stop != end || !bar.range.contains(value))
+        throw UsageError(std::string(bar.option) + " takes a whole number from " +
+                         std::to_string(bar.range.minimum) + " to " +
+                         std::to_string(bar.range.maximum) + ", not '" + *text + "'");
+    return value;
+}
+
+std::vector<std::string_view> PhraseIds() {
+    std::vector<std::string_view> ids;
+    for (const PhraseKind &kind : kPhraseKinds)
+        ids.push_back(kind.id);
+    return ids;
+}
+
+const PhraseKind &PhraseNamed(const std::string &id) {
+    if (const PhraseKind *kind = FindPhraseKind(id))
+        return *kind;
+    throw UsageError("unknown phrase '" + id + "': use " + Joined(PhraseIds(), ", "));
+}
+
+int KeyOffset(const ModeContext &context) {
+    const std::optional<std::string> name = context.option("--key");
+    if (!name)
+        return 0; // C, as the window starts
+    const WrittenKey key = ReadWrittenKey(*name);
+    if (key.ambiguous)
+        throw UsageError("key '" + *name +
+                         "' is ambiguous here (in Danish B is B flat): write H or Bb");
+    if (!key.offset)
+        throw UsageError("unknown key '" + *name + "': use " + Joined(kWrittenKeyNames, ", ") +
+                         " or a name the key display shows, such as A#/Bb");
+    return *key.offset;
+}
+
+enum class PhraseFormat { Wav, Midi };
+
+bool EndsWithMidSuffix(std::string_view path) {
+    constexpr std::string_view kSuffix = ".mid";
+    if (path.size() < kSuffix.size())
+        return false;
+    const std::string_view end = path.substr(path.size() - kSuffix.size());
+    return std::equal(end.begin(), end.end(), kSuffix.begin(), [](char a, char b) {
+        return (a >= 'A' && a <= 'Z' ? static_cast<char>(a - 'A' + 'a') : a) == b;
+    });
+}
+
+// --format, or else the output's suffix: .mid (any letter case) a MIDI file,
+// anything else, standard output included, a WAV file.
+PhraseFormat Format(const ModeContext &context) {
+    if (const std::optional<std::string> format = context.option("--format")) {
+        if (*format == "wav")
+            return PhraseFormat::Wav;
+        if (*format == "mid")
+            return PhraseFormat::Midi;
+        throw UsageError("--format takes wav or mid, not '" + *format + "'");
+    }
+    return EndsWithMidSuffix(context.option("--output").value_or("")) ? PhraseFormat::Midi
+                                                                      : PhraseFormat::Wav;
+}
+
+void Render(const ModeContext &context) {
+    // Every argument is checked before any file is read or written.
+    const PhraseKind &kind = PhraseNamed(context.modeValue());
+    const int keyOffset = KeyOffset(context);
+    const PhraseSettings settings{BarValue(context, kVolume), BarValue(context, kLength)};
+    const PhraseFormat format = Format(context);
+    // The choice of tone (--timbre) is read here once the sound has more
+    // than one, and goes with the settings to the chords' sink.
+    const LoadedTuning tuning = context.loadTuning();
+    const Phrase phrase = kind.chords(settings);
+    if (format == PhraseFormat::Midi)
+        context.writeOutput(PhraseAsMidiFile(phrase, tuning.table, keyOffset), "the MIDI file");
+    else
+        context.writeOutput(WavFile(RenderPhrase(phrase, tuning.table, keyOffset)));
+}
+
+std::string PhraseLines() {
+    std::string lines;
+    for (const PhraseKind &kind : kPhraseKinds) {
+        std::string id(kind.id);
+        id.resize(std::max<std::size_t>(id.size() + 2, 9), ' ');
+        lines += "\n                        " + id + std::string(kind.summary);
+    }
+    return lines;
+}
+
+std::string KeyHelp() {
+    const std::string indent(22, ' ');
+    std::string displayNames;
+    for (std::string_view name : KeyNames())
+        displayNames += " " + std::string(name);
+    return "the key (default C) as musicians write it, in any letter\n" + indent +
+           "case: " + Joined(kWrittenKeyNames, " ") + ",\n" + indent +
+           "with \u266F \u266D for # b; or as the key display names it:\n" + indent + " " +
+           displayNames + "\n" + indent +
+           "B alone is refused (in Danish B is B flat): write H or Bb";
+}
+
+} // namespace
+
+Mode RenderMode() {
+    Mode mode;
+    mode.option = "--render";
+    mode.value = "PHRASE";
+    mode.output = OutputKind::File;
+    mode.outputValue = "FILE.wav";
+    mode.outputName = "the WAV file";
+    mode.takesTuning = true;
+    mode.options = {
+        {"--key", "KEY", KeyHelp()},
+        {kVolume.option, Range(kVolume),
+         "the volume bar (default " + std::to_string(kVolume.range.start) + ")"},
+        {kLength.option, Range(kLength),
+         "the length bar (default " + std::to_string(kLength.range.start) + ")"},
+        {"--format", "wav|mid",
+         "the file's format: WAV, or a MIDI file that a synthesizer\n"
+         "                      with the MIDI Tuning Standard plays in the tuning\n"
+         "                      (default: mid for an output ending in .mid, else wav)"},
+        // --timbre soft|full, the tone of the chords, joins here.
+    };
+    mode.synopsis = "--render PHRASE --output FILE.wav|FILE.mid [TUNING]\n"
+                    "                [--key KEY] [--volume " +
+                    Range(kVolume) + "] [--length " + Range(kLength) + "] [--format wav|mid]";
+    mode.summary = "writes a phrase as a WAV file (8-bit mono, 11025 Hz),\n"
+                   "                      sample for sample what the window plays, or as\n"
+                   "                      a MIDI file with the same chords and times:" +
+                   PhraseLines();
+    mode.run = Render;
+    return mode;
+}
+
+} // namespace harmovik::cli

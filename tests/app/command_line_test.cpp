@@ -1,0 +1,971 @@
+// The display-free modes through the command line's own streams: the
+// arguments as a shell passes them, what is printed, the exit status and
+// every file left in a working folder of the test's own.
+#include "app/command_line.h"
+#include "core/builtin_tunings.h"
+#include "core/midi_file.h"
+#include "core/mts.h"
+#include "core/phrases.h"
+#include "core/scala.h"
+#include "core/wav.h"
+#include "support/file_bytes.h"
+#include "support/tunings.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <random>
+#include <set>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace harmovik {
+namespace {
+
+namespace fs = std::filesystem;
+using harmovik::testing::Bytes;
+using harmovik::testing::ReadFileBytes;
+using harmovik::testing::ReadFileText;
+using harmovik::testing::WriteFileText;
+using Args = std::vector<std::string>;
+
+struct CommandRun {
+    int status = -1;
+    std::string out, err;
+};
+
+// Each test runs in a fresh working folder, so it sees every file a mode
+// leaves there.
+class CommandLineTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        work_ =
+            fs::temp_directory_path() / ("harmovik-cli-" + std::to_string(std::random_device()()));
+        fs::create_directories(work_);
+        previous_ = fs::current_path();
+        fs::current_path(work_);
+    }
+    void TearDown() override {
+        fs::current_path(previous_);
+        std::error_code ignored;
+        fs::remove_all(work_, ignored);
+    }
+
+    static CommandRun run(const Args &args) {
+        std::vector<const char *> argv = {"harmovik"};
+        for (const std::string &arg : args)
+            argv.push_back(arg.c_str());
+        std::ostringstream out, err;
+        const int status =
+            RunDisplayFreeCommand(static_cast<int>(argv.size()), argv.data(), out, err);
+        return {status, out.str(), err.str()};
+    }
+
+    std::set<std::string> files() const {
+        std::set<std::string> names;
+        for (const auto &entry : fs::directory_iterator(work_))
+            names.insert(entry.path().filename().string());
+        return names;
+    }
+
+    fs::path work_, previous_;
+};
+
+FreqTable Builtin(std::string_view name) {
+    const auto table = BuiltinTuningTable(name);
+    if (!table)
+        throw std::invalid_argument("no built-in tuning " + std::string(name));
+    return *table;
+}
+
+Bytes Wav(Phrase (*phrase)(const PhraseSettings &), PhraseSettings settings, const FreqTable &table,
+          int keyOffset) {
+    return WavFile(RenderPhrase(phrase(settings), table, keyOffset));
+}
+
+Bytes AsBytes(const std::string &text) {
+    return {text.begin(), text.end()};
+}
+
+// Which command lines go to a display-free mode rather than to the window.
+TEST(IsDisplayFreeCommand, AModeAnywhereInTheArguments) {
+    struct Case {
+        Args args;
+        bool displayFree;
+    };
+    for (const Case &c :
+         {Case{{"--render", "triad"}, true}, Case{{"a.scl", "--render=scale"}, true},
+          Case{{"--help", "--render"}, true}, Case{{}, false}, Case{{"a.scl", "a.kbm"}, false},
+          Case{{"--help"}, false}, Case{{"--renders"}, false}, Case{{"-render"}, false},
+          Case{{"-platform", "offscreen"}, false}}) {
+        std::vector<const char *> argv = {"harmovik"};
+        for (const std::string &arg : c.args)
+            argv.push_back(arg.c_str());
+        EXPECT_EQ(IsDisplayFreeCommand(static_cast<int>(argv.size()), argv.data()), c.displayFree)
+            << ::testing::PrintToString(c.args);
+    }
+}
+
+// --- Writing -------------------------------------------------------------
+
+struct WrittenCase {
+    const char *name;
+    Args args; // besides --output out.wav
+    Phrase (*phrase)(const PhraseSettings &);
+    PhraseSettings settings;
+    const char *tuning;
+    int keyOffset;       // the bar's: H -1 and A#/Bb -2 below C, the others above
+    std::size_t samples; // from the chords' lengths, by hand
+};
+
+void PrintTo(const WrittenCase &c, std::ostream *os) {
+    *os << c.name;
+}
+
+class CommandLineWrites : public CommandLineTest,
+                          public ::testing::WithParamInterface<WrittenCase> {};
+
+TEST_P(CommandLineWrites, ThePhraseAsTheCoreRendersIt) {
+    const WrittenCase &c = GetParam();
+    Args args = {"--output", "out.wav"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const CommandRun result = run(args);
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(files(), std::set<std::string>{"out.wav"});
+
+    const Bytes file = ReadFileBytes("out.wav");
+    const auto image = ParseWavImage(file);
+    ASSERT_TRUE(image.has_value());
+    EXPECT_EQ(image->data.size(), c.samples);
+    EXPECT_TRUE(file == Wav(c.phrase, c.settings, Builtin(c.tuning), c.keyOffset));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CommandLineWrites,
+    ::testing::Values(
+        WrittenCase{"CadenceByDefault",
+                    {"--render", "cadence"},
+                    CadencePhrase,
+                    {60, 50},
+                    "equal-440",
+                    0,
+                    100045},
+        WrittenCase{"TriadJust415InH",
+                    {"--render", "triad", "--tuning", "just-415", "--key", "H"},
+                    TriadPhrase,
+                    {60, 50},
+                    "just-415",
+                    -1,
+                    27562},
+        WrittenCase{"CadenceInBbJoinedForm",
+                    {"--render=cadence", "--tuning=well-tempered-415", "--key=A#/Bb",
+                     "--volume=127", "--length=100"},
+                    CadencePhrase,
+                    {127, 100},
+                    "well-tempered-415",
+                    -2,
+                    200098},
+        WrittenCase{"ScaleSilentAndShortestInFsharp",
+                    {"--length", "1", "--volume", "0", "--render", "scale", "--key", "F#/Gb"},
+                    ScalePhrase,
+                    {0, 1},
+                    "equal-440",
+                    6,
+                    990},
+        WrittenCase{"TriadOddSampleCount",
+                    {"--render", "triad", "--length", "1", "--tuning", "pythagorean-440"},
+                    TriadPhrase,
+                    {60, 1},
+                    "pythagorean-440",
+                    0,
+                    551},
+        WrittenCase{"LengthZeroHasNoSamples",
+                    {"--render", "cadence", "--length", "0"},
+                    CadencePhrase,
+                    {60, 0},
+                    "equal-440",
+                    0,
+                    0},
+        WrittenCase{"PitchOfTheTuningItselfChangesNothing",
+                    {"--render", "triad", "--tuning", "just-415", "--pitch", "415.0"},
+                    TriadPhrase,
+                    {60, 50},
+                    "just-415",
+                    0,
+                    27562}),
+    [](const ::testing::TestParamInfo<WrittenCase> &p) { return std::string(p.param.name); });
+
+// Keys as musicians write them reach the same transposition as the bar.
+struct WrittenKeyCase {
+    const char *name;
+    const char *key;
+    int keyOffset;
+};
+
+class CommandLineKeys : public CommandLineTest,
+                        public ::testing::WithParamInterface<WrittenKeyCase> {};
+
+TEST_P(CommandLineKeys, TransposeAsTheBarDoes) {
+    const CommandRun result =
+        run({"--render", "triad", "--length", "2", "--key", GetParam().key, "--output", "-"});
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_TRUE(AsBytes(result.out) ==
+                Wav(TriadPhrase, {60, 2}, Builtin("equal-440"), GetParam().keyOffset));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Spellings, CommandLineKeys,
+    ::testing::Values(WrittenKeyCase{"Bb", "Bb", -2}, WrittenKeyCase{"lowerCaseFlat", "bb", -2},
+                      WrittenKeyCase{"FlatSign", "B\u266D", -2},
+                      WrittenKeyCase{"DisplayFormLowerCase", "a#/bb", -2},
+                      WrittenKeyCase{"lowerCaseH", "h", -1}, WrittenKeyCase{"Db", "Db", 1},
+                      WrittenKeyCase{"SharpSign", "F\u266F", 6}, WrittenKeyCase{"G", "g", 7}),
+    [](const ::testing::TestParamInfo<WrittenKeyCase> &p) { return std::string(p.param.name); });
+
+// The suffix .mid, in any case, or --format chooses a MIDI file; --format
+// wins over the suffix, and standard output takes WAV unless it says mid.
+struct FormatCase {
+    const char *name;
+    Args args;        // besides --render triad --key D
+    const char *file; // where the output goes; null: standard output
+    bool midi;
+};
+
+void PrintTo(const FormatCase &c, std::ostream *os) {
+    *os << c.name;
+}
+
+class CommandLineFormats : public CommandLineTest,
+                           public ::testing::WithParamInterface<FormatCase> {};
+
+TEST_P(CommandLineFormats, FollowTheSuffixUnlessOneIsNamed) {
+    const FormatCase &c = GetParam();
+    Args args = {"--render", "triad", "--key", "D"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const CommandRun result = run(args);
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.err, "");
+    const Bytes written = c.file ? ReadFileBytes(c.file) : AsBytes(result.out);
+    const Phrase triad = TriadPhrase({60, 50});
+    const FreqTable table = Builtin("equal-440");
+    const Bytes expected =
+        c.midi ? PhraseAsMidiFile(triad, table, 2) : WavFile(RenderPhrase(triad, table, 2));
+    EXPECT_TRUE(written == expected);
+    const std::string magic(written.begin(),
+                            written.begin() + std::min<std::size_t>(4, written.size()));
+    EXPECT_EQ(magic, c.midi ? "MThd" : "RIFF");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CommandLineFormats,
+    ::testing::Values(
+        FormatCase{"MidSuffix", {"--output", "t.mid"}, "t.mid", true},
+        FormatCase{"MidSuffixUpperCase", {"--output", "T.MID"}, "T.MID", true},
+        FormatCase{"WavSuffix", {"--output", "t.wav"}, "t.wav", false},
+        FormatCase{"OtherSuffix", {"--output", "t.midi.bak"}, "t.midi.bak", false},
+        FormatCase{
+            "FormatWinsOverTheSuffix", {"--format", "wav", "--output", "t.mid"}, "t.mid", false},
+        FormatCase{"MidiToStandardOutput", {"--format=mid", "--output", "-"}, nullptr, true},
+        FormatCase{"WavToStandardOutput", {"--output", "-"}, nullptr, false}),
+    [](const ::testing::TestParamInfo<FormatCase> &p) { return std::string(p.param.name); });
+
+// The .syx file of a tuning, and what the program says about it.
+struct MtsCase {
+    const char *name;
+    Args args; // besides --export-mts --output t.syx
+    const char *tuning;
+    const char *title;     // the name the file carries
+    std::size_t size;      // 408: the bulk dump; 441: and the 33-byte Scale/Octave message
+    const char *nameBytes; // bytes 6 to 21, by hand
+    std::string err;
+};
+
+void PrintTo(const MtsCase &c, std::ostream *os) {
+    *os << c.name;
+}
+
+class CommandLineExportsMts : public CommandLineTest,
+                              public ::testing::WithParamInterface<MtsCase> {};
+
+TEST_P(CommandLineExportsMts, TheTuningForASynthesizer) {
+    const MtsCase &c = GetParam();
+    Args args = {"--export-mts", "--output", "t.syx"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const CommandRun result = run(args);
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err, c.err);
+    const Bytes file = ReadFileBytes("t.syx");
+    EXPECT_EQ(file.size(), c.size);
+    EXPECT_TRUE(file == BuildMtsFile(Builtin(c.tuning), c.title).bytes);
+    ASSERT_GE(file.size(), 22u);
+    EXPECT_EQ(std::string(file.begin() + 6, file.begin() + 22), c.nameBytes);
+}
+
+const std::string kLowestKeyClamped = "harmovik: 1 key lies beyond the range of the MIDI Tuning "
+                                      "Standard (8.1758 to 13289.7 Hz) and was set to its end\n";
+const std::string kScaleOctaveLeftOut =
+    "harmovik: the Scale/Octave Tuning message is left out: a note lies more than 100 cents "
+    "from equal temperament at A = 440 Hz\n";
+
+// Key 0 is the table's C over 32: 261.6 / 32 = 8.175 Hz in equal
+// temperament and 249 / 32 = 7.78 Hz in just intonation at 415, both below
+// the standard's lowest 8.1758 Hz; 262.2 / 32 = 8.19 Hz in the
+// well-tempered tuning is above it.
+INSTANTIATE_TEST_SUITE_P(Cases, CommandLineExportsMts,
+                         ::testing::Values(MtsCase{"EqualTemperament",
+                                                   {},
+                                                   "equal-440",
+                                                   "Ligesvævende stemning",
+                                                   441,
+                                                   "Ligesvaevende st",
+                                                   kLowestKeyClamped},
+                                           MtsCase{"At415TheScaleOctaveMessageIsLeftOut",
+                                                   {"--tuning", "just-415"},
+                                                   "just-415",
+                                                   "Ren stemning",
+                                                   408,
+                                                   "Ren stemning    ",
+                                                   kLowestKeyClamped + kScaleOctaveLeftOut},
+                                           MtsCase{"WellTemperedNothingToSay",
+                                                   {"--tuning=well-tempered-440"},
+                                                   "well-tempered-440",
+                                                   "\"Wohltemperiert\" stemning",
+                                                   441,
+                                                   "\"Wohltemperiert\"",
+                                                   ""}),
+                         [](const ::testing::TestParamInfo<MtsCase> &p) {
+                             return std::string(p.param.name);
+                         });
+
+// The names the help and --tuning know, each with the title its button
+// gives the tuning, to standard output or to --output.
+TEST_F(CommandLineTest, ListTuningsPrintsEveryNameWithItsTitle) {
+    const std::string expected = "equal-440          Ligesvævende stemning\n"
+                                 "equal-415          Ligesvævende stemning\n"
+                                 "just-440           Ren stemning\n"
+                                 "just-415           Ren stemning\n"
+                                 "pythagorean-440    Pytagoræisk stemning\n"
+                                 "pythagorean-415    Pytagoræisk stemning\n"
+                                 "well-tempered-440  \"Wohltemperiert\" stemning\n"
+                                 "well-tempered-415  \"Wohltemperiert\" stemning\n";
+    CommandRun result = run({"--list-tunings"});
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.out, expected);
+    EXPECT_TRUE(files().empty());
+
+    result = run({"--list-tunings", "--output=tunings.txt"});
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(ReadFileText("tunings.txt"), expected);
+}
+
+TEST_F(CommandLineTest, DashWritesTheSameFileToStandardOutput) {
+    const CommandRun result = run({"--render", "triad", "--key", "G", "--output", "-"});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.err, "");
+    EXPECT_TRUE(AsBytes(result.out) == Wav(TriadPhrase, {60, 50}, Builtin("equal-440"), 7));
+    EXPECT_TRUE(files().empty());
+}
+
+TEST_F(CommandLineTest, AnExistingFileIsReplacedWhole) {
+    WriteFileText("out.wav", std::string(300000, 'x'));
+    const CommandRun result = run({"--render", "triad", "--length", "1", "--output", "out.wav"});
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_TRUE(ReadFileBytes("out.wav") == Wav(TriadPhrase, {60, 1}, Builtin("equal-440"), 0));
+    EXPECT_EQ(files(), std::set<std::string>{"out.wav"});
+}
+
+TEST_F(CommandLineTest, HelpListsEveryModeOptionTuningPhraseAndKey) {
+    for (const Args &args :
+         {Args{"--render", "--help"}, Args{"--render", "triad", "--output", "out.wav", "--help"},
+          Args{"--help", "--render=nonsense"}, Args{"-h", "--render"}}) {
+        const CommandRun result = run(args);
+        EXPECT_EQ(result.status, 0) << args.back();
+        EXPECT_EQ(result.err, "");
+        EXPECT_EQ(result.out, DisplayFreeUsage());
+    }
+    const std::string help = DisplayFreeUsage();
+    for (const char *word : {"--render",
+                             "--output",
+                             "--tuning",
+                             "--scale",
+                             "--mapping",
+                             "--pitch",
+                             "--key",
+                             "--volume",
+                             "--length",
+                             "--help",
+                             "0-127",
+                             "0-100",
+                             "(default 60)",
+                             "(default 50)",
+                             "100.0",
+                             "1000.0",
+                             "scale ",
+                             "triad ",
+                             "cadence ",
+                             "equal-440",
+                             "equal-415",
+                             "just-440",
+                             "just-415",
+                             "pythagorean-440",
+                             "pythagorean-415",
+                             "well-tempered-440",
+                             "well-tempered-415",
+                             " C C# Db D D# Eb E F F# Gb G G# Ab A A# Bb H,",
+                             " F#/Gb ",
+                             " D#/Eb ",
+                             " C#/Db ",
+                             " H ",
+                             " A#/Bb ",
+                             " G#/Ab ",
+                             " G\n",
+                             "write H or Bb"})
+        EXPECT_NE(help.find(word), std::string::npos) << word;
+    // A new phrase is in the help by its row: a line with its id, then its summary.
+    for (const PhraseKind &kind : kPhraseKinds) {
+        const std::size_t at = help.find(std::string(kind.summary));
+        ASSERT_NE(at, std::string::npos) << kind.id;
+        const std::size_t lineStart = help.rfind('\n', at) + 1;
+        const std::string line = help.substr(lineStart, at - lineStart);
+        EXPECT_EQ(line.find_first_not_of(' '), line.find(std::string(kind.id) + ' ')) << line;
+    }
+    EXPECT_TRUE(files().empty()) << "help writes no file";
+}
+
+// The manual page is written by hand; every option of every mode, the
+// tuning options and every phrase must be in it.
+TEST(ManualPage, NamesEveryModeOptionAndPhrase) {
+    const std::string page = ReadFileText(HARMOVIK_MANUAL_PAGE);
+    ASSERT_FALSE(page.empty()) << HARMOVIK_MANUAL_PAGE;
+    const auto roff = [](std::string_view option) { // "--key" as the page spells it
+        std::string text;
+        for (const char c : option)
+            text += c == '-' ? std::string("\\-") : std::string(1, c);
+        return text;
+    };
+    std::vector<std::string> names = {roff("--output"), roff("--tuning"), roff("--scale"),
+                                      roff("--mapping"), roff("--pitch")};
+    for (const cli::Mode &mode : cli::Modes()) {
+        names.push_back(".B " + roff(mode.option));
+        for (const cli::ModeOption &option : mode.options)
+            names.push_back(".BI " + roff(option.name) + " \" " + roff(option.value) + "\"");
+    }
+    for (const std::string &name : names)
+        EXPECT_NE(page.find(name), std::string::npos) << name;
+    // The option's entry lists the phrases: .BR \-\-render " " scale | triad | ...
+    const std::size_t entry = page.find(".BR " + roff("--render") + " \" \" ");
+    ASSERT_NE(entry, std::string::npos);
+    const std::string line = page.substr(entry, page.find('\n', entry) - entry) + " ";
+    for (const PhraseKind &kind : kPhraseKinds)
+        EXPECT_NE(line.find(" " + std::string(kind.id) + " "), std::string::npos) << kind.id;
+}
+
+// --- Refused arguments ---------------------------------------------------
+
+struct BadCase {
+    const char *name;
+    Args args;
+    const char *message;
+};
+
+void PrintTo(const BadCase &c, std::ostream *os) {
+    *os << c.name;
+}
+
+class CommandLineRefuses : public CommandLineTest, public ::testing::WithParamInterface<BadCase> {};
+
+TEST_P(CommandLineRefuses, WithOneLineAndStatusTwo) {
+    const CommandRun result = run(GetParam().args);
+    EXPECT_EQ(result.status, 2);
+    EXPECT_EQ(result.err, std::string("harmovik: ") + GetParam().message + "\n");
+    EXPECT_EQ(result.out, "");
+    EXPECT_TRUE(files().empty());
+}
+
+constexpr const char *kPitchMessage =
+    "--pitch takes hertz from 100.0 to 1000.0 with at most one decimal and a point, not '";
+
+INSTANTIATE_TEST_SUITE_P(
+    BadArguments, CommandLineRefuses,
+    ::testing::Values(
+        BadCase{"UnknownOption", Args{"--render", "triad", "--output", "o.wav", "--tempo", "3"},
+                "unknown option '--tempo' (harmovik --render --help lists them)"},
+        BadCase{"UnknownJoinedOption", Args{"--render=triad", "--output=o.wav", "--speed=3"},
+                "unknown option '--speed' (harmovik --render --help lists them)"},
+        BadCase{"StrayArgument", Args{"--render", "triad", "o.wav"}, "unexpected argument 'o.wav'"},
+        BadCase{"MissingPhrase", Args{"--render", "--output", "o.wav"}, "--render needs a value"},
+        BadCase{"MissingValueAtTheEnd", Args{"--render", "triad", "--output"},
+                "--output needs a value"},
+        BadCase{"EmptyJoinedValue", Args{"--render", "triad", "--output", "o.wav", "--key="},
+                "--key needs a value"},
+        BadCase{"MissingOutput", Args{"--render", "triad"},
+                "--output FILE.wav is missing (- writes to standard output)"},
+        BadCase{"UnknownPhrase", Args{"--render", "chord", "--output", "o.wav"},
+                "unknown phrase 'chord': use scale, triad, cadence"},
+        BadCase{"UnknownTuning",
+                Args{"--render", "triad", "--output", "o.wav", "--tuning", "meantone-440"},
+                "unknown tuning 'meantone-440': use equal-440, equal-415, just-440, just-415, "
+                "pythagorean-440, pythagorean-415, well-tempered-440, well-tempered-415"},
+        BadCase{"UnknownKey", Args{"--render", "triad", "--output", "o.wav", "--key", "Cb"},
+                "unknown key 'Cb': use C, C#, Db, D, D#, Eb, E, F, F#, Gb, G, G#, Ab, A, A#, "
+                "Bb, H or a name the key display shows, such as A#/Bb"},
+        BadCase{"BareBIsAmbiguous", Args{"--render", "triad", "--output", "o.wav", "--key", "B"},
+                "key 'B' is ambiguous here (in Danish B is B flat): write H or Bb"},
+        BadCase{"BareLowerCaseBIsAmbiguous", Args{"--render", "triad", "--output=o.wav", "--key=b"},
+                "key 'b' is ambiguous here (in Danish B is B flat): write H or Bb"},
+        BadCase{"VolumeTooHigh", Args{"--render", "triad", "--output", "o.wav", "--volume", "128"},
+                "--volume takes a whole number from 0 to 127, not '128'"},
+        BadCase{"VolumeNegative", Args{"--render", "triad", "--output", "o.wav", "--volume=-1"},
+                "--volume takes a whole number from 0 to 127, not '-1'"},
+        BadCase{"LengthNotANumber",
+                Args{"--render", "triad", "--output", "o.wav", "--length", "5x"},
+                "--length takes a whole number from 0 to 100, not '5x'"},
+        BadCase{"LengthWithSign", Args{"--render", "triad", "--output", "o.wav", "--length=+5"},
+                "--length takes a whole number from 0 to 100, not '+5'"},
+        BadCase{"LengthHuge",
+                Args{"--render", "triad", "--output", "o.wav", "--length", "99999999999999"},
+                "--length takes a whole number from 0 to 100, not '99999999999999'"},
+        BadCase{"TuningWithScale",
+                Args{"--render", "triad", "--output", "o.wav", "--tuning", "just-440", "--scale",
+                     "a.scl"},
+                "--tuning and --scale cannot be used together"},
+        BadCase{"MappingWithoutScale",
+                Args{"--render", "triad", "--output", "o.wav", "--mapping", "a.kbm"},
+                "--mapping needs --scale"},
+        BadCase{"GivenTwice",
+                Args{"--render", "triad", "--output", "o.wav", "--key", "C", "--key=D"},
+                "--key is given twice"},
+        BadCase{"TwoModes", Args{"--render", "triad", "--export-mts", "--output", "o.syx"},
+                "--render and --export-mts cannot be used together: one mode per command"},
+        BadCase{"RenderOptionForExport", Args{"--export-mts", "--output", "o.syx", "--key", "C"},
+                "--key does not apply to --export-mts"},
+        BadCase{"ExportTakesNoValue", Args{"--export-mts=equal-440", "--output", "o.syx"},
+                "--export-mts takes no value"},
+        BadCase{"ExportNeedsOutput", Args{"--export-mts", "--tuning", "just-440"},
+                "--output FILE.syx is missing (- writes to standard output)"},
+        BadCase{"UnknownFormat", Args{"--render", "triad", "--output", "o.wav", "--format", "ogg"},
+                "--format takes wav or mid, not 'ogg'"},
+        BadCase{"ListTakesNoTuning", Args{"--list-tunings", "--scale", "a.scl"},
+                "--scale does not apply to --list-tunings"},
+        BadCase{"ModeGivenTwice", Args{"--render=triad", "--render=scale", "--output", "o.wav"},
+                "--render is given twice"},
+        BadCase{"PitchWithComma",
+                Args{"--render", "triad", "--output", "o.wav", "--pitch", "442,5"},
+                "--pitch takes hertz from 100.0 to 1000.0 with at most one decimal and a point, "
+                "not '442,5'"},
+        BadCase{"PitchEmpty", Args{"--render", "triad", "--output", "o.wav", "--pitch="},
+                "--pitch needs a value"}),
+    [](const ::testing::TestParamInfo<BadCase> &p) { return std::string(p.param.name); });
+
+// Pitches around the edges of the range and in other forms: a table of the
+// text and whether it is taken.
+TEST_F(CommandLineTest, PitchTakesOneDecimalFrom100To1000Hz) {
+    struct Case {
+        const char *text;
+        bool taken;
+    };
+    for (const Case &c :
+         {Case{"100.0", true}, Case{"100", true}, Case{"1000.0", true}, Case{"442.5", true},
+          Case{"099.9", false}, Case{"99.9", false}, Case{"1000.1", false}, Case{"442.25", false},
+          Case{"442.", false}, Case{".5", false}, Case{"4.4e2", false}, Case{"+442", false},
+          Case{"-442", false}, Case{"442 ", false}, Case{"4420000000", false},
+          Case{"0x1B8", false}}) {
+        const CommandRun result =
+            run({"--render", "triad", "--length", "0", "--output", "-", "--pitch", c.text});
+        if (c.taken) {
+            EXPECT_EQ(result.status, 0) << c.text << ": " << result.err;
+        } else {
+            EXPECT_EQ(result.status, 2) << c.text;
+            EXPECT_EQ(result.err, std::string("harmovik: ") + kPitchMessage + c.text + "'\n");
+        }
+    }
+}
+
+// --- Scala files ---------------------------------------------------------
+
+Bytes FiveLimitTriad(const MiddleOctave &middleOctave) {
+    return Wav(TriadPhrase, {60, 50}, TableFromMiddleOctave(middleOctave), 0);
+}
+
+TEST_F(CommandLineTest, ScalaScaleAloneAtItsOwnPitchAndMoved) {
+    WriteFileText("five-limit.scl", testing::kFiveLimitScala);
+    CommandRun result =
+        run({"--render", "triad", "--scale", "five-limit.scl", "--output", "a.wav"});
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_TRUE(ReadFileBytes("a.wav") == FiveLimitTriad(testing::kFiveLimit440));
+
+    // An octave down: every note exactly half (all the tenths are even).
+    MiddleOctave halved{};
+    for (std::size_t p = 0; p < halved.size(); ++p)
+        halved[p] = testing::kFiveLimit440[p] / 2;
+    result = run({"--render", "triad", "--scale=five-limit.scl", "--pitch=220", "--output=b.wav"});
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_TRUE(ReadFileBytes("b.wav") == FiveLimitTriad(halved));
+}
+
+// H at 500000 times C, 132 MHz, fits the table; at A = 1000 Hz it would
+// not: the file is taken, the pitch is refused.
+TEST_F(CommandLineTest, APitchTheTuningCannotReachGivesOneLineAndStatusOne) {
+    WriteFileText("huge.scl", "! huge.scl\nHuge\n12\n16/15\n9/8\n6/5\n5/4\n4/3\n45/32\n3/2\n"
+                              "8/5\n5/3\n9/5\n500000/1\n2/1\n");
+    EXPECT_EQ(run({"--render", "triad", "--scale", "huge.scl", "--output", "a.wav"}).status, 0);
+    const CommandRun result =
+        run({"--render", "triad", "--scale", "huge.scl", "--pitch", "1000", "--output", "b.wav"});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err,
+              "harmovik: --pitch: a note would leave the range of the frequency table\n");
+    EXPECT_EQ(files(), (std::set<std::string>{"a.wav", "huge.scl"}));
+}
+
+// The mapping of the same name beside the scale comes with it, whatever the
+// case of its suffix; one named by --mapping wins over it.
+TEST_F(CommandLineTest, TheMappingBesideTheScaleUnlessOneIsNamed) {
+    WriteFileText("five-limit.scl", testing::kFiveLimitScala);
+    WriteFileText("five-limit.KBM", testing::kA415Mapping);
+    WriteFileText("a440.kbm", "! a440.kbm\n0\n0\n127\n60\n69\n440.0\n0\n");
+    const ScalaTuning at415 = ReadScalaTuning({"five-limit.scl", testing::kFiveLimitScala},
+                                              ScalaText{"five-limit.KBM", testing::kA415Mapping});
+    ASSERT_EQ(at415.middleOctave[9], 4150);
+
+    CommandRun result =
+        run({"--render", "triad", "--scale", "five-limit.scl", "--output", "a.wav"});
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_TRUE(ReadFileBytes("a.wav") == FiveLimitTriad(at415.middleOctave));
+
+    result = run({"--render", "triad", "--scale", "five-limit.scl", "--mapping", "a440.kbm",
+                  "--output", "b.wav"});
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_TRUE(ReadFileBytes("b.wav") == FiveLimitTriad(testing::kFiveLimit440));
+}
+
+// A name that is no UTF-8 is kept byte for byte, the mapping beside it too.
+TEST_F(CommandLineTest, AScaleWhoseNameIsNoUtf8OpensWithItsMapping) {
+    const std::string stem = "bad\xff\xfename";
+    WriteFileText(stem + ".scl", testing::kFiveLimitScala);
+    WriteFileText(stem + ".kbm", testing::kA415Mapping);
+    const ScalaTuning at415 = ReadScalaTuning({"x.scl", testing::kFiveLimitScala},
+                                              ScalaText{"x.kbm", testing::kA415Mapping});
+    const CommandRun result =
+        run({"--render", "triad", "--scale", stem + ".scl", "--output", "a.wav"});
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_TRUE(ReadFileBytes("a.wav") == FiveLimitTriad(at415.middleOctave));
+}
+
+TEST_F(CommandLineTest, ScalaFilesThatCannotBeTakenGiveOneLineAndStatusOne) {
+    const std::string broken = "! broken.scl\nBroken\n12\n16/15\n9/8\n";
+    WriteFileText("broken.scl", broken);
+    WriteFileText("five-limit.scl", testing::kFiveLimitScala);
+    WriteFileText("big.scl", std::string(kMaxScalaFileSize + 1, '!'));
+    std::string reader; // the reader's own words for the broken file
+    try {
+        ReadScalaTuning({"broken.scl", broken}, std::nullopt);
+    } catch (const ScalaError &e) {
+        reader = e.what();
+    }
+    ASSERT_EQ(reader.rfind("broken.scl", 0), 0u) << reader;
+
+    struct Case {
+        Args args;
+        std::string message;
+    };
+    for (const Case &c : {
+             Case{{"--scale", "broken.scl"}, "harmovik: " + reader + "\n"},
+             Case{{"--scale", "missing.scl"}, "harmovik: missing.scl: No such file or directory\n"},
+             Case{{"--scale", "big.scl"},
+                  "harmovik: big.scl: the file is larger than 1048576 bytes\n"},
+             Case{{"--scale", "five-limit.scl", "--mapping", "missing.kbm"},
+                  "harmovik: missing.kbm: No such file or directory\n"},
+         }) {
+        Args args = {"--render", "cadence", "--output", "out.wav"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const CommandRun result = run(args);
+        EXPECT_EQ(result.status, 1) << c.args[1];
+        EXPECT_EQ(result.err, c.message);
+        EXPECT_EQ(result.out, "");
+    }
+    EXPECT_EQ(files(), (std::set<std::string>{"big.scl", "broken.scl", "five-limit.scl"}));
+}
+
+// --- The output is never an input ----------------------------------------
+
+struct SameFileCase {
+    const char *name;
+    Args args;
+    const char *message;
+};
+
+void PrintTo(const SameFileCase &c, std::ostream *os) {
+    *os << c.name;
+}
+
+class OutputAmongInputs : public CommandLineTest,
+                          public ::testing::WithParamInterface<SameFileCase> {
+protected:
+    void SetUp() override {
+        CommandLineTest::SetUp();
+        WriteFileText("same.scl", testing::kFiveLimitScala);
+        WriteFileText("UP.SCL", testing::kFiveLimitScala);
+        WriteFileText("UP.KBM", testing::kA415Mapping);
+        WriteFileText("m.kbm", testing::kA415Mapping);
+        fs::create_directory("sub");
+        fs::create_symlink("same.scl", "link.scl");
+        fs::create_hard_link("same.scl", "hard.scl");
+        before_ = contents();
+    }
+    std::vector<std::pair<std::string, std::string>> contents() const {
+        std::vector<std::pair<std::string, std::string>> all;
+        for (const std::string &name : files())
+            all.emplace_back(name, fs::is_directory(name) ? "" : ReadFileText(name));
+        return all;
+    }
+    std::vector<std::pair<std::string, std::string>> before_;
+};
+
+TEST_P(OutputAmongInputs, IsRefusedAndLeavesEveryFileAsItWas) {
+    const CommandRun result = run(GetParam().args);
+    EXPECT_EQ(result.status, 2);
+    EXPECT_EQ(result.err, std::string("harmovik: ") + GetParam().message + "\n");
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(contents(), before_);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Spellings, OutputAmongInputs,
+    ::testing::Values(
+        SameFileCase{"SameName",
+                     {"--render", "triad", "--scale", "same.scl", "--output", "same.scl"},
+                     "--output same.scl is the same file as the scale same.scl"},
+        SameFileCase{"DotSlash",
+                     {"--render", "triad", "--scale", "same.scl", "--output", "./same.scl"},
+                     "--output ./same.scl is the same file as the scale same.scl"},
+        SameFileCase{"ThroughAFolder",
+                     {"--render", "triad", "--scale", "same.scl", "--output", "sub/../same.scl"},
+                     "--output sub/../same.scl is the same file as the scale same.scl"},
+        SameFileCase{"SymbolicLink",
+                     {"--render", "triad", "--scale", "same.scl", "--output", "link.scl"},
+                     "--output link.scl is the same file as the scale same.scl"},
+        SameFileCase{"HardLink",
+                     {"--render", "triad", "--scale=link.scl", "--output=hard.scl"},
+                     "--output hard.scl is the same file as the scale link.scl"},
+        SameFileCase{
+            "NamedMapping",
+            {"--render", "triad", "--scale", "same.scl", "--mapping", "m.kbm", "--output", "m.kbm"},
+            "--output m.kbm is the same file as the mapping m.kbm"},
+        SameFileCase{"MappingBeside",
+                     {"--render", "triad", "--scale", "UP.SCL", "--output", "UP.KBM"},
+                     "--output UP.KBM is the same file as the mapping UP.KBM found beside the "
+                     "scale"},
+        SameFileCase{"MappingBesideOtherSpelling",
+                     {"--render", "triad", "--scale", "UP.SCL", "--output", "./UP.KBM"},
+                     "--output ./UP.KBM is the same file as the mapping UP.KBM found beside the "
+                     "scale"}),
+    [](const ::testing::TestParamInfo<SameFileCase> &p) { return std::string(p.param.name); });
+
+TEST_F(CommandLineTest, AnOutputBesideTheInputsIsWritten) {
+    WriteFileText("same.scl", testing::kFiveLimitScala);
+    const CommandRun result =
+        run({"--render", "triad", "--scale", "same.scl", "--output", "same.wav"});
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(ReadFileText("same.scl"), testing::kFiveLimitScala);
+    EXPECT_TRUE(ReadFileBytes("same.wav") == FiveLimitTriad(testing::kFiveLimit440));
+}
+
+// --- Where the output cannot go ------------------------------------------
+
+TEST_F(CommandLineTest, UnwritableOutputGivesTheReasonAndLeavesNoFile) {
+    WriteFileText("plain", "a file, not a folder");
+    fs::create_directory("taken.wav");
+    struct Case {
+        std::string output, message;
+    };
+    for (const Case &c : {
+             Case{"missing/out.wav", "harmovik: missing/out.wav: No such file or directory\n"},
+             Case{"plain/out.wav", "harmovik: plain/out.wav: Not a directory\n"},
+             Case{"taken.wav", "harmovik: taken.wav: Is a directory\n"},
+         }) {
+        const CommandRun result = run({"--render", "cadence", "--output", c.output});
+        EXPECT_EQ(result.status, 1) << c.output;
+        EXPECT_EQ(result.err, c.message);
+        EXPECT_EQ(result.out, "");
+    }
+    EXPECT_EQ(files(), (std::set<std::string>{"plain", "taken.wav"}));
+    EXPECT_TRUE(fs::is_empty("taken.wav"));
+}
+
+// --- The grammar every mode shares ----------------------------------------
+
+// Two small modes of the test's own, one with text output that takes the
+// tuning options and one writing bytes that takes a value and an option.
+void ShowA(const cli::ModeContext &context) {
+    const cli::LoadedTuning tuning = context.loadTuning();
+    context.writeOutput(std::to_string(tuning.middleOctave[9]) + " " + tuning.name + "\n");
+}
+
+void Dump(const cli::ModeContext &context) {
+    context.refuseOutputIs(context.modeValue(), "the input " + context.modeValue());
+    const std::string text = context.modeValue() + context.option("--count").value_or("");
+    context.writeOutput(Bytes(text.begin(), text.end()));
+}
+
+std::vector<cli::Mode> TestModes() {
+    cli::Mode showA;
+    showA.option = "--show-a";
+    showA.output = cli::OutputKind::Text;
+    showA.outputValue = "FILE";
+    showA.outputName = "the text";
+    showA.takesTuning = true;
+    showA.synopsis = "--show-a [TUNING] [--output FILE]";
+    showA.summary = "prints A";
+    showA.run = ShowA;
+    cli::Mode dump;
+    dump.option = "--dump";
+    dump.value = "WHAT";
+    dump.output = cli::OutputKind::File;
+    dump.outputValue = "FILE.bin";
+    dump.outputName = "the bytes";
+    dump.options = {{"--count", "N", "how many"}};
+    dump.synopsis = "--dump WHAT --output FILE.bin [--count N]";
+    dump.summary = "writes WHAT";
+    dump.run = Dump;
+    return {showA, dump};
+}
+
+struct GrammarCase {
+    const char *name;
+    Args args;
+    int status;
+    const char *out;
+    const char *err;
+    const char *file; // the content of out.txt afterwards; null: no file
+};
+
+void PrintTo(const GrammarCase &c, std::ostream *os) {
+    *os << c.name;
+}
+
+class SharedGrammar : public CommandLineTest, public ::testing::WithParamInterface<GrammarCase> {};
+
+TEST_P(SharedGrammar, OverATableOfModes) {
+    const GrammarCase &c = GetParam();
+    const std::vector<cli::Mode> modes = TestModes();
+    const std::vector<std::string_view> args(c.args.begin(), c.args.end());
+    std::ostringstream out, err;
+    EXPECT_EQ(cli::RunModes(modes, args, out, err), c.status);
+    EXPECT_EQ(out.str(), c.out);
+    EXPECT_EQ(err.str(), c.err);
+    if (c.file == nullptr)
+        EXPECT_TRUE(files().empty());
+    else
+        EXPECT_EQ(ReadFileText("out.txt"), c.file);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SharedGrammar,
+    ::testing::Values(
+        GrammarCase{
+            "TextToStandardOutput", {"--show-a"}, 0, "4400 Ligesvævende stemning\n", "", nullptr},
+        GrammarCase{"TextToOutput",
+                    {"--show-a", "--output", "out.txt"},
+                    0,
+                    "",
+                    "",
+                    "4400 Ligesvævende stemning\n"},
+        GrammarCase{"TextWithTuningAndPitch",
+                    {"--show-a", "--tuning", "just-415", "--pitch", "442"},
+                    0,
+                    "4420 Ren stemning (A = 442 Hz)\n",
+                    "",
+                    nullptr},
+        GrammarCase{"PitchOfTheTuningItselfIsNotInTheName",
+                    {"--show-a", "--tuning", "just-415", "--pitch", "415.0"},
+                    0,
+                    "4150 Ren stemning\n",
+                    "",
+                    nullptr},
+        GrammarCase{"PitchWithADecimal",
+                    {"--show-a", "--pitch=415.3"},
+                    0,
+                    "4153 Ligesvævende stemning (A = 415.3 Hz)\n",
+                    "",
+                    nullptr},
+        GrammarCase{
+            "BytesToOutput", {"--dump", "x", "--count=3", "--output", "out.txt"}, 0, "", "", "x3"},
+        GrammarCase{"BytesToDash", {"--dump=x", "--output", "-"}, 0, "x", "", nullptr},
+        GrammarCase{"TwoModes",
+                    {"--show-a", "--dump", "x", "--output", "out.txt"},
+                    2,
+                    "",
+                    "harmovik: --show-a and --dump cannot be used together: one mode per "
+                    "command\n",
+                    nullptr},
+        GrammarCase{"TwoModesWhateverElseIsWrong",
+                    {"--tempo", "--dump=x", "--show-a"},
+                    2,
+                    "",
+                    "harmovik: --dump and --show-a cannot be used together: one mode per "
+                    "command\n",
+                    nullptr},
+        GrammarCase{"AnotherModesOption",
+                    {"--show-a", "--count", "3"},
+                    2,
+                    "",
+                    "harmovik: --count does not apply to --show-a\n",
+                    nullptr},
+        GrammarCase{"TuningOptionsOnlyWhereTaken",
+                    {"--dump", "x", "--tuning", "just-440", "--output", "out.txt"},
+                    2,
+                    "",
+                    "harmovik: --tuning does not apply to --dump\n",
+                    nullptr},
+        GrammarCase{"ModeWithoutValue",
+                    {"--show-a=now"},
+                    2,
+                    "",
+                    "harmovik: --show-a takes no value\n",
+                    nullptr},
+        GrammarCase{"FileModeNeedsOutput",
+                    {"--dump", "x"},
+                    2,
+                    "",
+                    "harmovik: --output FILE.bin is missing (- writes to standard output)\n",
+                    nullptr},
+        GrammarCase{"UnknownOptionNamesTheMode",
+                    {"--show-a", "--tempo=3"},
+                    2,
+                    "",
+                    "harmovik: unknown option '--tempo' (harmovik --show-a --help lists them)\n",
+                    nullptr}),
+    [](const ::testing::TestParamInfo<GrammarCase> &p) { return std::string(p.param.name); });
+
+TEST_F(CommandLineTest, AModesOwnInputIsNoOutputEither) {
+    WriteFileText("in.txt", "kept");
+    const std::vector<cli::Mode> modes = TestModes();
+    const std::vector<std::string_view> args = {"--dump", "in.txt", "--output", "./in.txt"};
+    std::ostringstream out, err;
+    EXPECT_EQ(cli::RunModes(modes, args, out, err), 2);
+    EXPECT_EQ(err.str(), "harmovik: --output ./in.txt is the same file as the input in.txt\n");
+    EXPECT_EQ(ReadFileText("in.txt"), "kept");
+}
+
+TEST_F(CommandLineTest, OneHelpForEveryMode) {
+    const std::vector<cli::Mode> modes = TestModes();
+    const std::vector<std::string_view> args = {"--dump", "--help"};
+    std::ostringstream out, err;
+    EXPECT_EQ(cli::RunModes(modes, args, out, err), 0);
+    EXPECT_EQ(err.str(), "");
+    for (const char *word : {"harmovik --show-a [TUNING]", "harmovik --dump WHAT", "--count N",
+                             "how many", "prints A", "writes WHAT", "--tuning NAME", "--pitch HZ",
+                             "(default: standard output)", "- writes to standard output"})
+        EXPECT_NE(out.str().find(word), std::string::npos) << word;
+}
+
+} // namespace
+} // namespace harmovik

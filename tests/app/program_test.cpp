@@ -1,0 +1,149 @@
+// The real program, started as a shell starts it, with no display and no
+// sound server in its environment: were a window toolkit object created for
+// a display-free mode, the program could not start at all.
+#include "core/builtin_tunings.h"
+#include "core/phrases.h"
+#include "core/wav.h"
+#include "support/file_bytes.h"
+#include "support/program_run.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <random>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace harmovik {
+namespace {
+
+namespace fs = std::filesystem;
+using harmovik::testing::ProgramResult;
+using harmovik::testing::ReadFileBytes;
+using harmovik::testing::ReadFileText;
+
+class ProgramTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        work_ = fs::temp_directory_path() /
+                ("harmovik-program-test-" + std::to_string(std::random_device()()));
+        fs::create_directories(work_);
+    }
+    void TearDown() override {
+        std::error_code ignored;
+        fs::remove_all(work_, ignored);
+    }
+
+    ProgramResult run(const std::vector<std::string> &args) const {
+        std::vector<std::string> argv = {HARMOVIK_PROGRAM};
+        argv.insert(argv.end(), args.begin(), args.end());
+        return testing::RunProgram(argv, {work_, testing::DisplayAndSoundVariables()});
+    }
+
+    std::set<std::string> workFiles() const {
+        std::set<std::string> names;
+        for (const auto &entry : fs::directory_iterator(work_))
+            names.insert(entry.path().filename().string());
+        return names;
+    }
+
+    fs::path work_;
+};
+
+TEST_F(ProgramTest, HelpOfTheWindowAndOfTheDisplayFreeModes) {
+    for (const std::vector<std::string> &args :
+         {std::vector<std::string>{"--help"}, std::vector<std::string>{"--render", "--help"}}) {
+        const ProgramResult result = run(args);
+        EXPECT_EQ(result.status, 0) << args.back() << result.err;
+        EXPECT_EQ(result.err, "");
+        for (const char *word : {"--render PHRASE", "--output FILE.wav", "--pitch HZ", "cadence"})
+            EXPECT_NE(result.out.find(word), std::string::npos) << word;
+    }
+    // The window's own help says how to open a scale, before the modes.
+    const ProgramResult window = run({"--help"});
+    EXPECT_LT(window.out.find("SCALE.scl"), window.out.find("--render PHRASE"));
+    EXPECT_TRUE(workFiles().empty());
+}
+
+bool SoxAvailable() {
+    return std::system("command -v sox >/dev/null 2>&1") == 0;
+}
+
+TEST_F(ProgramTest, ARenderIsAWavFileOtherToolsRead) {
+    const ProgramResult result =
+        run({"--render", "triad", "--tuning", "just-415", "--key", "Bb", "--output", "out.wav"});
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(workFiles(), std::set<std::string>{"out.wav"});
+    EXPECT_TRUE(ReadFileBytes(work_ / "out.wav") ==
+                WavFile(RenderPhrase(TriadPhrase({60, 50}), *BuiltinTuningTable("just-415"), -2)));
+
+    if (!SoxAvailable())
+        GTEST_SKIP() << "sox is not installed: the byte comparison above stands in for it";
+    const ProgramResult info = testing::RunProgram({"sox", "--info", (work_ / "out.wav").string()});
+    ASSERT_EQ(info.status, 0) << info.err;
+    for (const char *line : {"Channels       : 1", "Sample Rate    : 11025",
+                             "Precision      : 8-bit", " = 27562 samples"})
+        EXPECT_NE(info.out.find(line), std::string::npos) << line << "\n" << info.out;
+}
+
+TEST_F(ProgramTest, StandardOutputTakesTheWavFile) {
+    const ProgramResult result = run({"--render", "scale", "--length", "3", "--output", "-"});
+    ASSERT_EQ(result.status, 0) << result.err;
+    const testing::Bytes expected =
+        WavFile(RenderPhrase(ScalePhrase({60, 3}), *BuiltinTuningTable("equal-440"), 0));
+    EXPECT_TRUE(testing::Bytes(result.out.begin(), result.out.end()) == expected);
+    EXPECT_TRUE(workFiles().empty());
+}
+
+TEST_F(ProgramTest, AnUnwritableOutputEndsWithStatusOneAndOneLine) {
+    fs::create_directory(work_ / "taken.wav");
+    const ProgramResult result = run({"--render", "cadence", "--output", "taken.wav"});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err, "harmovik: taken.wav: Is a directory\n");
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(workFiles(), std::set<std::string>{"taken.wav"});
+}
+
+// A render waiting for a reader of its FIFO output is ended by SIGTERM or
+// SIGINT with status 128 + the signal, and leaves nothing in its folder.
+TEST_F(ProgramTest, ASignalWhileWaitingToWriteEndsWith128PlusTheSignal) {
+    ASSERT_EQ(::mkfifo((work_ / "pipe").c_str(), 0600), 0);
+    for (const int signal : {SIGTERM, SIGINT}) {
+        testing::RunningProgram program(
+            {HARMOVIK_PROGRAM, "--render", "cadence", "--output", "pipe"},
+            {work_, testing::DisplayAndSoundVariables()});
+        // Opening a FIFO for writing waits in the kernel for a reader.
+        const fs::path wchan = "/proc/" + std::to_string(program.pid()) + "/wchan";
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (ReadFileText(wchan) != "wait_for_partner" && program.running() &&
+               std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        if (ReadFileText(wchan) != "wait_for_partner")
+            GTEST_SKIP() << "the kernel does not show where the program waits";
+        program.signal(signal);
+        const ProgramResult result = program.wait();
+        EXPECT_EQ(result.status, 128 + signal) << result.err;
+        EXPECT_EQ(result.signal, 0);
+        EXPECT_EQ(workFiles(), std::set<std::string>{"pipe"});
+    }
+}
+
+TEST_F(ProgramTest, BadArgumentsEndWithStatusTwoAndOneLine) {
+    const ProgramResult result = run({"--render", "triad", "--key", "B", "--output", "o.wav"});
+    EXPECT_EQ(result.status, 2);
+    EXPECT_EQ(result.err,
+              "harmovik: key 'B' is ambiguous here (in Danish B is B flat): write H or Bb\n");
+    EXPECT_TRUE(workFiles().empty());
+}
+
+} // namespace
+} // namespace harmovik

@@ -1,0 +1,30 @@
+// Tunings many tests start from, with their values worked out by hand.
+#pragma once
+
+#include "core/tuning.h"
+
+namespace harmovik::testing {
+
+// Equal temperament with A at 440 Hz, C to H in tenths of a hertz: the
+// published frequencies (261.63, 277.18, ... 493.88 Hz) rounded to tenths.
+inline constexpr MiddleOctave kEqual440 = {2616, 2772, 2937, 3111, 3296, 3492,
+                                           3700, 3920, 4153, 4400, 4662, 4939};
+
+// The twelve 5-limit just ratios on C as a Scala file has them: 16/15 9/8
+// 6/5 5/4 4/3 45/32 3/2 8/5 5/3 9/5 15/8 and the octave.
+inline constexpr const char *kFiveLimitScala = "! five-limit.scl\n"
+                                               "Five-limit just intonation\n"
+                                               "12\n"
+                                               "!\n"
+                                               "16/15\n9/8\n6/5\n5/4\n4/3\n45/32\n3/2\n8/5\n"
+                                               "5/3\n9/5\n15/8\n2/1\n";
+
+// That scale read without a mapping: A is 440 Hz, so C is 3/5 of it, 264
+// Hz, and every note its ratio times 264 Hz.
+inline constexpr MiddleOctave kFiveLimit440 = {2640, 2816, 2970, 3168, 3300, 3520,
+                                               3712, 3960, 4224, 4400, 4752, 4950};
+
+// A linear keyboard mapping that keeps the scale on C and puts A at 415 Hz.
+inline constexpr const char *kA415Mapping = "! a415.kbm\n0\n0\n127\n60\n69\n415.0\n0\n";
+
+} // namespace harmovik::testing
