@@ -42,11 +42,14 @@ TEST(ToneMailbox, TakesOnlyWhatIsNewAndAllOfIt) {
     EXPECT_EQ(box.posted().frequencies.size(), ToneSettings::kMaxVoices);
 }
 
+// The writer posts as fast as it can until the reader has taken a
+// thousand settings (or, should the reader never get any, for twenty
+// million posts).
 TEST(ToneMailbox, AReaderNeverSeesHalfOfAWrite) {
     ToneMailbox box;
-    std::atomic<bool> done = false;
+    std::atomic<bool> enough = false, done = false;
     std::thread writer([&] {
-        for (int n = 0; n < 200000; ++n)
+        for (int n = 0; n < 20'000'000 && !enough; ++n)
             box.post(Numbered(n));
         done = true;
     });
@@ -54,7 +57,7 @@ TEST(ToneMailbox, AReaderNeverSeesHalfOfAWrite) {
     got.frequencies.reserve(ToneSettings::kMaxVoices);
     std::uint32_t seen = 0;
     int taken = 0, torn = 0;
-    while (!done) {
+    while (!done && taken < 1000) {
         if (!box.take(got, seen))
             continue;
         ++taken;
@@ -62,9 +65,10 @@ TEST(ToneMailbox, AReaderNeverSeesHalfOfAWrite) {
         if (got != Numbered(n))
             ++torn;
     }
+    enough = true;
     writer.join();
     EXPECT_EQ(torn, 0) << "of " << taken << " taken";
-    EXPECT_GT(taken, 10);
+    EXPECT_EQ(taken, 1000);
 }
 
 } // namespace
