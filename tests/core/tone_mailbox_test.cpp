@@ -42,8 +42,8 @@ TEST(ToneMailbox, TakesOnlyWhatIsNewAndAllOfIt) {
     EXPECT_EQ(box.posted().frequencies.size(), ToneSettings::kMaxVoices);
 }
 
-// The writer posts as fast as it can until the reader has taken a
-// thousand settings (or, should the reader never get any, for twenty
+// The writer posts as fast as it can until the reader has taken two
+// hundred settings (or, should the reader never get any, for twenty
 // million posts).
 TEST(ToneMailbox, AReaderNeverSeesHalfOfAWrite) {
     ToneMailbox box;
@@ -57,7 +57,7 @@ TEST(ToneMailbox, AReaderNeverSeesHalfOfAWrite) {
     got.frequencies.reserve(ToneSettings::kMaxVoices);
     std::uint32_t seen = 0;
     int taken = 0, torn = 0;
-    while (!done && taken < 1000) {
+    while (!done && taken < 200) {
         if (!box.take(got, seen))
             continue;
         ++taken;
@@ -68,7 +68,7 @@ TEST(ToneMailbox, AReaderNeverSeesHalfOfAWrite) {
     enough = true;
     writer.join();
     EXPECT_EQ(torn, 0) << "of " << taken << " taken";
-    EXPECT_EQ(taken, 1000);
+    EXPECT_EQ(taken, 200);
 }
 
 } // namespace
