@@ -139,7 +139,11 @@ void KeyboardStrip::paintEvent(QPaintEvent *) {
         painter.drawRect(rect);
         painter.setPen(on ? chosenText : (black ? QColor(235, 235, 235) : QColor(20, 20, 20)));
         const QRect label = rect.adjusted(0, rect.height() / 2, 0, -4);
-        painter.drawText(label, Qt::AlignHCenter | Qt::AlignBottom, noteLabel(slot));
+        // A black key is too narrow for "C#/Db": it shows the sharp alone.
+        const QString caption = black ? noteLabel(slot).section(QLatin1Char('/'), 0, 0) +
+                                            (slot >= kOctave ? QStringLiteral("'") : QString())
+                                      : noteLabel(slot);
+        painter.drawText(label, Qt::AlignHCenter | Qt::AlignBottom, caption);
         if (hasFocus() && slot == cursor_) {
             QPen pen(on ? chosenText : chosen);
             pen.setWidth(3);

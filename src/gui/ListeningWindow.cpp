@@ -25,6 +25,7 @@
 #include <QPushButton>
 #include <QShortcut>
 #include <QSpinBox>
+#include <QStringList>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -161,7 +162,7 @@ void ListeningWindow::buildLayout() {
                             Side side) {
         auto *label = new QLabel(caption, tunings);
         box = new QComboBox(tunings);
-        box->setAccessibleName(caption.chopped(1));
+        box->setAccessibleName(QStringLiteral("Stemning ") + sideLetter(side));
         box->setSizeAdjustPolicy(QComboBox::AdjustToContents);
         label->setBuddy(box);
         name = new QLabel(tunings);
@@ -252,6 +253,8 @@ void ListeningWindow::buildLayout() {
     trialLabel_ = new QLabel(blind);
     trialLabel_->setAccessibleName(QStringLiteral("Blindtestens forløb"));
     trialLabel_->setWordWrap(true);
+    trialLabel_->setMinimumHeight(2 * trialLabel_->fontMetrics().lineSpacing());
+    trialLabel_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     resultLabel_ = new QLabel(blind);
     resultLabel_->setAccessibleName(QStringLiteral("Blindtestens resultat"));
     QFont bold = resultLabel_->font();
@@ -270,6 +273,10 @@ void ListeningWindow::buildLayout() {
     statusLabel_ = new QLabel(this);
     statusLabel_->setAccessibleName(QStringLiteral("Lydens tilstand"));
     statusLabel_->setWordWrap(true);
+    // Room for a message from the start, so that one does not push the
+    // window's parts about when it comes.
+    statusLabel_->setMinimumHeight(2 * statusLabel_->fontMetrics().lineSpacing());
+    statusLabel_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     layout->addWidget(soundingLabel_);
     layout->addWidget(statusLabel_);
 
@@ -435,11 +442,12 @@ bool ListeningWindow::openFile() {
                                     harmovik::ReadWholeFile(*beside, harmovik::kMaxScalaFileSize)};
         const harmovik::ScalaTuning tuning = harmovik::ReadScalaTuning(scale, mapping);
         files_.push_back({tuning.middleOctave, tuning.name});
-        statusLabel_->clear();
+        fileMessage_.clear();
+        showStatus();
         return true;
     } catch (const std::exception &error) {
-        statusLabel_->setText(QStringLiteral("Filen kan ikke bruges: ") +
-                              QString::fromUtf8(error.what()));
+        fileMessage_ = QStringLiteral("Filen kan ikke bruges: ") + QString::fromUtf8(error.what());
+        showStatus();
         return false;
     }
 }
@@ -513,7 +521,7 @@ void ListeningWindow::toggleHold() {
 
 void ListeningWindow::sound(Side side) {
     if (side == Side::X && (!blind_ || blind_->finished())) {
-        statusLabel_->setText(QStringLiteral("X findes kun under en blindtest (Ctrl+T)."));
+        trialLabel_->setText(QStringLiteral("X findes kun under en blindtest: tryk Ctrl+T."));
         return;
     }
     side_ = side;
@@ -629,7 +637,6 @@ void ListeningWindow::startBlindTest() {
     blind_.emplace(trialCount_->value(), picker_);
     trialList_->clear();
     resultLabel_->clear();
-    statusLabel_->clear();
     showBlindTest();
 }
 
@@ -697,28 +704,35 @@ void ListeningWindow::pollStatus() {
     if (status == lastStatus_)
         return;
     lastStatus_ = status;
-    using State = harmovik::HeldChordStatus::State;
-    switch (status.state) {
-    case State::Failed:
-        statusLabel_->setText(QStringLiteral("Ingen lyd: lydserveren kan ikke nås eller svarer "
-                                             "ikke. Næste akkord prøver igen."));
-        statusLabel_->setToolTip(fromUtf8(status.error));
-        if (holding_ || playingPhrase()) {
-            if (playingPhrase())
-                endPhrase();
-            holding_ = false;
-            showSounding();
-        }
+    if (status.state == harmovik::HeldChordStatus::State::Failed && (holding_ || playingPhrase())) {
+        if (playingPhrase())
+            endPhrase();
+        holding_ = false;
+        showSounding();
+    }
+    showStatus();
+}
+
+void ListeningWindow::showStatus() {
+    QString sound;
+    switch (lastStatus_.state) {
+    case harmovik::HeldChordStatus::State::Failed:
+        sound = QStringLiteral("Ingen lyd: lydserveren kan ikke nås eller svarer ikke. Næste "
+                               "akkord prøver igen.");
         break;
-    case State::Connecting:
-        statusLabel_->setText(QStringLiteral("Forbinder til lydserveren ..."));
+    case harmovik::HeldChordStatus::State::Connecting:
+        sound = QStringLiteral("Forbinder til lydserveren ...");
         break;
-    case State::Idle:
-    case State::Playing:
-        statusLabel_->clear();
-        statusLabel_->setToolTip({});
+    case harmovik::HeldChordStatus::State::Idle:
+    case harmovik::HeldChordStatus::State::Playing:
         break;
     }
+    QStringList lines;
+    for (const QString &line : {fileMessage_, sound})
+        if (!line.isEmpty())
+            lines << line;
+    statusLabel_->setText(lines.join(QLatin1Char('\n')));
+    statusLabel_->setToolTip(fromUtf8(lastStatus_.error));
 }
 
 // ---- Opening -------------------------------------------------------------------

@@ -128,6 +128,7 @@ private:
     void showSounding();
     void showBlindTest();
     void pollStatus();
+    void showStatus();
     bool focusTakesText() const;
 
     harmovik::TuningSession &session_;
@@ -149,6 +150,7 @@ private:
     QTimer *statusTimer_ = nullptr;
     std::optional<harmovik::BlindTest> blind_;
     harmovik::HeldChordStatus lastStatus_;
+    QString fileMessage_; // why the last file could not be used
 
     QComboBox *boxA_ = nullptr;
     QComboBox *boxB_ = nullptr;
