@@ -13,6 +13,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QListWidget>
+#include <QPointer>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QtTest>
@@ -196,6 +197,7 @@ private slots:
     void aScalaFileAsATuning();
     void aFailingServerIsReportedInTheWindow();
     void closingEndsTheSound();
+    void openedBesideItsOwnerOnce();
 };
 
 void ListeningWindowTest::keysActWhateverHasFocus_data() {
@@ -644,6 +646,34 @@ void ListeningWindowTest::closingEndsTheSound() {
     QVERIFY(f.sound->held);
     f.window->close();
     QVERIFY(!f.sound->held);
+}
+
+void ListeningWindowTest::openedBesideItsOwnerOnce() {
+    TuningSession session;
+    auto owner = std::make_unique<QWidget>();
+    owner->show();
+    int made = 0;
+    auto make = [&made]() -> std::unique_ptr<harmovik::HeldChordOutput> {
+        ++made;
+        return std::make_unique<RecordingHeldChord>();
+    };
+    QPointer<ListeningWindow> first = OpenListeningWindow(session, owner.get(), make);
+    QVERIFY(first);
+    QVERIFY(first->isWindow());
+    QVERIFY(first->isVisible());
+    QCOMPARE(first->windowModality(), Qt::NonModal);
+    QCOMPARE(first->windowTitle(), QStringLiteral("Lyt og sammenlign"));
+    // Asked again, the open window comes forward.
+    QCOMPARE(OpenListeningWindow(session, owner.get(), make), first.data());
+    QCOMPARE(made, 1);
+    // Closed, it is gone; the next is a new one.
+    first->close();
+    QTRY_VERIFY(first.isNull());
+    QPointer<ListeningWindow> second = OpenListeningWindow(session, owner.get(), make);
+    QCOMPARE(made, 2);
+    // It closes with its owner.
+    owner.reset();
+    QVERIFY(second.isNull());
 }
 
 QTEST_MAIN(ListeningWindowTest)
