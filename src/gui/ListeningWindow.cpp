@@ -547,8 +547,8 @@ void ListeningWindow::retuneSound() {
         output_->retune(harmovik::StripVoices(tableOf(side_), strip_->notes()));
     if (playingPhrase()) {
         // The same chords at the same times, read from the other table.
-        timeline_ = harmovik::PhraseTimeline(phraseRow(phrase_).chords(session_.phraseSettings()),
-                                             tableOf(side_), session_.keyOffset());
+        timeline_ = harmovik::PhraseTimeline(phraseRow(phrase_).chords(phraseSettings_),
+                                             tableOf(side_), phraseKey_);
         const std::size_t sounding = *phraseIndex_ == 0 ? 0 : *phraseIndex_ - 1;
         if (phraseSounding_ && sounding < timeline_.size())
             output_->retune(timeline_[sounding].frequencies);
@@ -560,8 +560,12 @@ void ListeningWindow::playPhrase(PhraseChoice phrase) {
     if (side_ == Side::X && (!blind_ || blind_->finished()))
         side_ = Side::A;
     phrase_ = phrase;
-    timeline_ = harmovik::PhraseTimeline(phraseRow(phrase).chords(session_.phraseSettings()),
-                                         tableOf(side_), session_.keyOffset());
+    // The bars and key as the phrase began: a switch of A and B reads the
+    // same chords at the same times from the other table.
+    phraseSettings_ = session_.phraseSettings();
+    phraseKey_ = session_.keyOffset();
+    timeline_ = harmovik::PhraseTimeline(phraseRow(phrase).chords(phraseSettings_), tableOf(side_),
+                                         phraseKey_);
     phraseIndex_ = 0;
     phraseSounding_ = false;
     phraseClock_.start();

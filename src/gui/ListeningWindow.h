@@ -143,6 +143,8 @@ private:
     bool holding_ = false;
     std::vector<harmovik::TimedChord> timeline_;
     PhraseChoice phrase_ = PhraseChoice::Scale;
+    harmovik::PhraseSettings phraseSettings_;
+    int phraseKey_ = 0;
     std::optional<std::size_t> phraseIndex_;
     bool phraseSounding_ = false;
     QElapsedTimer phraseClock_;

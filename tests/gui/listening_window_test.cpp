@@ -525,6 +525,18 @@ void ListeningWindowTest::phrasesPlayThroughTheStreamAndStop() {
     const std::size_t calls = f.sound->entries.size();
     QTest::qWait(700); // the cadence's next notes were due within this
     QCOMPARE(f.sound->entries.size(), calls);
+
+    // A switch while the triad sounds in B retunes it in place to A.
+    click(f.widget<QPushButton>("Spil treklangen"));
+    QTRY_VERIFY(f.sound->held);
+    QVERIFY(sameVoices(f.sound->sounding(), {263.7, 329.6, 395.6, 263.7}));
+    f.type(Qt::Key_A);
+    QVERIFY(f.window->playingPhrase());
+    QCOMPARE(int(f.sound->entries.back().call), int(RecordingHeldChord::Call::Retune));
+    QVERIFY2(sameVoices(f.sound->sounding(), {261.6, 329.6, 392.0, 261.6}),
+             qPrintable(voicesText(f.sound->sounding())));
+    f.type(Qt::Key_Escape);
+    QVERIFY(!f.sound->held);
 }
 
 void ListeningWindowTest::blindTestWithAFixedSource_data() {
