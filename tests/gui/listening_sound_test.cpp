@@ -91,6 +91,7 @@ class ListeningSoundTest : public QObject {
 private slots:
     void init();
     void cleanup();
+    void switchingWhileHoldingRetunesWithoutAGapAndEscStops_data();
     void switchingWhileHoldingRetunesWithoutAGapAndEscStops();
     void aBlindTestAnsweredByListening();
     void serverFaultsAreReportedAndTheNextHoldPlays_data();
@@ -121,6 +122,7 @@ void ListeningSoundTest::init() {
 
 void ListeningSoundTest::cleanup() {
     window_.reset();
+    session_.loadEqualTemperament(440);
     recorder_.reset();
     server_.reset();
 }
@@ -163,7 +165,14 @@ void ListeningSoundTest::waitForRecording(std::size_t from, int ms) {
     QTRY_VERIFY_WITH_TIMEOUT(recorder_->contents().size() > wanted, 5000);
 }
 
+void ListeningSoundTest::switchingWhileHoldingRetunesWithoutAGapAndEscStops_data() {
+    QTest::addColumn<bool>("byKey");
+    QTest::newRow("B pressed") << true;
+    QTest::newRow("the working tuning loaded anew") << false;
+}
+
 void ListeningSoundTest::switchingWhileHoldingRetunesWithoutAGapAndEscStops() {
+    QFETCH(bool, byKey);
     open(server_->serverName());
     chooseB("Ligesvævende stemning, A = 415 Hz");
     window_->setFocus(Qt::OtherFocusReason);
@@ -171,7 +180,10 @@ void ListeningSoundTest::switchingWhileHoldingRetunesWithoutAGapAndEscStops() {
     type(Qt::Key_Space); // the opening chord C E G C' in A, the working tuning
     QTRY_COMPARE_WITH_TIMEOUT(state(), harmovik::HeldChordStatus::State::Playing, 5000);
     waitForRecording(FirstSound(recorder_->contents()), 700);
-    type(Qt::Key_B);
+    if (byKey)
+        type(Qt::Key_B);
+    else
+        session_.loadBuiltin("equal-415"); // as the main window's button does
     waitForRecording(recorder_->contents().size(), 700);
     type(Qt::Key_Escape);
     QVERIFY(!window_->holdingChord());
@@ -185,10 +197,10 @@ void ListeningSoundTest::switchingWhileHoldingRetunesWithoutAGapAndEscStops() {
     const std::size_t early = start + 100 * kPerMs, late = end - 100 * kPerMs - window;
     QVERIFY2(ChordStrength(r, early, early + window, kChord440) >
                  10 * ChordStrength(r, early, early + window, kChord415),
-             "A is not at A = 440 Hz");
+             "the chord did not begin at A = 440 Hz");
     QVERIFY2(ChordStrength(r, late, late + window, kChord415) >
                  10 * ChordStrength(r, late, late + window, kChord440),
-             "after B the chord is not at A = 415 Hz");
+             "the chord was not retuned to A = 415 Hz");
 
     // No gap: from the first sound to Esc the chord never rests near silence
     // for 3 ms (at volume 60 it swings far either side and crosses zero at
