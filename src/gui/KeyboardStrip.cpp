@@ -123,9 +123,9 @@ void KeyboardStrip::paintEvent(QPaintEvent *) {
     const QPalette &colours = palette();
     const QColor chosen = colours.color(QPalette::Highlight);
     const QColor chosenText = colours.color(QPalette::HighlightedText);
-    // Piano keys are white and black in either palette; only the frame, the
-    // chosen notes and the focus take the palette's colours.
-    const QColor frame = colours.color(QPalette::WindowText);
+    // Piano keys are white and black, with grey edges, in either palette;
+    // only the chosen notes and the focus take the palette's colours.
+    const QColor frame(110, 110, 110);
     QFont font = painter.font();
     font.setPointSizeF(font.pointSizeF() * 0.85);
     painter.setFont(font);
