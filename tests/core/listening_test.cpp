@@ -49,8 +49,8 @@ TEST(StripVoicesTest, OneVoicePerSlotSilentWhereNoNoteIsChosen) {
 }
 
 // The triad at the start values (volume 60, length 50): the degrees 1 3 5 1,
-// C E G and the same C again, held for 50 * 50 ms; the cadence's silent chord keeps its time at
-// volume 0.
+// C E G and the same C again, held for 50 * 50 ms. The cadence's silent
+// chord keeps its time at volume 0.
 TEST(PhraseTimelineTest, ChordsFollowEachOtherWithoutGaps) {
     const FreqTable table = *BuiltinTuningTable("equal-440");
     const std::vector<TimedChord> triad = PhraseTimeline(TriadPhrase({}), table, 0);
