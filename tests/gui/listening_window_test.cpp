@@ -12,9 +12,11 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPointer>
 #include <QPushButton>
+#include <QSet>
 #include <QSpinBox>
 #include <QtTest>
 
@@ -198,6 +200,7 @@ private slots:
     void aFailingServerIsReportedInTheWindow();
     void closingEndsTheSound();
     void openedBesideItsOwnerOnce();
+    void everyControlIsNamedAndReachedByTab();
 };
 
 void ListeningWindowTest::keysActWhateverHasFocus_data() {
@@ -686,6 +689,30 @@ void ListeningWindowTest::openedBesideItsOwnerOnce() {
     // It closes with its owner.
     owner.reset();
     QVERIFY(second.isNull());
+}
+
+void ListeningWindowTest::everyControlIsNamedAndReachedByTab() {
+    Fixture f;
+    f.open();
+    f.type(Qt::Key_T, Qt::ControlModifier); // so that X and the answers are enabled
+    f.focus(f.widget<QWidget>("Klaviatur med to oktaver"));
+    QSet<QWidget *> reached;
+    for (int i = 0; i < 40; ++i) {
+        reached.insert(QApplication::focusWidget());
+        f.type(Qt::Key_Tab);
+    }
+    // The strip, eleven buttons, the timbre, the trial count and the list
+    // (the tuning choices rest while the test runs).
+    QCOMPARE(reached.size(), 15);
+    for (QWidget *control : f.window->findChildren<QWidget *>()) {
+        if (control->focusPolicy() == Qt::NoFocus || !control->isVisible() ||
+            control->focusProxy() || qobject_cast<QLineEdit *>(control))
+            continue; // the spin box's own text field is the spin box
+        const QString name = control->accessibleName();
+        QVERIFY2(!name.isEmpty(), control->metaObject()->className());
+        if (control->isEnabled() && (control->focusPolicy() & Qt::TabFocus))
+            QVERIFY2(reached.contains(control), qPrintable(name));
+    }
 }
 
 QTEST_MAIN(ListeningWindowTest)
