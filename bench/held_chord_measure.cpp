@@ -176,6 +176,7 @@ int main(int argc, char **argv) {
         floorMs.push_back(bare);
         std::printf("  run %2d: held chord %5.1f ms, floor %5.1f ms\n", run, held, bare);
     }
+    std::fflush(stdout);
     std::printf("Retune to the new pitch at the server (%d Hz sink, %d runs each):\n",
                 player.sampleRate(), options.runs);
     PrintFigures("held chord", playerMs);
@@ -189,21 +190,33 @@ int main(int argc, char **argv) {
     // 2. Processor time while holding.
     player.setTimbre(Timbre::Full);
     player.setVolume(60);
+    // The underruns of holding alone, for comparison with the third figure.
+    std::uint64_t heldAlone = 0, floorAlone = 0;
     const double heldCpu = CpuShare(options.seconds, [&](auto hold) {
         player.start(kChord);
-        std::this_thread::sleep_for(hold);
+        std::this_thread::sleep_for(200ms);
+        const std::uint64_t before = player.underruns();
+        std::this_thread::sleep_for(hold - 200ms);
+        heldAlone = player.underruns() - before;
         player.stop();
     });
     std::this_thread::sleep_for(200ms);
     const double floorCpu = CpuShare(options.seconds, [&](auto hold) {
         bench::BareSineClient floor(server.serverName());
         floor.start(kFrom, kFloorAmplitude);
-        std::this_thread::sleep_for(hold);
+        std::this_thread::sleep_for(200ms);
+        const std::uint64_t before = floor.underruns();
+        std::this_thread::sleep_for(hold - 200ms);
+        floorAlone = floor.underruns() - before;
     });
     std::printf("Processor time while holding for %d s:\n", options.seconds);
     std::printf("  held chord (four notes, Fuld) %.2f %% of a core, floor (one sine) %.2f %%; "
                 "ratio %.2f\n",
                 100 * heldCpu, 100 * floorCpu, floorCpu > 0 ? heldCpu / floorCpu : 0.0);
+    std::printf("  underruns meanwhile: held chord %llu, floor %llu\n",
+                static_cast<unsigned long long>(heldAlone),
+                static_cast<unsigned long long>(floorAlone));
+    std::fflush(stdout);
 
     // 3. Underruns while the clip player plays phrases.
     auto underrunsWhilePhrasesPlay = [&](auto hold, auto underruns) {

@@ -6,6 +6,8 @@
 //   harmovik --render ...                 the display-free modes (app/command_line.h)
 #include "app/command_line.h"
 #include "core/file_io.h"
+#include "core/scala_error.h"
+#include "core/scala_paths.h"
 #include "core/session.h"
 #include "gui/Main.h"
 #include "gui/file_names.h"
@@ -35,9 +37,8 @@
 namespace {
 
 // The files to open, as the bytes the command line gave: a name need not be
-// valid UTF-8. No scale: start in equal temperament; no mapping: the one
-// beside the scale, if any.
-using WindowCommandLine = harmovik::TuningFiles;
+// valid UTF-8. None: start in equal temperament.
+using WindowCommandLine = std::vector<std::filesystem::path>;
 
 // A stand-in for argument `index` in what the parser sees, so that the file
 // it names can be taken from argv itself afterwards, bytes and all.
@@ -101,8 +102,9 @@ std::optional<WindowCommandLine> ParseWindowCommandLine(int argc, char *argv[], 
                                  QStringLiteral("A Scala keyboard mapping (.kbm) for the scale."),
                                  QStringLiteral("[MAPPING.kbm]]"));
 
-    // Everything that is no option stands in by its place: only the options
-    // are read as text.
+    // An argument that is no option reaches the parser as a stand-in for its
+    // place in argv, so that the file it names is then taken from argv with
+    // its bytes as they are; only the options are read as text.
     QStringList arguments{QCoreApplication::arguments().value(0)};
     bool optionsEnded = false;
     for (int i = 1; i < argc; ++i) {
@@ -135,34 +137,29 @@ std::optional<WindowCommandLine> ParseWindowCommandLine(int argc, char *argv[], 
     for (const QString &file : parser.positionalArguments()) {
         const std::optional<int> index = tokenIndex(file);
         if (index && *index > 0 && *index < argc)
-            files.emplace_back(argv[*index]);
+#ifdef _WIN32
+            // Windows hands the program its arguments in UTF-16; Qt has them.
+            files.push_back(harmovik::PathFromText(QCoreApplication::arguments().value(*index)));
+#else
+            files.emplace_back(argv[*index]); // the bytes, whatever they are
+#endif
         else
             files.push_back(harmovik::PathFromText(file));
     }
-    const harmovik::SortedTuningFiles sorted = harmovik::SortTuningFiles(files);
-    const QString named = harmovik::ShownPath(sorted.named);
-    switch (sorted.problem) {
-    case harmovik::TuningFilesProblem::None:
-    case harmovik::TuningFilesProblem::MappingWithoutScale: // told in the window
-        return sorted.files;
-    case harmovik::TuningFilesProblem::TooMany:
-        print(stderr, QStringLiteral("harmovik: at most a scale and a mapping can be opened, not "
-                                     "%1 files. See harmovik --help.\n")
-                          .arg(files.size()));
-        break;
-    case harmovik::TuningFilesProblem::TwoScales:
-        print(stderr, QStringLiteral("harmovik: '%1' is a second scale; a scale and at most one "
-                                     "mapping (.kbm) can be opened. See harmovik --help.\n")
-                          .arg(named));
-        break;
-    case harmovik::TuningFilesProblem::TwoMappings:
-        print(stderr, QStringLiteral("harmovik: '%1' is a second mapping; a scale and at most one "
-                                     "mapping (.kbm) can be opened. See harmovik --help.\n")
-                          .arg(named));
-        break;
+    if (files.empty())
+        return files;
+    try {
+        harmovik::SortScalaFiles(files);
+    } catch (const harmovik::ScalaError &refused) {
+        // A mapping alone is told in the window that it needs its scale.
+        if (refused.reason() == harmovik::ScalaReason::MappingWithoutScale)
+            return files;
+        print(stderr, QStringLiteral("harmovik: ") + QString::fromUtf8(refused.what()) +
+                          QStringLiteral(". See harmovik --help.\n"));
+        status = 2;
+        return std::nullopt;
     }
-    status = 2;
-    return std::nullopt;
+    return files;
 }
 
 } // namespace
@@ -203,7 +200,7 @@ int main(int argc, char *argv[]) {
     // After the start-up, before the window is shown, so that it opens
     // showing the file; a refused file is reported once the window is up,
     // and the window goes on in equal temperament.
-    if (commandLine->scale || commandLine->mapping)
+    if (!commandLine->empty())
         form.openTuningFilesAtStart(*commandLine);
     form.show();
     return QApplication::exec();

@@ -1,5 +1,7 @@
 #include "app/command_line.h"
 
+#include "app/export_mts_mode.h"
+#include "app/list_tunings_mode.h"
 #include "app/render_mode.h"
 #include "core/builtin_tunings.h"
 #include "core/concert_pitch.h"
@@ -286,9 +288,9 @@ int RunModes(std::span<const Mode> modes, std::span<const std::string_view> args
 
 std::span<const Mode> Modes() {
     // A new mode is one row here and a file of its own beside render_mode.cpp.
-    static const std::array<Mode, 1> kModes = {
-        RenderMode(),
-        // --intervals, --wheel, --export-mts and --list-tunings join here.
+    static const std::array<Mode, 3> kModes = {
+        RenderMode(), ExportMtsMode(), ListTuningsMode(),
+        // --intervals and --wheel join here.
     };
     return kModes;
 }

@@ -2,9 +2,11 @@
 
 #include "core/bars.h"
 #include "core/keys.h"
+#include "core/midi_file.h"
 #include "core/phrases.h"
 #include "core/wav.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdint>
 #include <span>
@@ -69,15 +71,46 @@ int KeyOffset(const ModeContext &context) {
     return *key.offset;
 }
 
+enum class PhraseFormat { Wav, Midi };
+
+bool EndsWithMidSuffix(std::string_view path) {
+    constexpr std::string_view kSuffix = ".mid";
+    if (path.size() < kSuffix.size())
+        return false;
+    const std::string_view end = path.substr(path.size() - kSuffix.size());
+    return std::equal(end.begin(), end.end(), kSuffix.begin(), [](char a, char b) {
+        return (a >= 'A' && a <= 'Z' ? static_cast<char>(a - 'A' + 'a') : a) == b;
+    });
+}
+
+// --format, or else the output's suffix: .mid (any letter case) a MIDI file,
+// anything else, standard output included, a WAV file.
+PhraseFormat Format(const ModeContext &context) {
+    if (const std::optional<std::string> format = context.option("--format")) {
+        if (*format == "wav")
+            return PhraseFormat::Wav;
+        if (*format == "mid")
+            return PhraseFormat::Midi;
+        throw UsageError("--format takes wav or mid, not '" + *format + "'");
+    }
+    return EndsWithMidSuffix(context.option("--output").value_or("")) ? PhraseFormat::Midi
+                                                                      : PhraseFormat::Wav;
+}
+
 void Render(const ModeContext &context) {
     // Every argument is checked before any file is read or written.
     const PhraseKind &kind = PhraseNamed(context.modeValue());
     const int keyOffset = KeyOffset(context);
     const PhraseSettings settings{BarValue(context, kVolume), BarValue(context, kLength)};
+    const PhraseFormat format = Format(context);
     // The choice of tone (--timbre) is read here once the sound has more
     // than one, and goes with the settings to the chords' sink.
     const LoadedTuning tuning = context.loadTuning();
-    context.writeOutput(WavFile(RenderPhrase(kind.chords(settings), tuning.table, keyOffset)));
+    const Phrase phrase = kind.chords(settings);
+    if (format == PhraseFormat::Midi)
+        context.writeOutput(PhraseAsMidiFile(phrase, tuning.table, keyOffset), "the MIDI file");
+    else
+        context.writeOutput(WavFile(RenderPhrase(phrase, tuning.table, keyOffset)));
 }
 
 std::string PhraseLines() {
@@ -118,13 +151,18 @@ Mode RenderMode() {
          "the volume bar (default " + std::to_string(kVolume.range.start) + ")"},
         {kLength.option, Range(kLength),
          "the length bar (default " + std::to_string(kLength.range.start) + ")"},
+        {"--format", "wav|mid",
+         "the file's format: WAV, or a MIDI file that a synthesizer\n"
+         "                      with the MIDI Tuning Standard plays in the tuning\n"
+         "                      (default: mid for an output ending in .mid, else wav)"},
         // --timbre soft|full, the tone of the chords, joins here.
     };
-    mode.synopsis = "--render PHRASE --output FILE.wav [TUNING] [--key KEY]\n"
-                    "                [--volume " +
-                    Range(kVolume) + "] [--length " + Range(kLength) + "]";
+    mode.synopsis = "--render PHRASE --output FILE.wav|FILE.mid [TUNING]\n"
+                    "                [--key KEY] [--volume " +
+                    Range(kVolume) + "] [--length " + Range(kLength) + "] [--format wav|mid]";
     mode.summary = "writes a phrase as a WAV file (8-bit mono, 11025 Hz),\n"
-                   "                      sample for sample what the window plays:" +
+                   "                      sample for sample what the window plays, or as\n"
+                   "                      a MIDI file with the same chords and times:" +
                    PhraseLines();
     mode.run = Render;
     return mode;

@@ -41,8 +41,9 @@ public:
         State state = State::Idle;
         std::string error; // why it failed, in English, for the failed state
     };
-    // Called on the sound thread whenever the state changes: keep it short
-    // and hand it on to the window's thread.
+    // Called whenever the state changes, mostly on the sound thread (within
+    // start() for the first Connecting): keep it short, hand it on to the
+    // window's thread, and do not call the player from it.
     using StatusHandler = std::function<void(const Status &)>;
 
     // `serverName` empty means the user's default server.

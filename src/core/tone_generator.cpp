@@ -40,6 +40,9 @@ ToneGenerator::ToneGenerator(int sampleRate) : sampleRate_(sampleRate) {
         throw std::invalid_argument("sample rate out of range: " + std::to_string(sampleRate));
     fadeStep_ = 1000.0 / (kFadeMs * sampleRate);
     partials_ = fromPartials_ = targetPartials_ = PartialsOf(settings_.timbre);
+    // Room for every voice now, so that apply() on the sound thread never
+    // takes memory.
+    settings_.frequencies.reserve(ToneSettings::kMaxVoices);
 }
 
 bool ToneGenerator::anyVoiceSounds() const {

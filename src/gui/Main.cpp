@@ -6,6 +6,7 @@
 #include "core/phrases.h"
 #include "core/sound.h"
 #include "gui/HeldInput.h"
+#include "gui/error_messages.h"
 #include "gui/program_name.h"
 
 #include <QAccessible>
@@ -350,7 +351,7 @@ QStringList sourceFiles(const harmovik::TuningOrigin &origin) {
     QStringList lines{QStringLiteral("Skala: ") +
                       harmovik::ShownPath(std::filesystem::path(file->scalePath))};
     if (!file->mappingPath.empty())
-        lines << QStringLiteral("Tangentkort: ") +
+        lines << QStringLiteral("Tastaturafbildning: ") +
                      harmovik::ShownPath(std::filesystem::path(file->mappingPath));
     return lines;
 }
@@ -468,8 +469,8 @@ void TForm1::setIntervalsWindowFactory(harmovik::WindowFactory factory) {
     FileActions->setIntervalsWindowFactory(std::move(factory));
 }
 
-void TForm1::openTuningFilesAtStart(const harmovik::TuningFiles &files) {
-    FileActions->openTuningFiles(files, false);
+void TForm1::openTuningFilesAtStart(std::span<const std::filesystem::path> paths) {
+    FileActions->openTuningFiles(paths, false);
 }
 
 // ---- The controls ----------------------------------------------------------
@@ -716,12 +717,14 @@ template <class Handler> void TForm1::guarded(Handler &&handler) {
     } catch (const std::exception &error) {
         reportError(error);
     } catch (...) {
-        reportError(std::runtime_error("Unknown error"));
+        reportError(std::runtime_error("Ukendt fejl"));
     }
 }
 
 void TForm1::reportError(const std::exception &error) {
-    reportMessage(QString::fromUtf8(error.what()));
+    // Scala and file errors in Danish; the conversion errors of a box keep
+    // their own wording.
+    reportMessage(harmovik::DanishErrorMessage(error));
 }
 
 void TForm1::reportMessage(const QString &text, harmovik::MessageKind kind) {

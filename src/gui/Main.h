@@ -16,9 +16,11 @@
 #include <array>
 #include <bitset>
 #include <exception>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -83,7 +85,7 @@ public:
 
     // The files named on the command line: a refusal is shown once the
     // event loop runs, after the window has appeared.
-    void openTuningFilesAtStart(const harmovik::TuningFiles &files);
+    void openTuningFilesAtStart(std::span<const std::filesystem::path> paths);
 
 protected:
     bool event(QEvent *event) override;

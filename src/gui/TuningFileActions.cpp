@@ -6,12 +6,14 @@
 #include "core/midi_file.h"
 #include "core/mts.h"
 #include "core/phrases.h"
+#include "core/scala_error.h"
 #include "core/scala_paths.h"
 #include "core/scala_reader.h"
 #include "core/scala_writer.h"
 #include "core/session.h"
 #include "core/temperaments.h"
 #include "core/wav.h"
+#include "gui/error_messages.h"
 #include "gui/save_dialog.h"
 
 #include <QAction>
@@ -36,6 +38,7 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <any>
 #include <array>
 #include <cmath>
 #include <cstddef>
@@ -44,6 +47,7 @@
 #include <string>
 #include <system_error>
 #include <tuple>
+#include <variant>
 #include <vector>
 
 namespace harmovik {
@@ -155,13 +159,6 @@ std::optional<Tenths> askConcertPitch(QWidget *window, Tenths current) {
     return static_cast<Tenths>(std::lround(field->value() * 10.0));
 }
 
-QString mappingNeedsItsScale(const std::filesystem::path &mapping) {
-    return QStringLiteral("\"%1\" er et tangentkort, og et tangentkort skal have sin skala. "
-                          "Åbn skalaen (.scl), så tages tangentkortet med samme navn ved siden "
-                          "af den med, eller træk skala og tangentkort ind sammen")
-        .arg(ShownPath(mapping.filename()));
-}
-
 // A dropped file's path with the bytes the dragging program sent: the URL
 // carries them percent-encoded, whether or not they are UTF-8.
 std::optional<std::filesystem::path> localPath(const QUrl &url) {
@@ -182,26 +179,26 @@ std::optional<std::filesystem::path> localPath(const QUrl &url) {
 #endif
 }
 
-// The scale and mapping of a drop: a local .scl, a .scl and a .kbm in either
-// order, or a .kbm alone (taken, to be told that it needs its scale).
-std::optional<TuningFiles> tuningFilesIn(const QMimeData *mime) {
+// The files of a drop that the window takes: a local .scl, a .scl and a
+// .kbm in either order, or a .kbm alone (taken, to be told that it needs its
+// scale). Nothing for anything else, which the drag is then refused.
+std::optional<std::vector<std::filesystem::path>> tuningFilesIn(const QMimeData *mime) {
     if (!mime || !mime->hasUrls())
         return std::nullopt;
-    const QList<QUrl> urls = mime->urls();
-    if (urls.isEmpty() || urls.size() > 2)
-        return std::nullopt;
     std::vector<std::filesystem::path> paths;
-    for (const QUrl &url : urls) {
+    for (const QUrl &url : mime->urls()) {
         const auto path = localPath(url);
-        if (!path || !(IsScaleName(*path) || IsMappingName(*path)))
+        if (!path)
             return std::nullopt;
         paths.push_back(*path);
     }
-    const SortedTuningFiles sorted = SortTuningFiles(paths);
-    if (sorted.problem != TuningFilesProblem::None &&
-        sorted.problem != TuningFilesProblem::MappingWithoutScale)
-        return std::nullopt;
-    return sorted.files;
+    try {
+        SortScalaFiles(paths);
+    } catch (const ScalaError &refused) {
+        if (refused.reason() != ScalaReason::MappingWithoutScale)
+            return std::nullopt;
+    }
+    return paths;
 }
 
 // A drop is taken as a copy only: a move would have the source delete the file.
@@ -426,36 +423,33 @@ void TuningFileActions::takeDrop(QDropEvent *event) {
 
 // ---- Opening a scale ------------------------------------------------------
 
-bool TuningFileActions::openTuningFiles(const TuningFiles &files, bool reportNow) {
+bool TuningFileActions::openTuningFiles(std::span<const std::filesystem::path> paths,
+                                        bool reportNow) {
     // The table never changes under a sounding phrase; a file asked for
     // meanwhile is not opened.
     if (link_.phrasePlaying())
         return false;
-    auto refuse = [this, reportNow](const QString &message) {
-        (reportNow ? link_.report : link_.reportLater)(message);
-        return false;
-    };
-    if (!files.scale)
-        return files.mapping ? refuse(mappingNeedsItsScale(*files.mapping)) : false;
-    const std::filesystem::path &scalePath = *files.scale;
-    const std::optional<std::filesystem::path> mappingPath =
-        files.mapping ? files.mapping : FindMappingBeside(scalePath);
     try {
-        const ScalaText scale = readScalaText(scalePath);
+        // The scale, and the mapping named with it or else the one beside it.
+        const ScalaFiles files = ScalaFilesToOpen(paths);
+        const ScalaText scale = readScalaText(files.scale);
         std::optional<ScalaText> mapping;
-        if (mappingPath)
-            mapping = readScalaText(*mappingPath);
+        if (files.mapping)
+            mapping = readScalaText(*files.mapping);
         ScalaTuning tuning = ReadScalaTuning(scale, mapping);
 
         // Taken: from here on nothing can fail.
-        ScalaFileOrigin origin{fullPath(scalePath), mappingPath ? fullPath(*mappingPath) : "", {}};
+        ScalaFileOrigin origin{
+            fullPath(files.scale), files.mapping ? fullPath(*files.mapping) : "", {}};
         const MiddleOctave octave = tuning.middleOctave;
         std::string name = tuning.name;
+        // What was read, so that a save can write the file's own pitch lines.
         origin.source = std::move(tuning);
         session_.takeScalaTuning(octave, std::move(name), std::move(origin));
         return true;
     } catch (const std::exception &error) {
-        return refuse(QString::fromUtf8(error.what()));
+        (reportNow ? link_.report : link_.reportLater)(DanishErrorMessage(error));
+        return false;
     }
 }
 
@@ -466,7 +460,7 @@ void TuningFileActions::mnuAabnScalaClick() {
                                     QStringLiteral("Scala-skalaer (*.scl)"));
     // A mapping chosen on its own is told that it needs its scale.
     if (!path.isEmpty())
-        openTuningFiles(SortTuningFiles({PathFromText(path)}).files, true);
+        openTuningFiles(std::vector{PathFromText(path)}, true);
 }
 
 // ---- Saving ---------------------------------------------------------------
@@ -503,8 +497,14 @@ void TuningFileActions::mnuGemScalaClick() {
         return;
     try {
         // A table that cannot be written is said so before a name is asked for.
-        const ScalaPair pair =
-            WriteScalaTuning(session_.middleOctave(), link_.tuningName().toStdString());
+        // A scale opened and shown since is written with its own pitch lines
+        // while the table still agrees with it.
+        const std::string description = link_.tuningName().toStdString();
+        const auto *file = std::get_if<ScalaFileOrigin>(&session_.origin().source);
+        const auto *read = file ? std::any_cast<ScalaTuning>(&file->source) : nullptr;
+        const ScalaPair pair = read ? WriteScalaTuning(session_.middleOctave(), description,
+                                                       read->scale, read->mapping)
+                                    : WriteScalaTuning(session_.middleOctave(), description);
         const QString chosen =
             askForFile(FileDialogKind::SaveScala, QStringLiteral("Gem som Scala-fil"),
                        QStringLiteral("Scala-skalaer (*.scl)"));
@@ -514,7 +514,7 @@ void TuningFileActions::mnuGemScalaClick() {
         const QStringList targets = SaveTargets(chosen, kScalaSave);
         SaveScalaPair(PathFromText(targets.at(0)), PathFromText(targets.at(1)), pair);
     } catch (const std::exception &error) {
-        link_.report(QString::fromUtf8(error.what()));
+        link_.report(DanishErrorMessage(error));
     }
 }
 
@@ -533,7 +533,7 @@ void TuningFileActions::saveWavClick(std::size_t phrase) {
                          session_.keyOffset(), timbre_);
         WriteFileReplacing(PathFromText(path), WavFile(samples));
     } catch (const std::exception &error) {
-        link_.report(QString::fromUtf8(error.what()));
+        link_.report(DanishErrorMessage(error));
     }
 }
 
@@ -552,7 +552,7 @@ void TuningFileActions::mnuGemMtsClick() {
         if (const QString notice = mtsNotice(file); !notice.isEmpty())
             link_.notice(notice);
     } catch (const std::exception &error) {
-        link_.report(QString::fromUtf8(error.what()));
+        link_.report(DanishErrorMessage(error));
     }
 }
 
@@ -570,7 +570,7 @@ void TuningFileActions::saveMidiClick(std::size_t phrase) {
                            PhraseAsMidiFile(kind.chords(session_.phraseSettings()),
                                             session_.table(), session_.keyOffset()));
     } catch (const std::exception &error) {
-        link_.report(QString::fromUtf8(error.what()));
+        link_.report(DanishErrorMessage(error));
     }
 }
 

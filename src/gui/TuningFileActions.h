@@ -16,8 +16,10 @@
 #include <QString>
 
 #include <cstddef>
+#include <filesystem>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string_view>
 
 class QAction;
@@ -92,12 +94,13 @@ public:
     // The timbre "Klang" has chosen for the phrases: "Blød" at start.
     Timbre timbre() const { return timbre_; }
 
-    // Reads a scale (with its mapping, or else the .kbm of the same base name
-    // beside it, when there is one) into the session. A refused file is
+    // Reads a scale and at most one mapping, in either order, told apart by
+    // their suffix (with no mapping, the .kbm of the same base name beside
+    // the scale, when there is one) into the session. A refused file is
     // reported, now or once the current event is over, and changes nothing;
     // so is a mapping without its scale. Ignored while a phrase plays. True
     // when the file was taken.
-    bool openTuningFiles(const TuningFiles &files, bool reportNow);
+    bool openTuningFiles(std::span<const std::filesystem::path> paths, bool reportNow);
 
     // Menu handlers.
     void mnuAabnScalaClick();

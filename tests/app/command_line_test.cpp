@@ -3,6 +3,8 @@
 // every file left in a working folder of the test's own.
 #include "app/command_line.h"
 #include "core/builtin_tunings.h"
+#include "core/midi_file.h"
+#include "core/mts.h"
 #include "core/phrases.h"
 #include "core/scala.h"
 #include "core/wav.h"
@@ -226,6 +228,144 @@ INSTANTIATE_TEST_SUITE_P(
                       WrittenKeyCase{"SharpSign", "F\u266F", 6}, WrittenKeyCase{"G", "g", 7}),
     [](const ::testing::TestParamInfo<WrittenKeyCase> &p) { return std::string(p.param.name); });
 
+// The suffix .mid, in any case, or --format chooses a MIDI file; --format
+// wins over the suffix, and standard output takes WAV unless it says mid.
+struct FormatCase {
+    const char *name;
+    Args args;        // besides --render triad --key D
+    const char *file; // where the output goes; null: standard output
+    bool midi;
+};
+
+void PrintTo(const FormatCase &c, std::ostream *os) {
+    *os << c.name;
+}
+
+class CommandLineFormats : public CommandLineTest,
+                           public ::testing::WithParamInterface<FormatCase> {};
+
+TEST_P(CommandLineFormats, FollowTheSuffixUnlessOneIsNamed) {
+    const FormatCase &c = GetParam();
+    Args args = {"--render", "triad", "--key", "D"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const CommandRun result = run(args);
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.err, "");
+    const Bytes written = c.file ? ReadFileBytes(c.file) : AsBytes(result.out);
+    const Phrase triad = TriadPhrase({60, 50});
+    const FreqTable table = Builtin("equal-440");
+    const Bytes expected =
+        c.midi ? PhraseAsMidiFile(triad, table, 2) : WavFile(RenderPhrase(triad, table, 2));
+    EXPECT_TRUE(written == expected);
+    const std::string magic(written.begin(),
+                            written.begin() + std::min<std::size_t>(4, written.size()));
+    EXPECT_EQ(magic, c.midi ? "MThd" : "RIFF");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CommandLineFormats,
+    ::testing::Values(
+        FormatCase{"MidSuffix", {"--output", "t.mid"}, "t.mid", true},
+        FormatCase{"MidSuffixUpperCase", {"--output", "T.MID"}, "T.MID", true},
+        FormatCase{"WavSuffix", {"--output", "t.wav"}, "t.wav", false},
+        FormatCase{"OtherSuffix", {"--output", "t.midi.bak"}, "t.midi.bak", false},
+        FormatCase{
+            "FormatWinsOverTheSuffix", {"--format", "wav", "--output", "t.mid"}, "t.mid", false},
+        FormatCase{"MidiToStandardOutput", {"--format=mid", "--output", "-"}, nullptr, true},
+        FormatCase{"WavToStandardOutput", {"--output", "-"}, nullptr, false}),
+    [](const ::testing::TestParamInfo<FormatCase> &p) { return std::string(p.param.name); });
+
+// The .syx file of a tuning, and what the program says about it.
+struct MtsCase {
+    const char *name;
+    Args args; // besides --export-mts --output t.syx
+    const char *tuning;
+    const char *title;     // the name the file carries
+    std::size_t size;      // 408: the bulk dump; 441: and the 33-byte Scale/Octave message
+    const char *nameBytes; // bytes 6 to 21, by hand
+    std::string err;
+};
+
+void PrintTo(const MtsCase &c, std::ostream *os) {
+    *os << c.name;
+}
+
+class CommandLineExportsMts : public CommandLineTest,
+                              public ::testing::WithParamInterface<MtsCase> {};
+
+TEST_P(CommandLineExportsMts, TheTuningForASynthesizer) {
+    const MtsCase &c = GetParam();
+    Args args = {"--export-mts", "--output", "t.syx"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const CommandRun result = run(args);
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err, c.err);
+    const Bytes file = ReadFileBytes("t.syx");
+    EXPECT_EQ(file.size(), c.size);
+    EXPECT_TRUE(file == BuildMtsFile(Builtin(c.tuning), c.title).bytes);
+    ASSERT_GE(file.size(), 22u);
+    EXPECT_EQ(std::string(file.begin() + 6, file.begin() + 22), c.nameBytes);
+}
+
+const std::string kLowestKeyClamped = "harmovik: 1 key lies beyond the range of the MIDI Tuning "
+                                      "Standard (8.1758 to 13289.7 Hz) and was set to its end\n";
+const std::string kScaleOctaveLeftOut =
+    "harmovik: the Scale/Octave Tuning message is left out: a note lies more than 100 cents "
+    "from equal temperament at A = 440 Hz\n";
+
+// Key 0 is the table's C over 32: 261.6 / 32 = 8.175 Hz in equal
+// temperament and 249 / 32 = 7.78 Hz in just intonation at 415, both below
+// the standard's lowest 8.1758 Hz; 262.2 / 32 = 8.19 Hz in the
+// well-tempered tuning is above it.
+INSTANTIATE_TEST_SUITE_P(Cases, CommandLineExportsMts,
+                         ::testing::Values(MtsCase{"EqualTemperament",
+                                                   {},
+                                                   "equal-440",
+                                                   "Ligesvævende stemning",
+                                                   441,
+                                                   "Ligesvaevende st",
+                                                   kLowestKeyClamped},
+                                           MtsCase{"At415TheScaleOctaveMessageIsLeftOut",
+                                                   {"--tuning", "just-415"},
+                                                   "just-415",
+                                                   "Ren stemning",
+                                                   408,
+                                                   "Ren stemning    ",
+                                                   kLowestKeyClamped + kScaleOctaveLeftOut},
+                                           MtsCase{"WellTemperedNothingToSay",
+                                                   {"--tuning=well-tempered-440"},
+                                                   "well-tempered-440",
+                                                   "\"Wohltemperiert\" stemning",
+                                                   441,
+                                                   "\"Wohltemperiert\"",
+                                                   ""}),
+                         [](const ::testing::TestParamInfo<MtsCase> &p) {
+                             return std::string(p.param.name);
+                         });
+
+// The names the help and --tuning know, each with the title its button
+// gives the tuning, to standard output or to --output.
+TEST_F(CommandLineTest, ListTuningsPrintsEveryNameWithItsTitle) {
+    const std::string expected = "equal-440          Ligesvævende stemning\n"
+                                 "equal-415          Ligesvævende stemning\n"
+                                 "just-440           Ren stemning\n"
+                                 "just-415           Ren stemning\n"
+                                 "pythagorean-440    Pytagoræisk stemning\n"
+                                 "pythagorean-415    Pytagoræisk stemning\n"
+                                 "well-tempered-440  \"Wohltemperiert\" stemning\n"
+                                 "well-tempered-415  \"Wohltemperiert\" stemning\n";
+    CommandRun result = run({"--list-tunings"});
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.out, expected);
+    EXPECT_TRUE(files().empty());
+
+    result = run({"--list-tunings", "--output=tunings.txt"});
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(ReadFileText("tunings.txt"), expected);
+}
+
 TEST_F(CommandLineTest, DashWritesTheSameFileToStandardOutput) {
     const CommandRun result = run({"--render", "triad", "--key", "G", "--output", "-"});
     EXPECT_EQ(result.status, 0);
@@ -403,6 +543,18 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"GivenTwice",
                 Args{"--render", "triad", "--output", "o.wav", "--key", "C", "--key=D"},
                 "--key is given twice"},
+        BadCase{"TwoModes", Args{"--render", "triad", "--export-mts", "--output", "o.syx"},
+                "--render and --export-mts cannot be used together: one mode per command"},
+        BadCase{"RenderOptionForExport", Args{"--export-mts", "--output", "o.syx", "--key", "C"},
+                "--key does not apply to --export-mts"},
+        BadCase{"ExportTakesNoValue", Args{"--export-mts=equal-440", "--output", "o.syx"},
+                "--export-mts takes no value"},
+        BadCase{"ExportNeedsOutput", Args{"--export-mts", "--tuning", "just-440"},
+                "--output FILE.syx is missing (- writes to standard output)"},
+        BadCase{"UnknownFormat", Args{"--render", "triad", "--output", "o.wav", "--format", "ogg"},
+                "--format takes wav or mid, not 'ogg'"},
+        BadCase{"ListTakesNoTuning", Args{"--list-tunings", "--scale", "a.scl"},
+                "--scale does not apply to --list-tunings"},
         BadCase{"ModeGivenTwice", Args{"--render=triad", "--render=scale", "--output", "o.wav"},
                 "--render is given twice"},
         BadCase{"PitchWithComma",
@@ -653,7 +805,8 @@ TEST_F(CommandLineTest, UnwritableOutputGivesTheReasonAndLeavesNoFile) {
 // Two small modes of the test's own, one with text output that takes the
 // tuning options and one writing bytes that takes a value and an option.
 void ShowA(const cli::ModeContext &context) {
-    context.writeOutput(std::to_string(context.loadTuning().middleOctave[9]) + "\n");
+    const cli::LoadedTuning tuning = context.loadTuning();
+    context.writeOutput(std::to_string(tuning.middleOctave[9]) + " " + tuning.name + "\n");
 }
 
 void Dump(const cli::ModeContext &context) {
@@ -717,12 +870,30 @@ TEST_P(SharedGrammar, OverATableOfModes) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, SharedGrammar,
     ::testing::Values(
-        GrammarCase{"TextToStandardOutput", {"--show-a"}, 0, "4400\n", "", nullptr},
-        GrammarCase{"TextToOutput", {"--show-a", "--output", "out.txt"}, 0, "", "", "4400\n"},
+        GrammarCase{
+            "TextToStandardOutput", {"--show-a"}, 0, "4400 Ligesvævende stemning\n", "", nullptr},
+        GrammarCase{"TextToOutput",
+                    {"--show-a", "--output", "out.txt"},
+                    0,
+                    "",
+                    "",
+                    "4400 Ligesvævende stemning\n"},
         GrammarCase{"TextWithTuningAndPitch",
                     {"--show-a", "--tuning", "just-415", "--pitch", "442"},
                     0,
-                    "4420\n",
+                    "4420 Ren stemning (A = 442 Hz)\n",
+                    "",
+                    nullptr},
+        GrammarCase{"PitchOfTheTuningItselfIsNotInTheName",
+                    {"--show-a", "--tuning", "just-415", "--pitch", "415.0"},
+                    0,
+                    "4150 Ren stemning\n",
+                    "",
+                    nullptr},
+        GrammarCase{"PitchWithADecimal",
+                    {"--show-a", "--pitch=415.3"},
+                    0,
+                    "4153 Ligesvævende stemning (A = 415.3 Hz)\n",
                     "",
                     nullptr},
         GrammarCase{

@@ -9,11 +9,16 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <random>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace harmovik {
@@ -106,6 +111,30 @@ TEST_F(ProgramTest, AnUnwritableOutputEndsWithStatusOneAndOneLine) {
     EXPECT_EQ(result.err, "harmovik: taken.wav: Is a directory\n");
     EXPECT_EQ(result.out, "");
     EXPECT_EQ(workFiles(), std::set<std::string>{"taken.wav"});
+}
+
+// A render waiting for a reader of its FIFO output is ended by SIGTERM or
+// SIGINT with status 128 + the signal, and leaves nothing in its folder.
+TEST_F(ProgramTest, ASignalWhileWaitingToWriteEndsWith128PlusTheSignal) {
+    ASSERT_EQ(::mkfifo((work_ / "pipe").c_str(), 0600), 0);
+    for (const int signal : {SIGTERM, SIGINT}) {
+        testing::RunningProgram program(
+            {HARMOVIK_PROGRAM, "--render", "cadence", "--output", "pipe"},
+            {work_, testing::DisplayAndSoundVariables()});
+        // Opening a FIFO for writing waits in the kernel for a reader.
+        const fs::path wchan = "/proc/" + std::to_string(program.pid()) + "/wchan";
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (ReadFileText(wchan) != "wait_for_partner" && program.running() &&
+               std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        if (ReadFileText(wchan) != "wait_for_partner")
+            GTEST_SKIP() << "the kernel does not show where the program waits";
+        program.signal(signal);
+        const ProgramResult result = program.wait();
+        EXPECT_EQ(result.status, 128 + signal) << result.err;
+        EXPECT_EQ(result.signal, 0);
+        EXPECT_EQ(workFiles(), std::set<std::string>{"pipe"});
+    }
 }
 
 TEST_F(ProgramTest, BadArgumentsEndWithStatusTwoAndOneLine) {

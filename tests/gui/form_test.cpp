@@ -1497,7 +1497,7 @@ private slots:
             cameUpDuringPhrase = shown.isEmpty();
         };
         form->openTuningFilesAtStart(
-            {std::filesystem::path("/nonexistent/harmovik/gone.scl"), std::nullopt});
+            std::vector{std::filesystem::path("/nonexistent/harmovik/gone.scl")});
         part<QPushButton>(*form, "btnTreklang")->click();
         QCOMPARE(output->clips.size(), std::size_t{1});
         QVERIFY(cameUpDuringPhrase);

@@ -584,7 +584,7 @@ private slots:
         QCOMPARE(toList(middleOctave(*session)), toList(taken ? kJustFromC256 : kJustFile));
         QStringList expected = {kJustFileName, QStringLiteral("Skala: ") + inFolder(scale)};
         if (taken)
-            expected << QStringLiteral("Tangentkort: ") + inFolder(mapping);
+            expected << QStringLiteral("Tastaturafbildning: ") + inFolder(mapping);
         QCOMPARE(plainLines(part<QLabel>(*form, "Label4")->toolTip()), expected);
     }
 
@@ -632,7 +632,7 @@ private slots:
         // As the command line hands it over: the bytes of argv.
         click(part<QPushButton>(*form, "btnRen440"));
         const auto seenAgain = taken ? nullptr : closeNextMessageBox();
-        form->openTuningFilesAtStart({std::filesystem::path(raw), std::nullopt});
+        form->openTuningFilesAtStart(std::vector{std::filesystem::path(raw)});
         if (taken) {
             QCOMPARE(toList(middleOctave(*session)), toList(kJustFile));
         } else {
@@ -665,7 +665,7 @@ private slots:
         QCOMPARE(dialogsAsked, 1);
         QVERIFY(seen->shown);
         verifyMessageNames(*seen, QStringLiteral("c256.kbm"));
-        QVERIFY2(seen->text.contains(QLatin1String("et tangentkort skal have sin skala")),
+        QVERIFY2(seen->text.contains(QStringLiteral("kræver sin skala (.scl)")),
                  qPrintable(seen->text));
         QCOMPARE(windowState(*form, *session), before);
     }
@@ -673,22 +673,25 @@ private slots:
     void refusedFileChangesNothing_data() {
         QTest::addColumn<QStringList>("paths");
         QTest::addColumn<QString>("named");
-        QTest::addColumn<QString>("says"); // a part of the message, where it is the window's own
+        QTest::addColumn<QString>("says"); // a part of the message, in Danish
         QTest::newRow("seven notes, no mapping")
-            << QStringList{fixture("seven.scl")} << QStringLiteral("seven.scl") << QString();
-        QTest::newRow("no number on a pitch line") << QStringList{fixture("bad-pitch.scl")}
-                                                   << QStringLiteral("bad-pitch.scl") << QString();
+            << QStringList{fixture("seven.scl")} << QStringLiteral("seven.scl")
+            << QStringLiteral("skalaen har 7 toner");
+        QTest::newRow("no number on a pitch line")
+            << QStringList{fixture("bad-pitch.scl")} << QStringLiteral("bad-pitch.scl")
+            << QStringLiteral("bad-pitch.scl, linje 9: ");
         QTest::newRow("mapping leaves E unmapped")
             << QStringList{fixture("just.scl"), fixture("e-unmapped.kbm")}
-            << QStringLiteral("e-unmapped.kbm") << QString();
+            << QStringLiteral("e-unmapped.kbm") << QStringLiteral("er ikke afbildet");
         QTest::newRow("no such file")
             << QStringList{QStringLiteral("/nonexistent/harmovik/gone.scl")}
-            << QStringLiteral("gone.scl") << QString();
+            << QStringLiteral("gone.scl") << QStringLiteral("Filen eller mappen findes ikke");
         QTest::newRow("over 1 MiB")
-            << QStringList{QStringLiteral("huge.scl")} << QStringLiteral("huge.scl") << QString();
+            << QStringList{QStringLiteral("huge.scl")} << QStringLiteral("huge.scl")
+            << QStringLiteral("filen er større end 1048576 byte");
         QTest::newRow("a mapping alone")
             << QStringList{fixture("c256.kbm")} << QStringLiteral("c256.kbm")
-            << QStringLiteral("et tangentkort skal have sin skala");
+            << QStringLiteral("kræver sin skala (.scl)");
     }
 
     void refusedFileChangesNothing() {
@@ -815,6 +818,34 @@ private slots:
         contextMenu(form.get(), QPoint(460, 90), QStringLiteral("Åbn Scala-fil..."));
         QCOMPARE(dialogsAsked, 1);
         QCOMPARE(toList(middleOctave(*session)), toList(kJustFile));
+    }
+
+    // A scale opened and not changed since is saved with its own pitch lines:
+    // 45/32 stays 45/32. Changed by hand, it is saved as exact ratios.
+    void savedScaleKeepsTheFilesLines_data() {
+        QTest::addColumn<bool>("changed");
+        QTest::addColumn<QString>("fSharp"); // the pitch line of F#/Gb
+        QTest::newRow("as opened") << false << " 45/32";
+        QTest::newRow("H changed") << true << " 232/165 ! 589.99 cents, 45/32 -0.23";
+    }
+
+    void savedScaleKeepsTheFilesLines() {
+        QFETCH(bool, changed);
+        QFETCH(QString, fSharp);
+        QVERIFY(drop(form.get(), {fixture("just.scl")}));
+        if (changed)
+            typeAndLeave(box(11), QStringLiteral("500"));
+        dialogAnswer = inFolder(QStringLiteral("again"));
+        part<QScrollBar>(*form, "ScrollBar1")->setFocus();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_S, Qt::ControlModifier);
+        const QStringList lines = significantLines(fileText(inFolder(QStringLiteral("again.scl"))));
+        QCOMPARE(lines.value(0), kJustFileName);
+        QCOMPARE(lines.value(7), fSharp);
+        // Read back, it gives what the window showed.
+        const Values saved = middleOctave(*session);
+        click(part<QPushButton>(*form, "btnIndsaetLigesvaev"));
+        QVERIFY(drop(form.get(), {inFolder(QStringLiteral("again.scl"))}));
+        QCOMPARE(toList(middleOctave(*session)), toList(saved));
     }
 
     void saveWithCtrlSAndReadBack() {
