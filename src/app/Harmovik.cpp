@@ -9,12 +9,14 @@
 #include "core/scala_error.h"
 #include "core/scala_paths.h"
 #include "core/session.h"
+#include "gui/ListeningWindow.h"
 #include "gui/Main.h"
 #include "gui/file_names.h"
 #include "gui/toolkit_translation.h"
 #ifdef _WIN32
 #include "audio/windows_output.h"
 #else
+#include "audio/pulse_held_chord.h"
 #include "audio/pulse_output.h"
 #endif
 
@@ -193,10 +195,15 @@ int main(int argc, char *argv[]) {
     // The working state every window of the run shows and changes.
     harmovik::TuningSession session;
     TForm1 form(session, output);
-    // "Lyt og sammenlign" and "Intervaller og svævninger" open their windows
-    // through form.setListeningWindowFactory and setIntervalsWindowFactory;
-    // until those windows are part of the program the two entries stay
-    // disabled.
+    // "Lyt og sammenlign" (Ctrl+L): beside the main window, once, with a
+    // held-chord stream of its own. "Intervaller og svævninger" joins through
+    // form.setIntervalsWindowFactory once that window is part of the
+    // program; until then its entry stays disabled.
+#ifndef _WIN32
+    form.setListeningWindowFactory([&session, &form]() -> QWidget * {
+        return OpenListeningWindow(session, &form, [] { return harmovik::MakeHeldChordOutput(); });
+    });
+#endif
     // After the start-up, before the window is shown, so that it opens
     // showing the file; a refused file is reported once the window is up,
     // and the window goes on in equal temperament.
