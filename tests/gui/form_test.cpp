@@ -6,7 +6,9 @@
 #include "core/tuning.h"
 #include "gui/Main.h"
 #include "support/locale_text.h"
+#include "support/message_boxes.h"
 #include "support/recording_output.h"
+#include "support/tunings.h"
 #include "support/window_parts.h"
 
 #include <QAccessible>
@@ -47,9 +49,12 @@ namespace {
 using harmovik::StoreId;
 using harmovik::testing::expectedSeparator;
 using harmovik::testing::freqBox;
+using harmovik::testing::kEqual440;
 using harmovik::testing::local;
+using harmovik::testing::onNextMessageBox;
 using harmovik::testing::part;
 using harmovik::testing::RecordingOutput;
+using harmovik::testing::typeAndLeave;
 using harmovik::testing::verifyRegisteredLocale;
 
 struct ExpectedChord {
@@ -65,16 +70,6 @@ QString boxTextOf(Tenths v) {
     if (v % 10 != 0)
         text += QLatin1Char(expectedSeparator()) + QString::number(v % 10);
     return text;
-}
-
-const std::array<Tenths, 12> kEqual440 = {2616, 2772, 2937, 3111, 3296, 3492,
-                                          3700, 3920, 4153, 4400, 4662, 4939};
-
-std::array<Tenths, 12> middleOctave(const harmovik::TuningSession &session) {
-    std::array<Tenths, 12> values{};
-    for (int p = 0; p < 12; ++p)
-        values[static_cast<std::size_t>(p)] = session.table().at(p);
-    return values;
 }
 
 // Names the working tuning as a Scala file with that description would.
@@ -119,21 +114,6 @@ ExpectedPhrase cadence(int p1, int p2, std::int32_t ms14, int accent) {
     };
 }
 
-// Runs `inspect` on the next modal message box and closes it with OK.
-void onNextMessageBox(std::function<void(QMessageBox *)> inspect) {
-    auto poll = std::make_shared<std::function<void()>>();
-    *poll = [inspect, poll] {
-        if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
-            inspect(box);
-            box->button(QMessageBox::Ok) ? box->button(QMessageBox::Ok)->click() : box->reject();
-            *poll = nullptr; // break the cycle
-            return;
-        }
-        QTimer::singleShot(10, qApp, *poll);
-    };
-    QTimer::singleShot(0, qApp, *poll);
-}
-
 } // namespace
 
 using LocaleChange = std::function<void(QWidget *)>;
@@ -150,21 +130,6 @@ private:
     std::unique_ptr<TForm1> form;
 
     QLineEdit *box(int p) const { return freqBox(*form, p); }
-
-    // Types into a box, over what it holds, and leaves it with the tab key.
-    void typeAndLeave(QLineEdit *edit, const QString &text) {
-        edit->setFocus(Qt::MouseFocusReason);
-        QVERIFY(edit->hasFocus());
-        edit->selectAll();
-        QTest::keyClick(edit, Qt::Key_Backspace);
-        if (text.contains(QLatin1Char('\t')))
-            edit->insert(text); // a tab key would leave the box
-        else
-            QTest::keyClicks(edit, text);
-        QCOMPARE(edit->text(), text);
-        QTest::keyClick(edit, Qt::Key_Tab);
-        QCoreApplication::processEvents();
-    }
 
     // A click as a person makes it, through the window as the window system
     // delivers it: press, a moment held, release; at `at` in the window, or
@@ -230,7 +195,7 @@ private slots:
                                    "370",   "392",   "415.3", "440",   "466.2", "493.9"};
         for (int p = 0; p < 12; ++p)
             QCOMPARE(box(p)->text(), local(texts[p]));
-        QCOMPARE(toList(middleOctave(*session)), toList(kEqual440));
+        QCOMPARE(toList(session->middleOctave()), toList(kEqual440));
         QCOMPARE(session->table().at(-24), 654);
         QCOMPARE(session->table().at(35), 19756);
 
@@ -401,7 +366,7 @@ private slots:
             visited << QApplication::focusWidget()->objectName();
         }
         QCOMPARE(visited, expected);
-        QCOMPARE(toList(middleOctave(*session)), toList(kEqual440));
+        QCOMPARE(toList(session->middleOctave()), toList(kEqual440));
     }
 
     void presets_data() {
@@ -455,9 +420,9 @@ private slots:
             QCOMPARE(session->table().at(p + 24), 4 * v);
         }
         // Loading twice gives the same table.
-        const auto first = middleOctave(*session);
+        const auto first = session->middleOctave();
         b->click();
-        QCOMPARE(toList(middleOctave(*session)), toList(first));
+        QCOMPARE(toList(session->middleOctave()), toList(first));
     }
 
     void commitBox_data() {
@@ -551,7 +516,7 @@ private slots:
         QCoreApplication::processEvents();
         QCOMPARE(part<QLineEdit>(*form, "edt8")->text(), QStringLiteral("392"));
         QVERIFY(!part<QLineEdit>(*form, "edt8")->hasFocus());
-        QCOMPARE(toList(middleOctave(*session)), toList(kEqual440));
+        QCOMPARE(toList(session->middleOctave()), toList(kEqual440));
     }
 
     void clickAfterTypingCommitsFirst() {
@@ -673,7 +638,7 @@ private slots:
         QCOMPARE(session->table().at(0), 2607);
 
         QTest::mouseClick(part<QPushButton>(*form, "btnIndsaet1"), Qt::LeftButton);
-        QCOMPARE(toList(middleOctave(*session)), toList(kEqual440));
+        QCOMPARE(toList(session->middleOctave()), toList(kEqual440));
         QCOMPARE(session->table().at(-24), 654);
         QCOMPARE(session->table().at(12), 5232);
         QCOMPARE(part<QLineEdit>(*form, "edt1")->text(), local("261.6"));
@@ -709,13 +674,13 @@ private slots:
         part<QPushButton>(*form, "btnRen440")->click();
         part<QLineEdit>(*form, "edtNavn1")->setText(QStringLiteral("Ren"));
         part<QPushButton>(*form, "btnGem1")->click();
-        const auto just = middleOctave(*session);
+        const auto just = session->middleOctave();
 
         part<QPushButton>(*form, "btnIndsaet2")->click();
-        QCOMPARE(toList(middleOctave(*session)), toList(kEqual440));
+        QCOMPARE(toList(session->middleOctave()), toList(kEqual440));
         QCOMPARE(part<QLabel>(*form, "Label4")->text(), QStringLiteral("Lige"));
         part<QPushButton>(*form, "btnIndsaet1")->click();
-        QCOMPARE(toList(middleOctave(*session)), toList(just));
+        QCOMPARE(toList(session->middleOctave()), toList(just));
         QCOMPARE(part<QLabel>(*form, "Label4")->text(), QStringLiteral("Ren"));
 
         part<QPushButton>(*form, "btnRyd2")->click();
@@ -828,7 +793,7 @@ private slots:
             }
             if (clip == 15) {
                 phrasesAtScaleEnd = output->phrasesBegun;
-                tableAtScaleEnd = toList(middleOctave(*session));
+                tableAtScaleEnd = toList(session->middleOctave());
                 storeUsedAtScaleEnd = session->store(StoreId::One).used;
             }
             if (clip != 2)
@@ -852,13 +817,12 @@ private slots:
         if (closeDuringPhrase) {
             // The rest of the scale was dropped, the window closed, and the
             // clicks made meanwhile were dropped with it.
-            QTest::qWait(200);
+            QTRY_VERIFY(!form->isVisible());
             QVERIFY(output->clips.size() < 15);
-            QVERIFY(!form->isVisible());
             QVERIFY(!form->phrasePlaying());
             QCOMPARE(output->phrasesBegun, 1);
             QCOMPARE(output->phrasesEnded, 1);
-            QCOMPARE(toList(middleOctave(*session)), toList(kEqual440));
+            QCOMPARE(toList(session->middleOctave()), toList(kEqual440));
             QVERIFY(!session->store(StoreId::One).used);
             QCOMPARE(part<QLabel>(*form, "Label4")->text(),
                      QStringLiteral("Ligesvævende stemning"));
@@ -944,7 +908,6 @@ private slots:
             onNextMessageBox([&](QMessageBox *mb) { message = mb->text(); });
 
         pressWaitRelease(b);
-        QTest::qWait(20);
 
         if (button == QLatin1String("btnTreklang")) {
             QCOMPARE(output->clips.size(), std::size_t{1});
@@ -955,7 +918,7 @@ private slots:
             QCOMPARE(session->table().at(0), 2637);
             QCOMPARE(session->table().at(2), 2967);
         } else {
-            QCOMPARE(message, QStringLiteral("'' is not a valid floating point value."));
+            QTRY_COMPARE(message, QStringLiteral("'' is not a valid floating point value."));
             QVERIFY(!session->store(StoreId::One).used);
             QCOMPARE(part<QLineEdit>(*form, "edt3")->text(), QString());
         }
@@ -1364,7 +1327,10 @@ private slots:
         });
         closer.start(10);
         QTest::mouseClick(part<QPushButton>(*form, "btnSingleSkala"), Qt::LeftButton);
-        QTest::qWait(50);
+        if (closeRequested)
+            QTRY_VERIFY(!form->isVisible());
+        else
+            QTRY_COMPARE(messages.size(), 1);
         QVERIFY(!form->phrasePlaying());
         QCOMPARE(output->clips.size(), std::size_t{1});
         if (closeRequested) {
@@ -1380,7 +1346,7 @@ private slots:
         // The next phrase plays to its end and the window stays.
         output->onClip = nullptr;
         QTest::mouseClick(part<QPushButton>(*form, "btnTreklang"), Qt::LeftButton);
-        QTest::qWait(50);
+        QTRY_COMPARE(output->clips.size(), std::size_t{2});
         closer.stop();
         QVERIFY(form->isVisible());
         QCOMPARE(output->clips.size(), std::size_t{2});
@@ -1436,8 +1402,9 @@ private slots:
             QVERIFY2(menuEntries.contains(QStringLiteral("Gem som Scala-fil...")),
                      qPrintable(menuEntries.join(QLatin1Char('|'))));
 
-        // The clicks made during the phrase never act.
-        QTest::qWait(50);
+        // The clicks made during the phrase never act: nothing of them waits
+        // in the event queue.
+        QCoreApplication::processEvents();
         QCOMPARE(output->clips.size(), std::size_t{2});
         QCOMPARE(part<QLabel>(*form, "Label4")->text(), QStringLiteral("Ligesvævende stemning"));
 

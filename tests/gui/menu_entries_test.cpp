@@ -35,6 +35,7 @@ using harmovik::testing::freqBox;
 using harmovik::testing::local;
 using harmovik::testing::part;
 using harmovik::testing::RecordingOutput;
+using harmovik::testing::typeAndLeave;
 
 namespace {
 
@@ -68,15 +69,6 @@ private:
         QTest::mousePress(widget, Qt::LeftButton);
         QTest::qWait(60);
         QTest::mouseRelease(widget, Qt::LeftButton);
-    }
-
-    void typeAndLeave(QLineEdit *edit, const QString &text) {
-        edit->setFocus(Qt::MouseFocusReason);
-        edit->selectAll();
-        QTest::keyClick(edit, Qt::Key_Backspace);
-        QTest::keyClicks(edit, text);
-        QTest::keyClick(edit, Qt::Key_Tab);
-        QCoreApplication::processEvents();
     }
 
 private slots:

@@ -8,7 +8,9 @@
 #include "gui/Main.h"
 #include "gui/toolkit_translation.h"
 #include "support/locale_text.h"
+#include "support/message_boxes.h"
 #include "support/recording_output.h"
+#include "support/tunings.h"
 #include "support/window_parts.h"
 
 #include <QAction>
@@ -55,8 +57,13 @@ using harmovik::testing::verifyRegisteredLocale;
 using Values = std::array<Tenths, 12>;
 using FileDialogKind = harmovik::FileDialogKind;
 using harmovik::StoreId;
+using harmovik::testing::closeNextMessageBox;
 using harmovik::testing::freqBox;
+using harmovik::testing::kEqual440;
 using harmovik::testing::part;
+using harmovik::testing::SeenMessage;
+using harmovik::testing::typeAndLeave;
+using harmovik::testing::typeInto;
 Q_DECLARE_METATYPE(Values)
 
 namespace {
@@ -95,7 +102,6 @@ const Values kJustFile = {2640, 2816, 2970, 3168, 3300, 3520, 3712, 3960, 4224, 
 // just.scl with c256.kbm: C tuned to 256 Hz.
 const Values kJustFromC256 = {2560, 2731, 2880, 3072, 3200, 3413,
                               3600, 3840, 4096, 4267, 4608, 4800};
-const Values kEqual440 = {2616, 2772, 2937, 3111, 3296, 3492, 3700, 3920, 4153, 4400, 4662, 4939};
 const QString kJustFileName = QStringLiteral("Ren stemning fra en fil, 5-grænse");
 
 QString fixture(const char *name) {
@@ -104,13 +110,6 @@ QString fixture(const char *name) {
 
 QList<int> toList(const Values &values) {
     return QList<int>(values.begin(), values.end());
-}
-
-Values middleOctave(const harmovik::TuningSession &session) {
-    Values values{};
-    for (int p = 0; p < 12; ++p)
-        values[static_cast<std::size_t>(p)] = session.table().at(p);
-    return values;
 }
 
 // Everything a refused or ignored file must leave as it was, as one text so
@@ -240,33 +239,6 @@ private:
     QPointer<QMessageBox> lastQuestion_;
 };
 
-struct SeenMessage {
-    bool shown = false;
-    QString text;
-    QString title;
-    QMessageBox::Icon icon = QMessageBox::NoIcon;
-};
-
-// Watches for the next modal message box, notes what it says and closes it.
-std::shared_ptr<SeenMessage> closeNextMessageBox() {
-    auto seen = std::make_shared<SeenMessage>();
-    auto poll = std::make_shared<std::function<void()>>();
-    *poll = [seen, poll] {
-        if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
-            seen->shown = true;
-            seen->text = box->text();
-            seen->title = box->windowTitle();
-            seen->icon = box->icon();
-            box->button(QMessageBox::Ok) ? box->button(QMessageBox::Ok)->click() : box->reject();
-            *poll = nullptr; // ends the cycle
-            return;
-        }
-        QTimer::singleShot(10, qApp, *poll);
-    };
-    QTimer::singleShot(0, qApp, *poll);
-    return seen;
-}
-
 std::vector<std::uint8_t> fileBytes(const QString &path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
@@ -335,22 +307,6 @@ private:
         QTest::mousePress(widget, Qt::LeftButton);
         QTest::qWait(100);
         QTest::mouseRelease(widget, Qt::LeftButton);
-    }
-
-    // Types over what a box holds and stays in it.
-    static void typeInto(QLineEdit *edit, const QString &text) {
-        edit->setFocus(Qt::MouseFocusReason);
-        QVERIFY(edit->hasFocus());
-        edit->selectAll();
-        QTest::keyClick(edit, Qt::Key_Backspace);
-        QTest::keyClicks(edit, text);
-        QCOMPARE(edit->text(), text);
-    }
-
-    static void typeAndLeave(QLineEdit *edit, const QString &text) {
-        typeInto(edit, text);
-        QTest::keyClick(edit, Qt::Key_Tab);
-        QCoreApplication::processEvents();
     }
 
     // Drags local files onto `target` and lets them go there, as a file
@@ -540,7 +496,7 @@ private slots:
                               ? static_cast<QWidget *>(part<QLabel>(*form, "Label4"))
                               : static_cast<QWidget *>(form.get());
         QVERIFY(drop(target, paths));
-        QCOMPARE(toList(middleOctave(*session)), toList(expected));
+        QCOMPARE(toList(session->middleOctave()), toList(expected));
         QStringList boxTexts, expectedTexts;
         for (int p = 0; p < 12; ++p) {
             boxTexts << box(p)->text();
@@ -581,7 +537,7 @@ private slots:
         if (!mapping.isEmpty())
             copyInto(fixture("c256.kbm"), mapping);
         QVERIFY(drop(form.get(), {inFolder(scale)}));
-        QCOMPARE(toList(middleOctave(*session)), toList(taken ? kJustFromC256 : kJustFile));
+        QCOMPARE(toList(session->middleOctave()), toList(taken ? kJustFromC256 : kJustFile));
         QStringList expected = {kJustFileName, QStringLiteral("Skala: ") + inFolder(scale)};
         if (taken)
             expected << QStringLiteral("Tastaturafbildning: ") + inFolder(mapping);
@@ -620,13 +576,13 @@ private slots:
         const auto seen = taken ? nullptr : closeNextMessageBox();
         QVERIFY(drop(form.get(), {url}));
         if (taken) {
-            QCOMPARE(toList(middleOctave(*session)), toList(kJustFile));
+            QCOMPARE(toList(session->middleOctave()), toList(kJustFile));
             QVERIFY2(part<QLabel>(*form, "Label4")->toolTip().contains(shownName),
                      qPrintable(part<QLabel>(*form, "Label4")->toolTip()));
         } else {
             QTRY_VERIFY(seen->shown);
             QVERIFY2(seen->text.contains(shownName), qPrintable(seen->text));
-            QCOMPARE(toList(middleOctave(*session)), toList(kEqual440));
+            QCOMPARE(toList(session->middleOctave()), toList(kEqual440));
         }
 
         // As the command line hands it over: the bytes of argv.
@@ -634,7 +590,7 @@ private slots:
         const auto seenAgain = taken ? nullptr : closeNextMessageBox();
         form->openTuningFilesAtStart(std::vector{std::filesystem::path(raw)});
         if (taken) {
-            QCOMPARE(toList(middleOctave(*session)), toList(kJustFile));
+            QCOMPARE(toList(session->middleOctave()), toList(kJustFile));
         } else {
             QTRY_VERIFY(seenAgain->shown);
             QCOMPARE(part<QLabel>(*form, "Label4")->text(), QStringLiteral("Ren stemning"));
@@ -716,7 +672,7 @@ private slots:
         typeAndLeave(box(4), local(QStringLiteral("333.3")));
         part<QLineEdit>(*form, "edtNavn2")->setText(QStringLiteral("Gemt"));
         click(part<QPushButton>(*form, "btnGem2"));
-        const Values stored = middleOctave(*session);
+        const Values stored = session->middleOctave();
         const QString before = windowState(*form, *session);
 
         const auto seen = closeNextMessageBox();
@@ -731,12 +687,12 @@ private slots:
         QCOMPARE(windowState(*form, *session), before);
         click(part<QPushButton>(*form, "btnIndsaetLigesvaev"));
         click(part<QPushButton>(*form, "btnIndsaet2"));
-        QCOMPARE(toList(middleOctave(*session)), toList(stored));
+        QCOMPARE(toList(session->middleOctave()), toList(stored));
         QCOMPARE(part<QLabel>(*form, "Label4")->text(), QStringLiteral("Gemt"));
 
         // The window goes on: the next good file is taken.
         QVERIFY(drop(form.get(), {fixture("just.scl")}));
-        QCOMPARE(toList(middleOctave(*session)), toList(kJustFile));
+        QCOMPARE(toList(session->middleOctave()), toList(kJustFile));
     }
 
     // ---- The context menu and its shortcuts --------------------------------
@@ -802,7 +758,7 @@ private slots:
         QCOMPARE(askedKind, FileDialogKind::Open);
         QCOMPARE(askedCaption, QStringLiteral("Åbn Scala-fil"));
         QCOMPARE(askedFilter, QStringLiteral("Scala-skalaer (*.scl)"));
-        QCOMPARE(toList(middleOctave(*session)), toList(kJustFile));
+        QCOMPARE(toList(session->middleOctave()), toList(kJustFile));
         verifyShownName(*form, kJustFileName);
 
         // Cancelled: nothing changes.
@@ -810,14 +766,14 @@ private slots:
         dialogAnswer.clear();
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_O, Qt::ControlModifier);
         QCOMPARE(dialogsAsked, 2);
-        QCOMPARE(toList(middleOctave(*session)), toList(kEqual440));
+        QCOMPARE(toList(session->middleOctave()), toList(kEqual440));
     }
 
     void openFromTheMenu() {
         dialogAnswer = fixture("just.scl");
         contextMenu(form.get(), QPoint(460, 90), QStringLiteral("Åbn Scala-fil..."));
         QCOMPARE(dialogsAsked, 1);
-        QCOMPARE(toList(middleOctave(*session)), toList(kJustFile));
+        QCOMPARE(toList(session->middleOctave()), toList(kJustFile));
     }
 
     // A scale opened and not changed since is saved with its own pitch lines:
@@ -842,10 +798,10 @@ private slots:
         QCOMPARE(lines.value(0), kJustFileName);
         QCOMPARE(lines.value(7), fSharp);
         // Read back, it gives what the window showed.
-        const Values saved = middleOctave(*session);
+        const Values saved = session->middleOctave();
         click(part<QPushButton>(*form, "btnIndsaetLigesvaev"));
         QVERIFY(drop(form.get(), {inFolder(QStringLiteral("again.scl"))}));
-        QCOMPARE(toList(middleOctave(*session)), toList(saved));
+        QCOMPARE(toList(session->middleOctave()), toList(saved));
     }
 
     void saveWithCtrlSAndReadBack() {
@@ -866,11 +822,11 @@ private slots:
                  (QStringList{QStringLiteral("mine.kbm"), QStringLiteral("mine.scl")}));
 
         // Read back: the same twelve values and the same name.
-        const Values saved = middleOctave(*session);
+        const Values saved = session->middleOctave();
         click(part<QPushButton>(*form, "btnIndsaetLigesvaev"));
         dialogAnswer = inFolder(QStringLiteral("mine.scl"));
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_O, Qt::ControlModifier);
-        QCOMPARE(toList(middleOctave(*session)), toList(saved));
+        QCOMPARE(toList(session->middleOctave()), toList(saved));
         verifyShownName(*form, kJustFileName);
     }
 
@@ -989,7 +945,7 @@ private slots:
         dialogAnswer = inFolder(QStringLiteral("opened.scl"));
         part<QScrollBar>(*form, "ScrollBar1")->setFocus();
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_O, Qt::ControlModifier);
-        QCOMPARE(toList(middleOctave(*session)), toList(kJustFile));
+        QCOMPARE(toList(session->middleOctave()), toList(kJustFile));
         QVERIFY(QFile::remove(dialogAnswer));
         form->setFileChooser({}); // Qt's own dialogs
 

@@ -2,10 +2,12 @@
 // the names the window's layout gives them.
 #pragma once
 
+#include <QCoreApplication>
 #include <QLineEdit>
 #include <QString>
 #include <QWidget>
 #include <QtGlobal>
+#include <QtTest>
 
 namespace harmovik::testing {
 
@@ -22,6 +24,27 @@ template <class T = QWidget> T *part(const QWidget &window, const char *name) {
 inline QLineEdit *freqBox(const QWidget &window, int p) {
     const QByteArray name = QStringLiteral("edt%1").arg(p + 1).toLatin1();
     return part<QLineEdit>(window, name.constData());
+}
+
+// Types over what a box holds and stays in it. A tab is put in as text: its
+// key would leave the box.
+inline void typeInto(QLineEdit *edit, const QString &text) {
+    edit->setFocus(Qt::MouseFocusReason);
+    QVERIFY(edit->hasFocus());
+    edit->selectAll();
+    QTest::keyClick(edit, Qt::Key_Backspace);
+    if (text.contains(QLatin1Char('\t')))
+        edit->insert(text);
+    else
+        QTest::keyClicks(edit, text);
+    QCOMPARE(edit->text(), text);
+}
+
+// The same, then leaves the box with the tab key.
+inline void typeAndLeave(QLineEdit *edit, const QString &text) {
+    typeInto(edit, text);
+    QTest::keyClick(edit, Qt::Key_Tab);
+    QCoreApplication::processEvents();
 }
 
 } // namespace harmovik::testing
