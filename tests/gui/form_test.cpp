@@ -117,9 +117,12 @@ ExpectedPhrase cadence(int p1, int p2, std::int32_t ms14, int accent) {
 } // namespace
 
 using LocaleChange = std::function<void(QWidget *)>;
+// What a row checks once the window has acted.
+using Check = std::function<void()>;
 
 Q_DECLARE_METATYPE(ExpectedPhrase)
 Q_DECLARE_METATYPE(LocaleChange)
+Q_DECLARE_METATYPE(Check)
 
 class FormTest : public QObject {
     Q_OBJECT
@@ -128,6 +131,8 @@ private:
     std::unique_ptr<RecordingOutput> output;
     std::unique_ptr<harmovik::TuningSession> session;
     std::unique_ptr<TForm1> form;
+
+    QString seenMessage; // the text of the last message box a row answered
 
     QLineEdit *box(int p) const { return freqBox(*form, p); }
 
@@ -891,37 +896,42 @@ private slots:
     // button still acts, and the focus ends in the emptied box.
     void failedCommitKeepsTheClick_data() {
         QTest::addColumn<QString>("button");
-        QTest::newRow("phrase button Treklang") << "btnTreklang";
-        QTest::newRow("preset button Ren 440") << "btnRen440";
-        QTest::newRow("save button Gem stemning 1") << "btnGem1";
+        QTest::addColumn<bool>("message"); // the click ends in a message box
+        QTest::addColumn<Check>("acted");
+        QTest::addColumn<int>("d"); // the D box's value in the end
+        QTest::newRow("phrase button Treklang") << "btnTreklang" << false << Check([this] {
+            QCOMPARE(output->clips.size(), std::size_t{1});
+            QVERIFY(output->clips[0] == harmovik::BuildClip({2616, 3296, 3920, 2616}, 2500, 60));
+            QCOMPARE(part<QLineEdit>(*form, "edt3")->text(), QString());
+        }) << 2937;
+        QTest::newRow("preset button Ren 440") << "btnRen440" << false << Check([this] {
+            QCOMPARE(part<QLabel>(*form, "Label4")->text(), QStringLiteral("Ren stemning"));
+            QCOMPARE(session->table().at(0), 2637);
+            QCOMPARE(session->table().at(2), 2967);
+        }) << 2967;
+        QTest::newRow("save button Gem stemning 1") << "btnGem1" << true << Check([this] {
+            QTRY_COMPARE(seenMessage, QStringLiteral("'' is not a valid floating point value."));
+            QVERIFY(!session->store(StoreId::One).used);
+            QCOMPARE(part<QLineEdit>(*form, "edt3")->text(), QString());
+        }) << 2937;
     }
 
     void failedCommitKeepsTheClick() {
         QFETCH(QString, button);
+        QFETCH(bool, message);
+        QFETCH(Check, acted);
+        QFETCH(int, d);
         auto *b = form->findChild<QPushButton *>(button);
         QVERIFY(b);
         part<QLineEdit>(*form, "edt3")->setFocus(Qt::MouseFocusReason);
         part<QLineEdit>(*form, "edt3")->selectAll();
         QTest::keyClicks(part<QLineEdit>(*form, "edt3"), QStringLiteral("abc"));
-        QString message;
-        if (button == QLatin1String("btnGem1"))
-            onNextMessageBox([&](QMessageBox *mb) { message = mb->text(); });
+        seenMessage.clear();
+        if (message)
+            onNextMessageBox([this](QMessageBox *mb) { seenMessage = mb->text(); });
 
         pressWaitRelease(b);
-
-        if (button == QLatin1String("btnTreklang")) {
-            QCOMPARE(output->clips.size(), std::size_t{1});
-            QVERIFY(output->clips[0] == harmovik::BuildClip({2616, 3296, 3920, 2616}, 2500, 60));
-            QCOMPARE(part<QLineEdit>(*form, "edt3")->text(), QString());
-        } else if (button == QLatin1String("btnRen440")) {
-            QCOMPARE(part<QLabel>(*form, "Label4")->text(), QStringLiteral("Ren stemning"));
-            QCOMPARE(session->table().at(0), 2637);
-            QCOMPARE(session->table().at(2), 2967);
-        } else {
-            QTRY_COMPARE(message, QStringLiteral("'' is not a valid floating point value."));
-            QVERIFY(!session->store(StoreId::One).used);
-            QCOMPARE(part<QLineEdit>(*form, "edt3")->text(), QString());
-        }
+        acted();
         QTRY_COMPARE(form->focusWidget(), part<QLineEdit>(*form, "edt3"));
         // The offscreen platform leaves no window active once a message box
         // has closed; a desktop hands the activation back to the window.
@@ -930,7 +940,7 @@ private slots:
             QVERIFY(QTest::qWaitForWindowActive(form.get()));
         }
         QVERIFY(part<QLineEdit>(*form, "edt3")->hasFocus());
-        QCOMPARE(session->table().at(2), button == QLatin1String("btnRen440") ? 2967 : 2937);
+        QCOMPARE(session->table().at(2), d);
     }
 
     // Every bar: Right and Down raise the value by one, Left and Up lower it,

@@ -64,7 +64,13 @@ using harmovik::testing::part;
 using harmovik::testing::SeenMessage;
 using harmovik::testing::typeAndLeave;
 using harmovik::testing::typeInto;
+// What a row does to the window before its check.
+using Step = std::function<void()>;
+// Where a row acts: a control of the window, looked up when the row runs.
+using Target = std::function<QWidget *()>;
 Q_DECLARE_METATYPE(Values)
+Q_DECLARE_METATYPE(Step)
+Q_DECLARE_METATYPE(Target)
 
 namespace {
 
@@ -477,25 +483,25 @@ private slots:
 
     void dropOpensTheScale_data() {
         QTest::addColumn<QStringList>("paths");
-        QTest::addColumn<QString>("where");
+        QTest::addColumn<Target>("where");
         QTest::addColumn<Values>("expected");
         const QString scl = fixture("just.scl"), kbm = fixture("c256.kbm");
-        QTest::newRow("scale on the free area") << QStringList{scl} << "window" << kJustFile;
-        QTest::newRow("scale on a frequency box") << QStringList{scl} << "box" << kJustFile;
-        QTest::newRow("scale on the tuning name") << QStringList{scl} << "name" << kJustFile;
-        QTest::newRow("scale and mapping") << QStringList{scl, kbm} << "window" << kJustFromC256;
-        QTest::newRow("mapping first") << QStringList{kbm, scl} << "box" << kJustFromC256;
+        const Target window = [this] { return static_cast<QWidget *>(form.get()); };
+        const Target aBox = [this] { return static_cast<QWidget *>(box(5)); };
+        QTest::newRow("scale on the free area") << QStringList{scl} << window << kJustFile;
+        QTest::newRow("scale on a frequency box") << QStringList{scl} << aBox << kJustFile;
+        QTest::newRow("scale on the tuning name") << QStringList{scl} << Target([this] {
+            return static_cast<QWidget *>(part<QLabel>(*form, "Label4"));
+        }) << kJustFile;
+        QTest::newRow("scale and mapping") << QStringList{scl, kbm} << window << kJustFromC256;
+        QTest::newRow("mapping first") << QStringList{kbm, scl} << aBox << kJustFromC256;
     }
 
     void dropOpensTheScale() {
         QFETCH(QStringList, paths);
-        QFETCH(QString, where);
+        QFETCH(Target, where);
         QFETCH(Values, expected);
-        QWidget *target = where == QLatin1String("box") ? static_cast<QWidget *>(box(5))
-                          : where == QLatin1String("name")
-                              ? static_cast<QWidget *>(part<QLabel>(*form, "Label4"))
-                              : static_cast<QWidget *>(form.get());
-        QVERIFY(drop(target, paths));
+        QVERIFY(drop(where(), paths));
         QCOMPARE(toList(session->middleOctave()), toList(expected));
         QStringList boxTexts, expectedTexts;
         for (int p = 0; p < 12; ++p) {
@@ -698,29 +704,28 @@ private slots:
     // ---- The context menu and its shortcuts --------------------------------
 
     void contextMenuEntries_data() {
-        QTest::addColumn<QString>("where");
+        QTest::addColumn<Target>("where");
+        QTest::addColumn<QPoint>("at");
         QTest::addColumn<bool>("shown");
-        QTest::newRow("free area") << "window" << true;
-        QTest::newRow("tuning name") << "name" << true;
-        QTest::newRow("inside a frame") << "frame" << true;
-        QTest::newRow("a button") << "button" << false;
+        // Right of the tuning name, above the boxes.
+        QTest::newRow("free area") << Target([this] { return static_cast<QWidget *>(form.get()); })
+                                   << QPoint(460, 90) << true;
+        QTest::newRow("tuning name")
+            << Target([this] { return static_cast<QWidget *>(part<QLabel>(*form, "Label4")); })
+            << QPoint(4, 4) << true;
+        QTest::newRow("inside a frame") << Target([this] {
+            return static_cast<QWidget *>(part<QGroupBox>(*form, "GroupBox1"));
+        }) << QPoint(140, 170) << true;
+        QTest::newRow("a button") << Target([this] {
+            return static_cast<QWidget *>(part<QPushButton>(*form, "btnTreklang"));
+        }) << QPoint(10, 10) << false;
     }
 
     void contextMenuEntries() {
-        QFETCH(QString, where);
+        QFETCH(Target, where);
+        QFETCH(QPoint, at);
         QFETCH(bool, shown);
-        QWidget *target = form.get();
-        QPoint at(460, 90); // right of the tuning name, above the boxes
-        if (where == QLatin1String("name")) {
-            target = part<QLabel>(*form, "Label4");
-            at = QPoint(4, 4);
-        } else if (where == QLatin1String("frame")) {
-            target = part<QGroupBox>(*form, "GroupBox1");
-            at = QPoint(140, 170);
-        } else if (where == QLatin1String("button")) {
-            target = part<QPushButton>(*form, "btnTreklang");
-            at = QPoint(10, 10);
-        }
+        QWidget *target = where();
         const QStringList expected = {
             QStringLiteral("Åbn Scala-fil...\tCtrl+O"),
             QStringLiteral("Gem som Scala-fil...\tCtrl+S"),
@@ -831,38 +836,36 @@ private slots:
     }
 
     void saveRefused_data() {
-        QTest::addColumn<QString>("cause");
+        QTest::addColumn<Step>("cause");
         QTest::addColumn<QString>("answer");
         QTest::addColumn<bool>("dialogAsked");
-        QTest::newRow("a zero frequency") << "zero"
-                                          << "mine.scl" << false;
-        QTest::newRow("a negative frequency") << "negative"
-                                              << "mine.scl" << false;
-        QTest::newRow("no such folder") << ""
-                                        << "missing/mine.scl" << true;
-        QTest::newRow("mapping cannot be written, no scale before") << "mapping is a folder"
-                                                                    << "mine.scl" << true;
+        const Step mappingIsAFolder = [this] {
+            QVERIFY(QDir(folder->path()).mkdir(QStringLiteral("mine.kbm")));
+        };
+        QTest::newRow("a zero frequency")
+            << Step([this] { typeAndLeave(box(2), QStringLiteral("0")); }) << "mine.scl" << false;
+        QTest::newRow("a negative frequency")
+            << Step([this] { typeAndLeave(box(9), QStringLiteral("-440")); }) << "mine.scl"
+            << false;
+        QTest::newRow("no such folder") << Step([] {}) << "missing/mine.scl" << true;
+        QTest::newRow("mapping cannot be written, no scale before")
+            << mappingIsAFolder << "mine.scl" << true;
         QTest::newRow("mapping cannot be written, old scale kept")
-            << "mapping is a folder, old scale"
+            << Step([this, mappingIsAFolder] {
+                   mappingIsAFolder();
+                   QFile old(inFolder(QStringLiteral("mine.scl")));
+                   QVERIFY(old.open(QIODevice::WriteOnly));
+                   old.write("! the old scale\n");
+               })
             << "mine.scl" << true;
     }
 
     void saveRefused() {
-        QFETCH(QString, cause);
+        QFETCH(Step, cause);
         QFETCH(QString, answer);
         QFETCH(bool, dialogAsked);
         QDir dir(folder->path());
-        if (cause == QLatin1String("zero"))
-            typeAndLeave(box(2), QStringLiteral("0"));
-        if (cause == QLatin1String("negative"))
-            typeAndLeave(box(9), QStringLiteral("-440"));
-        if (cause.startsWith(QLatin1String("mapping is a folder")))
-            QVERIFY(dir.mkdir(QStringLiteral("mine.kbm")));
-        if (cause.endsWith(QLatin1String("old scale"))) {
-            QFile old(inFolder(QStringLiteral("mine.scl")));
-            QVERIFY(old.open(QIODevice::WriteOnly));
-            old.write("! the old scale\n");
-        }
+        cause();
         const QStringList filesBefore = dir.entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
         const QString oldScale = fileText(inFolder(QStringLiteral("mine.scl")));
         dialogAnswer = inFolder(answer);
@@ -1009,55 +1012,48 @@ private slots:
     // ---- Cents -------------------------------------------------------------
 
     void centsToolTips_data() {
-        QTest::addColumn<QString>("action");
+        QTest::addColumn<Step>("before");
         QTest::addColumn<int>("pitch");
         QTest::addColumn<QString>("toolTip"); // with a point; checked in the locale's form
-        QTest::newRow("start-up C") << "" << 0 << "C: 261.6 Hz, -0.2 cent fra ligesvævende";
+        const Step nothing = [] {};
+        const Step just = [this] { click(part<QPushButton>(*form, "btnRen440")); };
+        const Step opened = [this] { QVERIFY(drop(form.get(), {fixture("just.scl")})); };
+        const Step aAtZero = [this] { typeAndLeave(box(9), QStringLiteral("0")); };
+        QTest::newRow("start-up C") << nothing << 0 << "C: 261.6 Hz, -0.2 cent fra ligesvævende";
         QTest::newRow("start-up A, exactly zero")
-            << "" << 9 << "A: 440 Hz, 0.0 cent fra ligesvævende";
-        QTest::newRow("just C") << "Ren 440" << 0 << "C: 263.7 Hz, +13.7 cent fra ligesvævende";
-        QTest::newRow("just E") << "Ren 440" << 4 << "E: 329.6 Hz, -0.1 cent fra ligesvævende";
-        QTest::newRow("just G#/Ab")
-            << "Ren 440" << 8 << "G#/Ab: 412.1 Hz, -13.4 cent fra ligesvævende";
+            << nothing << 9 << "A: 440 Hz, 0.0 cent fra ligesvævende";
+        QTest::newRow("just C") << just << 0 << "C: 263.7 Hz, +13.7 cent fra ligesvævende";
+        QTest::newRow("just E") << just << 4 << "E: 329.6 Hz, -0.1 cent fra ligesvævende";
+        QTest::newRow("just G#/Ab") << just << 8 << "G#/Ab: 412.1 Hz, -13.4 cent fra ligesvævende";
         QTest::newRow("opened file F#/Gb")
-            << "open" << 6 << "F#/Gb: 371.2 Hz, +5.6 cent fra ligesvævende";
+            << opened << 6 << "F#/Gb: 371.2 Hz, +5.6 cent fra ligesvævende";
         QTest::newRow("opened file A#/Bb")
-            << "open" << 10 << "A#/Bb: 475.2 Hz, +33.2 cent fra ligesvævende";
-        QTest::newRow("typed H") << "H 500" << 11 << "H: 500 Hz, +21.3 cent fra ligesvævende";
-        QTest::newRow("rounds to zero from below")
-            << "A 14080, C 8372" << 0 << "C: 8372 Hz, 0.0 cent fra ligesvævende";
-        QTest::newRow("A at zero: the A") << "A 0" << 9 << "A: 0 Hz";
-        QTest::newRow("A at zero: another note") << "A 0" << 0 << "C: 261.6 Hz";
-        QTest::newRow("negative C") << "C -5" << 0 << "C: -5 Hz";
-        QTest::newRow("recalled store")
-            << "recall" << 7 << "G: 395.6 Hz, +15.8 cent fra ligesvævende";
-    }
-
-    void centsToolTips() {
-        QFETCH(QString, action);
-        QFETCH(int, pitch);
-        QFETCH(QString, toolTip);
-        if (action == QLatin1String("Ren 440")) {
-            click(part<QPushButton>(*form, "btnRen440"));
-        } else if (action == QLatin1String("open")) {
-            QVERIFY(drop(form.get(), {fixture("just.scl")}));
-        } else if (action == QLatin1String("H 500")) {
-            typeAndLeave(box(11), QStringLiteral("500"));
-        } else if (action == QLatin1String("A 14080, C 8372")) {
+            << opened << 10 << "A#/Bb: 475.2 Hz, +33.2 cent fra ligesvævende";
+        QTest::newRow("typed H") << Step([this] { typeAndLeave(box(11), QStringLiteral("500")); })
+                                 << 11 << "H: 500 Hz, +21.3 cent fra ligesvævende";
+        QTest::newRow("rounds to zero from below") << Step([this] {
             typeAndLeave(box(9), QStringLiteral("14080"));
             typeAndLeave(box(0), QStringLiteral("8372"));
-        } else if (action == QLatin1String("A 0")) {
-            typeAndLeave(box(9), QStringLiteral("0"));
-        } else if (action == QLatin1String("C -5")) {
-            typeAndLeave(box(0), QStringLiteral("-5"));
-        } else if (action == QLatin1String("recall")) {
+        }) << 0 << "C: 8372 Hz, 0.0 cent fra ligesvævende";
+        QTest::newRow("A at zero: the A") << aAtZero << 9 << "A: 0 Hz";
+        QTest::newRow("A at zero: another note") << aAtZero << 0 << "C: 261.6 Hz";
+        QTest::newRow("negative C")
+            << Step([this] { typeAndLeave(box(0), QStringLiteral("-5")); }) << 0 << "C: -5 Hz";
+        QTest::newRow("recalled store") << Step([this] {
             click(part<QPushButton>(*form, "btnRen440"));
             click(part<QPushButton>(*form, "btnGem1"));
             click(part<QPushButton>(*form, "btnIndsaetLigesvaev"));
             QCOMPARE(box(7)->toolTip(),
                      local(QStringLiteral("G: 392 Hz, 0.0 cent fra ligesvævende")));
             click(part<QPushButton>(*form, "btnIndsaet1"));
-        }
+        }) << 7 << "G: 395.6 Hz, +15.8 cent fra ligesvævende";
+    }
+
+    void centsToolTips() {
+        QFETCH(Step, before);
+        QFETCH(int, pitch);
+        QFETCH(QString, toolTip);
+        before();
         QCOMPARE(box(pitch)->toolTip(), local(toolTip));
     }
 
