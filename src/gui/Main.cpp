@@ -644,6 +644,8 @@ void TForm1::describeControls() {
     // "Ren" at 440 and at 415 sound alike without their pitch.
     for (const PresetButton &row : kPresetButtons) {
         const std::optional<harmovik::NamedTuning> tuning = harmovik::FindBuiltinTuning(row.tuning);
+        if (!tuning)
+            throw std::logic_error("a preset button names no built-in tuning");
         constexpr std::size_t kSlotOfA = 9;
         describe(findChild<QPushButton *>(QLatin1String(row.name)),
                  QStringLiteral("%1, A = %2 Hz")

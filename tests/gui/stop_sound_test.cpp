@@ -83,6 +83,11 @@ private slots:
         // after a click on "Treklang" made while it plays.
         bool clickedDuringPhrase = false;
         QElapsedTimer sinceEsc;
+        QElapsedTimer sincePhrase;
+        qint64 escAfterMs = 0;
+        auto *cadence = part<QPushButton>(form, "btnKadence");
+        // Released just before the click starts the phrase.
+        connect(cadence, &QPushButton::released, &form, [&] { sincePhrase.start(); });
         QTimer::singleShot(500, &form, [&] {
             clickedDuringPhrase = form.phrasePlaying();
             clickInWindow(triad);
@@ -90,9 +95,10 @@ private slots:
         QTimer::singleShot(1000, &form, [&] {
             QVERIFY(form.phrasePlaying());
             sinceEsc.start();
+            escAfterMs = sincePhrase.elapsed();
             QTest::keyClick(form.windowHandle(), Qt::Key_Escape);
         });
-        clickInWindow(part<QPushButton>(form, "btnKadence"));
+        clickInWindow(cadence);
         QTRY_VERIFY_WITH_TIMEOUT(sinceEsc.isValid() && !form.phrasePlaying(), 15000);
         qInfo("the phrase returned %lld ms after Esc", static_cast<long long>(sinceEsc.elapsed()));
         QVERIFY(clickedDuringPhrase);
@@ -104,6 +110,14 @@ private slots:
         // not the 2.5 s triad that the held click would have played.
         QVERIFY2(heard > kBytesPerSecond / 2 && heard < 2 * kBytesPerSecond,
                  qPrintable(QStringLiteral("%1 bytes of sound").arg(heard)));
+        // A figure, not a check: how much longer the server sounded than the
+        // time from the phrase's start to Esc (the output's latency counts at
+        // both ends and cancels out).
+        qInfo("sound at the server %lld ms, Esc %lld ms into the phrase: %lld ms after Esc",
+              static_cast<long long>(heard * 1000 / kBytesPerSecond),
+              static_cast<long long>(escAfterMs),
+              static_cast<long long>(heard * 1000 / kBytesPerSecond) -
+                  static_cast<long long>(escAfterMs));
 
         // A click after the stop plays the triad, whole.
         clickInWindow(triad);
