@@ -8,10 +8,8 @@
 #include "gui/HeldInput.h"
 #include "gui/error_messages.h"
 #include "gui/program_name.h"
+#include "gui/window_controls.h"
 
-#include <QAccessible>
-#include <QAccessibleValueInterface>
-#include <QAccessibleWidget>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -35,7 +33,6 @@
 #include <QShortcutEvent>
 #include <QTimer>
 #include <QToolTip>
-#include <QValidator>
 
 #include <algorithm>
 #include <cmath>
@@ -49,145 +46,18 @@
 #include <utility>
 #include <variant>
 
+using harmovik::barActionForKey;
+using harmovik::cutToWidth;
+using harmovik::oneLine;
 using harmovik::SessionChange;
+using harmovik::setColours;
 using harmovik::StoreId;
 using harmovik::Tenths;
+using harmovik::textColourOn;
+using harmovik::WholeTextValidator;
+using harmovik::windowFont;
 
 namespace {
-
-// The window font: 11 pixels high, with stand-ins where the classic dialog
-// face is not installed.
-QFont windowFont(int pixelSize) {
-    QFont font;
-    font.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("Liberation Sans"),
-                      QStringLiteral("Arial"), QStringLiteral("Helvetica"),
-                      QStringLiteral("DejaVu Sans"), QStringLiteral("Sans Serif")});
-    font.setStyleHint(QFont::SansSerif);
-    font.setPixelSize(pixelSize);
-    return font;
-}
-
-void setColours(QWidget *widget, const QColor &face, const QColor &text) {
-    QPalette palette = widget->palette();
-    palette.setColor(QPalette::Base, face);
-    palette.setColor(QPalette::Text, text);
-    widget->setPalette(palette);
-}
-
-// Black on a light face, white on a dark one.
-QColor textColourOn(const QColor &face) {
-    return face.lightness() >= 128 ? QColor(Qt::black) : QColor(Qt::white);
-}
-
-// A caption shows on one line: every kind of line break becomes a blank.
-// So does U+009C, which the toolkit's text cutting would take as the border
-// between two forms of one text.
-QString oneLine(QString text) {
-    for (QChar &c : text) {
-        const char16_t u = c.unicode();
-        if (u == u'\n' || u == u'\r' || u == u'\v' || u == u'\f' || u == 0x85 || u == 0x9c ||
-            u == 0x2028 || u == 0x2029)
-            c = QLatin1Char(' ');
-    }
-    return text;
-}
-
-// As much of `text` as fits in `width` pixels, cut with "…". Of a very long
-// text only its start is measured: far fewer characters than that fit.
-QString cutToWidth(const QString &text, const QFontMetrics &metrics, int width) {
-    constexpr qsizetype kMeasured = 4096;
-    if (text.size() <= kMeasured)
-        return metrics.elidedText(text, Qt::ElideRight, width);
-    qsizetype end = kMeasured;
-    if (text.at(end - 1).isHighSurrogate())
-        --end;
-    return metrics.elidedText(text.left(end) + QChar(0x2026), Qt::ElideRight, width);
-}
-
-// Where a bar's value text comes from: the object name of the readout or
-// display beside it. Set when the bar is made, before anything asks for the
-// bar's accessible interface, which is made once and kept.
-constexpr const char *kValueTextSource = "harmovikValueTextSource";
-
-// A bar as a screen reader reads it: its name, and as its value the readout
-// that the window shows for it ("500 ms", "F#/Gb") rather than the bar's
-// bare position.
-class BarAccessible : public QAccessibleWidget, public QAccessibleValueInterface {
-public:
-    explicit BarAccessible(QScrollBar *bar) : QAccessibleWidget(bar, QAccessible::ScrollBar) {}
-
-    void *interface_cast(QAccessible::InterfaceType type) override {
-        if (type == QAccessible::ValueInterface)
-            return static_cast<QAccessibleValueInterface *>(this);
-        return QAccessibleWidget::interface_cast(type);
-    }
-
-    QString text(QAccessible::Text kind) const override {
-        if (kind != QAccessible::Value)
-            return QAccessibleWidget::text(kind);
-        const QString source = bar()->property(kValueTextSource).toString();
-        if (const QObject *readout = bar()->parentWidget()
-                                         ? bar()->parentWidget()->findChild<QObject *>(
-                                               source, Qt::FindDirectChildrenOnly)
-                                         : nullptr)
-            return readout->property("text").toString().trimmed();
-        return QString::number(bar()->value());
-    }
-
-    QVariant currentValue() const override { return bar()->value(); }
-    void setCurrentValue(const QVariant &value) override { bar()->setValue(value.toInt()); }
-    QVariant maximumValue() const override { return bar()->maximum(); }
-    QVariant minimumValue() const override { return bar()->minimum(); }
-    QVariant minimumStepSize() const override { return bar()->singleStep(); }
-
-private:
-    QScrollBar *bar() const { return static_cast<QScrollBar *>(widget()); }
-};
-
-QAccessibleInterface *barAccessibleFactory(const QString &className, QObject *object) {
-    if (className != QLatin1String("QScrollBar") || !object || !object->isWidgetType() ||
-        object->property(kValueTextSource).toString().isEmpty())
-        return nullptr;
-    return new BarAccessible(static_cast<QScrollBar *>(object));
-}
-
-// The arrow keys move a bar towards Right and Down, whatever its orientation;
-// QScrollBar's own handling runs a horizontal bar the other way.
-std::optional<QAbstractSlider::SliderAction> barActionForKey(int key) {
-    switch (key) {
-    case Qt::Key_Right:
-    case Qt::Key_Down:
-        return QAbstractSlider::SliderSingleStepAdd;
-    case Qt::Key_Left:
-    case Qt::Key_Up:
-        return QAbstractSlider::SliderSingleStepSub;
-    case Qt::Key_PageDown:
-        return QAbstractSlider::SliderPageStepAdd;
-    case Qt::Key_PageUp:
-        return QAbstractSlider::SliderPageStepSub;
-    case Qt::Key_Home:
-        return QAbstractSlider::SliderToMinimum;
-    case Qt::Key_End:
-        return QAbstractSlider::SliderToMaximum;
-    default:
-        return std::nullopt;
-    }
-}
-
-// A line edit cuts a text that reaches its maximum length without a word.
-// In a frequency box the cut text would be another number, so an edit that
-// would fill the box to that length is refused as a whole and the box keeps
-// what it held.
-class WholeTextValidator : public QValidator {
-public:
-    WholeTextValidator(int maxLength, QObject *parent) : QValidator(parent), limit(maxLength) {}
-    State validate(QString &text, int & /*position*/) const override {
-        return text.size() < limit ? Acceptable : Invalid;
-    }
-
-private:
-    int limit;
-};
 
 QString qs(std::string_view text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
@@ -314,35 +184,6 @@ std::size_t storeIndex(StoreId id) {
     return static_cast<std::size_t>(id);
 }
 
-// "+13.7", "-0.1", and "0.0" for anything that rounds to zero: one decimal,
-// always a sign except on zero.
-QString centsText(double cents, char decimalSeparator) {
-    const double tenths = harmovik::RoundHalfEven(cents * 10.0);
-    if (tenths == 0.0)
-        return QStringLiteral("0") + QLatin1Char(decimalSeparator) + QStringLiteral("0");
-    const auto magnitude = static_cast<long long>(std::fabs(tenths));
-    return QLatin1Char(tenths < 0 ? '-' : '+') + QString::number(magnitude / 10) +
-           QLatin1Char(decimalSeparator) + QString::number(magnitude % 10);
-}
-
-// "C: 263,7 Hz, +13,7 cent fra ligesvævende", or "C: 0 Hz" when the note or
-// the table's A is no positive frequency.
-QString centsToolTip(const harmovik::MiddleOctave &middleOctave, int pitchClass,
-                     char decimalSeparator) {
-    const auto p = static_cast<std::size_t>(pitchClass);
-    QString text = qs(harmovik::NoteName(pitchClass)) + QStringLiteral(": ") +
-                   qs(harmovik::TenthsToText(middleOctave.at(p), decimalSeparator)) +
-                   QStringLiteral(" Hz");
-    const std::optional<double> cents =
-        harmovik::CentsFromEqualTemperament(middleOctave, pitchClass);
-    // Cents between two 32-bit frequencies lie within some 40000; anything
-    // else is no number to show.
-    if (cents && std::isfinite(*cents) && std::fabs(*cents) < 1e6)
-        text += QStringLiteral(", ") + centsText(*cents, decimalSeparator) +
-                QStringLiteral(" cent fra ligesvævende");
-    return text;
-}
-
 // The files a tuning was read from, as the name's tool tip lists them.
 QStringList sourceFiles(const harmovik::TuningOrigin &origin) {
     const auto *file = std::get_if<harmovik::ScalaFileOrigin>(&origin.source);
@@ -373,11 +214,7 @@ TForm1::TForm1(harmovik::TuningSession &session, harmovik::AudioOutput &output, 
     setFont(windowFont(11));
     readDecimalSeparator(locale());
 
-    static const bool barReadoutsInstalled = [] {
-        QAccessible::installFactory(barAccessibleFactory);
-        return true;
-    }();
-    (void)barReadoutsInstalled;
+    harmovik::InstallBarReadouts();
     createControls();
     describeControls();
     setTabOrderChain();
@@ -508,7 +345,7 @@ void TForm1::createControls() {
                       const harmovik::BarRange &range, const char *readout) {
         auto *made = new QScrollBar(orientation);
         made->setObjectName(QLatin1String(name));
-        made->setProperty(kValueTextSource, QLatin1String(readout));
+        harmovik::SetBarReadout(made, QLatin1String(readout));
         made->setParent(this);
         made->setGeometry(at);
         made->setRange(range.minimum, range.maximum);
@@ -817,7 +654,8 @@ void TForm1::btnRestenAfFREKClick() {
 void TForm1::showCentsToolTips() {
     const harmovik::MiddleOctave values = Session.middleOctave();
     for (std::size_t p = 0; p < FreqBoxes.size(); ++p)
-        FreqBoxes[p]->setToolTip(centsToolTip(values, static_cast<int>(p), DecimalSeparator));
+        FreqBoxes[p]->setToolTip(
+            harmovik::CentsToolTip(values, static_cast<int>(p), DecimalSeparator));
 }
 
 void TForm1::readDecimalSeparator(const QLocale &locale) {

@@ -1,0 +1,67 @@
+// Pieces the program's windows build their controls from: the classic
+// font, faces and text colours, captions on one line and cut to fit, bars
+// that screen readers read by their readouts, number boxes that never cut a
+// number, and a box's cents tool tip.
+#pragma once
+
+#include "core/tuning.h"
+
+#include <QAbstractSlider>
+#include <QColor>
+#include <QFont>
+#include <QString>
+#include <QValidator>
+
+#include <optional>
+
+class QFontMetrics;
+class QScrollBar;
+class QWidget;
+
+namespace harmovik {
+
+// The window font, `pixelSize` pixels high, with stand-ins where the classic
+// dialog face is not installed.
+QFont windowFont(int pixelSize);
+
+void setColours(QWidget *widget, const QColor &face, const QColor &text);
+// Black on a light face, white on a dark one.
+QColor textColourOn(const QColor &face);
+
+// A caption on one line: every kind of line break becomes a blank, and so
+// does U+009C, which the toolkit's text cutting would take as the border
+// between two forms of one text.
+QString oneLine(QString text);
+// As much of `text` as fits in `width` pixels, cut with "…".
+QString cutToWidth(const QString &text, const QFontMetrics &metrics, int width);
+
+// Bars read by screen readers with the readout beside them as their value:
+// InstallBarReadouts once, before any bar is read, and SetBarReadout on each
+// bar when it is made, naming the sibling whose text is its value.
+void InstallBarReadouts();
+void SetBarReadout(QScrollBar *bar, const QString &readoutName);
+
+// The arrow keys move a bar towards Right and Down, whatever its
+// orientation; QScrollBar's own handling runs a horizontal bar the other way.
+std::optional<QAbstractSlider::SliderAction> barActionForKey(int key);
+
+// A line edit cuts a text that reaches its maximum length without a word.
+// In a frequency box the cut text would be another number, so an edit that
+// would fill the box to that length is refused as a whole and the box keeps
+// what it held.
+class WholeTextValidator : public QValidator {
+public:
+    WholeTextValidator(int maxLength, QObject *parent) : QValidator(parent), limit(maxLength) {}
+    State validate(QString &text, int & /*position*/) const override {
+        return text.size() < limit ? Acceptable : Invalid;
+    }
+
+private:
+    int limit;
+};
+
+// "C: 263,7 Hz, +13,7 cent fra ligesvævende", or "C: 0 Hz" when the note or
+// the table's A is no positive frequency.
+QString CentsToolTip(const MiddleOctave &middleOctave, int pitchClass, char decimalSeparator);
+
+} // namespace harmovik
