@@ -226,7 +226,7 @@ ScalaText readScalaText(const std::filesystem::path &path) {
 } // namespace
 
 TuningFileActions::TuningFileActions(QWidget &window, TuningSession &session, WindowLink link)
-    : QObject(&window), window_(window), session_(session), link_(std::move(link)) {
+    : window_(window), session_(session), link_(std::move(link)) {
     menu_ = new QMenu(&window_);
     menu_->setObjectName(QStringLiteral("FileMenu"));
     addAction("actAabnScala", QStringLiteral("Åbn Scala-fil..."),
