@@ -7,6 +7,7 @@
 #include "core/sound.h"
 #include "gui/HeldInput.h"
 #include "gui/error_messages.h"
+#include "gui/file_names.h"
 #include "gui/program_name.h"
 #include "gui/window_controls.h"
 

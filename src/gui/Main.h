@@ -7,7 +7,6 @@
 
 #include "core/session.h"
 #include "gui/TuningFileActions.h"
-#include "gui/file_names.h"
 
 #include <QString>
 #include <QStringList>
@@ -68,7 +67,8 @@ public:
     void setFileChooser(harmovik::FileChooser chooser);
 
     // Shows a message to the person: by default a modal box with the
-    // program's name, a stop icon and OK. While a phrase sounds no message is
+    // program's name, OK, and a stop icon for an error or an information
+    // icon for a notice. While a phrase sounds no message is
     // shown; those that come up meanwhile wait for its end, so that no box
     // opens that the held input could not reach and no phrase waits for a
     // box to be closed.
