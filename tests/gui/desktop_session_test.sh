@@ -2,8 +2,10 @@
 # The real program on a virtual X display with a private sound server, driven
 # with the mouse: "Treklang" must come out of the server byte for byte; a
 # click on "Treklang" during the scale must sound after the whole scale; and
-# a close request made while "Kadence" plays, with or without more cadences
-# clicked meanwhile, must end the program within 200 ms with status 0.
+# Esc during "Kadence" must end it and drop a click made meanwhile; Ctrl+L
+# must open the listening window; and a close request made while "Kadence"
+# plays, with or without more cadences clicked meanwhile, must end the
+# program within 200 ms with status 0.
 #
 #   desktop_session_test.sh PROGRAM PROBE
 set -euo pipefail
@@ -97,6 +99,38 @@ for i in "${!notes[@]}"; do
 done
 find_next "the triad clicked during the scale, after the scale" 2616 3296 3920 2616 2500 60
 
+# "Kadence", "Treklang" clicked while it plays, then Esc a second in: the
+# cadence ends and the triad clicked meanwhile never sounds; the program goes
+# on, and Ctrl+L opens the listening window beside it.
+start=$(stat -c %s "$recording")
+click_phrase_button $kadence
+sleep 0.5
+click_phrase_button $treklang
+sleep 0.5
+xdotool windowfocus --sync "$window" 2>/dev/null || true
+xdotool key Escape
+# Long enough for the rest of the cadence (9 s in all) and the triad after
+# it, had they been played.
+sleep 11
+"$probe" find "$recording" 1308 1308 1308 1308 500 60 "$start" >/dev/null 2>&1 ||
+  fail "the cadence's first note did not sound"
+if "$probe" find "$recording" 2616 1960 1648 654 1500 60 "$start" >/dev/null 2>&1; then
+  fail "the cadence went on to its last chord after Esc"
+fi
+if "$probe" find "$recording" 2616 3296 3920 2616 2500 60 "$start" >/dev/null 2>&1; then
+  fail "the triad clicked during the stopped cadence sounded"
+fi
+kill -0 "$app" 2>/dev/null || fail "the program ended at Esc"
+xdotool windowfocus --sync "$window" 2>/dev/null || true
+xdotool key ctrl+l
+listening=
+for _ in $(seq 50); do
+  listening=$(xdotool search --onlyvisible --name '^Lyt og sammenlign$' 2>/dev/null | head -n1 || true)
+  [ -n "$listening" ] && break
+  sleep 0.1
+done
+[ -n "$listening" ] || fail "Ctrl+L did not open the listening window"
+
 # "Kadence", then the close box a second into it.
 click_phrase_button $kadence
 sleep 1
@@ -111,4 +145,4 @@ xdotool click --repeat 4 --delay 150 1
 sleep 0.5
 close_and_time "during the cadence, four more cadences clicked"
 
-echo "The triad played through the sound server, a triad clicked during the scale followed the scale, and a close during the cadence ended the program at once and cleanly."
+echo "The triad played through the sound server, a triad clicked during the scale followed the scale, Esc stopped a cadence and dropped the click made during it, Ctrl+L opened the listening window, and a close during the cadence ended the program at once and cleanly."
