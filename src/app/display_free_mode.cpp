@@ -5,6 +5,7 @@
 #include "core/file_io.h"
 #include "core/scala.h"
 #include "core/session.h"
+#include "core/temperaments.h"
 
 #include <iostream>
 #include <stdexcept>
@@ -41,10 +42,10 @@ LoadedTuning ReadWithoutPitch(const TuningOptions &source) {
             throw RunFailure(e.what());
         }
     }
-    std::optional<NamedTuning> builtin = FindBuiltinTuning(source.builtin);
-    if (!builtin)
-        throw std::logic_error("the tuning name was not checked: " + source.builtin);
-    return Loaded(builtin->middleOctave, std::move(builtin->name));
+    std::optional<NamedTuning> named = FindNamedTuning(source.name);
+    if (!named)
+        throw UsageError(UnknownTuning(source.name));
+    return Loaded(named->middleOctave, std::move(named->name));
 }
 
 } // namespace
@@ -131,8 +132,8 @@ std::string Joined(std::span<const std::string_view> names, std::string_view sep
     return text;
 }
 
-std::string BuiltinTuningList(std::string_view separator) {
-    return Joined(kBuiltinTuningNames, separator);
+std::string UnknownTuning(const std::string &name) {
+    return "unknown tuning '" + name + "' (harmovik --list-tunings lists them)";
 }
 
 } // namespace harmovik::cli

@@ -15,6 +15,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <random>
 #include <set>
@@ -344,26 +345,74 @@ INSTANTIATE_TEST_SUITE_P(Cases, CommandLineExportsMts,
                              return std::string(p.param.name);
                          });
 
-// The names the help and --tuning know, each with the title its button
-// gives the tuning, to standard output or to --output.
+// Every name --tuning takes, one a line, the name first and then the title
+// with the concert pitch: the window's eight, then the eleven historical
+// temperaments at 440 and 415 (the names as the library's table gives them),
+// to standard output or to --output.
 TEST_F(CommandLineTest, ListTuningsPrintsEveryNameWithItsTitle) {
-    const std::string expected = "equal-440          Ligesvævende stemning\n"
-                                 "equal-415          Ligesvævende stemning\n"
-                                 "just-440           Ren stemning\n"
-                                 "just-415           Ren stemning\n"
-                                 "pythagorean-440    Pytagoræisk stemning\n"
-                                 "pythagorean-415    Pytagoræisk stemning\n"
-                                 "well-tempered-440  \"Wohltemperiert\" stemning\n"
-                                 "well-tempered-415  \"Wohltemperiert\" stemning\n";
+    const std::vector<std::string> names = {"equal-440",
+                                            "equal-415",
+                                            "just-440",
+                                            "just-415",
+                                            "pythagorean-440",
+                                            "pythagorean-415",
+                                            "well-tempered-440",
+                                            "well-tempered-415",
+                                            "meantone-quarter-440",
+                                            "meantone-quarter-415",
+                                            "meantone-sixth-440",
+                                            "meantone-sixth-415",
+                                            "werckmeister-3-440",
+                                            "werckmeister-3-415",
+                                            "kirnberger-2-440",
+                                            "kirnberger-2-415",
+                                            "kirnberger-3-440",
+                                            "kirnberger-3-415",
+                                            "vallotti-440",
+                                            "vallotti-415",
+                                            "young-1799-440",
+                                            "young-1799-415",
+                                            "kellner-440",
+                                            "kellner-415",
+                                            "lehman-440",
+                                            "lehman-415",
+                                            "pythagorean-pure-440",
+                                            "pythagorean-pure-415",
+                                            "just-5-limit-440",
+                                            "just-5-limit-415"};
+    // The titles in a column after the longest name and two blanks.
+    const std::map<std::string, std::string> titles = {
+        {"equal-440", "Ligesvævende stemning, A = 440 Hz"},
+        {"equal-415", "Ligesvævende stemning, A = 415 Hz"},
+        {"just-440", "Ren stemning, A = 440 Hz"},
+        {"pythagorean-415", "Pytagoræisk stemning, A = 415 Hz"},
+        {"well-tempered-440", "\"Wohltemperiert\" stemning, A = 440 Hz"},
+        {"meantone-quarter-440", "Middeltone, 1/4 komma, A = 440 Hz"},
+        {"werckmeister-3-415", "Werckmeister III (1691), A = 415 Hz"},
+        {"kirnberger-3-440", "Kirnberger III (1779), A = 440 Hz"}};
     CommandRun result = run({"--list-tunings"});
     EXPECT_EQ(result.status, 0) << result.err;
-    EXPECT_EQ(result.out, expected);
     EXPECT_TRUE(files().empty());
+    std::istringstream lines(result.out);
+    std::string line;
+    std::size_t count = 0;
+    for (; std::getline(lines, line); ++count) {
+        ASSERT_LT(count, names.size()) << line;
+        const std::string &name = names[count];
+        EXPECT_EQ(line.substr(0, name.size() + 1), name + " ") << line;
+        EXPECT_GT(line.size(), 22u) << line;
+        EXPECT_EQ(line.find_first_not_of(' ', name.size()), 22u) << line;
+        if (const auto title = titles.find(name); title != titles.end()) {
+            EXPECT_EQ(line.substr(22), title->second);
+        }
+    }
+    EXPECT_EQ(count, 30u);
 
+    const std::string printed = result.out;
     result = run({"--list-tunings", "--output=tunings.txt"});
     EXPECT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(result.out, "");
-    EXPECT_EQ(ReadFileText("tunings.txt"), expected);
+    EXPECT_EQ(ReadFileText("tunings.txt"), printed);
 }
 
 TEST_F(CommandLineTest, DashWritesTheSameFileToStandardOutput) {
@@ -512,8 +561,7 @@ INSTANTIATE_TEST_SUITE_P(
                 "unknown phrase 'chord': use scale, triad, cadence"},
         BadCase{"UnknownTuning",
                 Args{"--render", "triad", "--output", "o.wav", "--tuning", "meantone-440"},
-                "unknown tuning 'meantone-440': use equal-440, equal-415, just-440, just-415, "
-                "pythagorean-440, pythagorean-415, well-tempered-440, well-tempered-415"},
+                "unknown tuning 'meantone-440' (harmovik --list-tunings lists them)"},
         BadCase{"UnknownKey", Args{"--render", "triad", "--output", "o.wav", "--key", "Cb"},
                 "unknown key 'Cb': use C, C#, Db, D, D#, Eb, E, F, F#, Gb, G, G#, Ab, A, A#, "
                 "Bb, H or a name the key display shows, such as A#/Bb"},
