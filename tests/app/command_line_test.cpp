@@ -1037,6 +1037,36 @@ TEST_F(CommandLineTest, ScalaFilesThatCannotBeTakenGiveOneLineAndStatusOne) {
     EXPECT_EQ(files(), (std::set<std::string>{"big.scl", "broken.scl", "five-limit.scl"}));
 }
 
+// The compared scale is read as the first one is: a file that cannot be
+// read or taken ends with status 1 and writes no picture.
+TEST_F(CommandLineTest, AComparedScaleThatCannotBeTakenGivesStatusOne) {
+    WriteFileText("broken.scl", "! broken.scl\nBroken\n12\n16/15\n9/8\n");
+    WriteFileText("five-limit.scl", testing::kFiveLimitScala);
+    struct Case {
+        Args args;
+        std::string message;
+    };
+    for (const Case &c : {
+             Case{{"--compare-scale", "missing.scl"},
+                  "harmovik: missing.scl: No such file or directory\n"},
+             Case{{"--compare-scale", "five-limit.scl", "--compare-mapping", "none.kbm"},
+                  "harmovik: none.kbm: No such file or directory\n"},
+             Case{{"--scale", "missing.scl", "--compare-scale", "five-limit.scl"},
+                  "harmovik: missing.scl: No such file or directory\n"},
+         }) {
+        Args args = {"--wheel", "--output", "w.svg"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const CommandRun result = run(args);
+        EXPECT_EQ(result.status, 1) << c.args[1];
+        EXPECT_EQ(result.err, c.message);
+    }
+    const CommandRun broken =
+        run({"--wheel", "--output", "w.svg", "--compare-scale", "broken.scl"});
+    EXPECT_EQ(broken.status, 1);
+    EXPECT_EQ(broken.err.rfind("harmovik: broken.scl", 0), 0u) << broken.err;
+    EXPECT_EQ(files(), (std::set<std::string>{"broken.scl", "five-limit.scl"}));
+}
+
 // --- The output is never an input ----------------------------------------
 
 struct SameFileCase {
