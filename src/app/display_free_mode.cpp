@@ -7,6 +7,7 @@
 #include "core/session.h"
 #include "core/temperaments.h"
 
+#include <algorithm>
 #include <iostream>
 #include <stdexcept>
 #include <system_error>
@@ -120,6 +121,15 @@ void ModeContext::note(const std::string &line) const {
 
 void ModeContext::writeOutput(std::string_view text) const {
     writeOutput(std::span(reinterpret_cast<const std::uint8_t *>(text.data()), text.size()));
+}
+
+bool HasSuffix(std::string_view path, std::string_view suffix) {
+    if (path.size() < suffix.size())
+        return false;
+    const std::string_view end = path.substr(path.size() - suffix.size());
+    return std::equal(end.begin(), end.end(), suffix.begin(), [](char a, char b) {
+        return (a >= 'A' && a <= 'Z' ? static_cast<char>(a - 'A' + 'a') : a) == b;
+    });
 }
 
 std::string Joined(std::span<const std::string_view> names, std::string_view separator) {

@@ -135,6 +135,10 @@ LoadedTuning LoadTuning(const TuningOptions &source);
 // The message for a tuning name that --tuning does not know.
 std::string UnknownTuning(const std::string &name);
 
+// Whether `path` ends in `suffix` (".mid", lower case), in any letter case:
+// how a mode whose format follows its output's name reads that name.
+bool HasSuffix(std::string_view path, std::string_view suffix);
+
 // "a, b, c" from the names.
 std::string Joined(std::span<const std::string_view> names, std::string_view separator);
 

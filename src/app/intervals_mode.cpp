@@ -11,16 +11,6 @@ namespace {
 
 enum class TableFormat { Text, Csv };
 
-bool EndsWithCsvSuffix(std::string_view path) {
-    constexpr std::string_view kSuffix = ".csv";
-    if (path.size() < kSuffix.size())
-        return false;
-    const std::string_view end = path.substr(path.size() - kSuffix.size());
-    return std::equal(end.begin(), end.end(), kSuffix.begin(), [](char a, char b) {
-        return (a >= 'A' && a <= 'Z' ? static_cast<char>(a - 'A' + 'a') : a) == b;
-    });
-}
-
 // --format, or else the output's suffix: .csv (any letter case) CSV, and
 // anything else, a terminal included, aligned text.
 TableFormat Format(const ModeContext &context) {
@@ -31,7 +21,7 @@ TableFormat Format(const ModeContext &context) {
             return TableFormat::Csv;
         throw UsageError("--format takes text or csv, not '" + *format + "'");
     }
-    return EndsWithCsvSuffix(context.option("--output").value_or("")) ? TableFormat::Csv
+    return HasSuffix(context.option("--output").value_or(""), ".csv") ? TableFormat::Csv
                                                                       : TableFormat::Text;
 }
 

@@ -74,16 +74,6 @@ int KeyOffset(const ModeContext &context) {
 
 enum class PhraseFormat { Wav, Midi };
 
-bool EndsWithMidSuffix(std::string_view path) {
-    constexpr std::string_view kSuffix = ".mid";
-    if (path.size() < kSuffix.size())
-        return false;
-    const std::string_view end = path.substr(path.size() - kSuffix.size());
-    return std::equal(end.begin(), end.end(), kSuffix.begin(), [](char a, char b) {
-        return (a >= 'A' && a <= 'Z' ? static_cast<char>(a - 'A' + 'a') : a) == b;
-    });
-}
-
 // --format, or else the output's suffix: .mid (any letter case) a MIDI file,
 // anything else, standard output included, a WAV file.
 PhraseFormat Format(const ModeContext &context) {
@@ -94,7 +84,7 @@ PhraseFormat Format(const ModeContext &context) {
             return PhraseFormat::Midi;
         throw UsageError("--format takes wav or mid, not '" + *format + "'");
     }
-    return EndsWithMidSuffix(context.option("--output").value_or("")) ? PhraseFormat::Midi
+    return HasSuffix(context.option("--output").value_or(""), ".mid") ? PhraseFormat::Midi
                                                                       : PhraseFormat::Wav;
 }
 

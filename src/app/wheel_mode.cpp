@@ -21,21 +21,12 @@ namespace {
 
 enum class PictureFormat { Svg, Png };
 
-bool EndsWith(std::string_view path, std::string_view suffix) {
-    if (path.size() < suffix.size())
-        return false;
-    const std::string_view end = path.substr(path.size() - suffix.size());
-    return std::equal(end.begin(), end.end(), suffix.begin(), [](char a, char b) {
-        return (a >= 'A' && a <= 'Z' ? static_cast<char>(a - 'A' + 'a') : a) == b;
-    });
-}
-
 // The output's suffix, in any letter case, chooses the format.
 PictureFormat Format(const ModeContext &context) {
     const std::string output = context.option("--output").value_or("");
-    if (EndsWith(output, ".svg"))
+    if (HasSuffix(output, ".svg"))
         return PictureFormat::Svg;
-    if (EndsWith(output, ".png"))
+    if (HasSuffix(output, ".png"))
         return PictureFormat::Png;
     throw UsageError("--output takes a file ending in .svg or .png, not '" + output + "'");
 }
