@@ -22,8 +22,9 @@ baroque A = 415 Hz. The frequencies can be edited by hand, two tunings of
 one's own kept under a name, and everything transposed. The window's
 captions are in Danish.")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# Qt loads its X11 platform plugin at run time, so no library link shows it.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins")
+# Qt loads its X11 platform plugin at run time, so no library link shows it;
+# nor its Danish translation, which the window's dialogs and menus speak.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, qt6-translations-l10n")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "pulseaudio | pipewire-pulse")
 
 include(CPack)

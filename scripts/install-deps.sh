@@ -21,6 +21,8 @@ run_packages=(
   qt6-svg-dev
   # the window's font
   fonts-liberation2
+  # Qt's own dialogs and menus in Danish
+  qt6-translations-l10n
 )
 test_packages=(
   # unit tests, benchmarks, fuzzing

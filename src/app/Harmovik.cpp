@@ -1,11 +1,16 @@
 // Program entry: the application, its window and the message loop.
 //
-//   harmovik [SCALE.scl [MAPPING.kbm]]    the window, showing that scale
+//   harmovik [SCALE.scl [MAPPING.kbm]]    the window, showing that scale (the two
+//                                         in either order)
 //   harmovik --help | --version
 //   harmovik --render ...                 the display-free modes (app/command_line.h)
 #include "app/command_line.h"
 #include "core/file_io.h"
+#include "core/scala_error.h"
+#include "core/scala_paths.h"
 #include "gui/Main.h"
+#include "gui/file_names.h"
+#include "gui/toolkit_translation.h"
 #ifdef _WIN32
 #include "audio/windows_output.h"
 #else
@@ -19,8 +24,10 @@
 
 #include <clocale>
 #include <cstdio>
+#include <filesystem>
 #include <iostream>
 #include <optional>
+#include <vector>
 
 #ifndef HARMOVIK_VERSION
 #define HARMOVIK_VERSION "unknown"
@@ -28,10 +35,24 @@
 
 namespace {
 
-struct WindowCommandLine {
-    QString scale;   // empty: start in equal temperament
-    QString mapping; // empty: the .kbm beside the scale, if any
-};
+// The files to open, as the bytes the command line gave: a name need not be
+// valid UTF-8. None: start in equal temperament.
+using WindowCommandLine = std::vector<std::filesystem::path>;
+
+// A stand-in for argument `index` in what the parser sees, so that the file
+// it names can be taken from argv itself afterwards, bytes and all.
+QString argumentToken(int index) {
+    return QStringLiteral("\x01argv:%1").arg(index);
+}
+
+std::optional<int> tokenIndex(const QString &text) {
+    const QString prefix = QStringLiteral("\x01argv:");
+    if (!text.startsWith(prefix))
+        return std::nullopt;
+    bool ok = false;
+    const int index = text.mid(prefix.size()).toInt(&ok);
+    return ok ? std::optional<int>(index) : std::nullopt;
+}
 
 void print(std::FILE *stream, const QString &text) {
     const QByteArray bytes = text.toLocal8Bit();
@@ -74,13 +95,27 @@ std::optional<WindowCommandLine> ParseWindowCommandLine(int argc, char *argv[], 
     parser.addPositionalArgument(
         QStringLiteral("scale"),
         QStringLiteral("A Scala scale (.scl) to open; a .kbm of the same name beside it is "
-                       "taken as its keyboard mapping."),
+                       "taken as its keyboard mapping. The two can be given in either order."),
         QStringLiteral("[SCALE.scl"));
     parser.addPositionalArgument(QStringLiteral("mapping"),
                                  QStringLiteral("A Scala keyboard mapping (.kbm) for the scale."),
                                  QStringLiteral("[MAPPING.kbm]]"));
 
-    if (!parser.parse(QCoreApplication::arguments())) {
+    // An argument that is no option reaches the parser as a stand-in for its
+    // place in argv, so that the file it names is then taken from argv with
+    // its bytes as they are; only the options are read as text.
+    QStringList arguments{QCoreApplication::arguments().value(0)};
+    bool optionsEnded = false;
+    for (int i = 1; i < argc; ++i) {
+        const QString text = QString::fromLocal8Bit(argv[i]);
+        if (!optionsEnded && text.startsWith(QLatin1Char('-'))) {
+            arguments << text;
+            optionsEnded = text == QLatin1String("--");
+        } else {
+            arguments << argumentToken(i);
+        }
+    }
+    if (!parser.parse(arguments)) {
         print(stderr, QStringLiteral("harmovik: ") + parser.errorText() +
                           QStringLiteral(" See harmovik --help.\n"));
         status = 2;
@@ -97,20 +132,33 @@ std::optional<WindowCommandLine> ParseWindowCommandLine(int argc, char *argv[], 
         status = 0;
         return std::nullopt;
     }
-    const QStringList files = parser.positionalArguments();
-    if (files.size() > 2) {
-        print(stderr, QStringLiteral("harmovik: at most a scale and a mapping can be opened, not "
-                                     "%1 files. See harmovik --help.\n")
-                          .arg(files.size()));
+    std::vector<std::filesystem::path> files;
+    for (const QString &file : parser.positionalArguments()) {
+        const std::optional<int> index = tokenIndex(file);
+        if (index && *index > 0 && *index < argc)
+#ifdef _WIN32
+            // Windows hands the program its arguments in UTF-16; Qt has them.
+            files.push_back(harmovik::PathFromText(QCoreApplication::arguments().value(*index)));
+#else
+            files.emplace_back(argv[*index]); // the bytes, whatever they are
+#endif
+        else
+            files.push_back(harmovik::PathFromText(file));
+    }
+    if (files.empty())
+        return files;
+    try {
+        harmovik::SortScalaFiles(files);
+    } catch (const harmovik::ScalaError &refused) {
+        // A mapping alone is told in the window that it needs its scale.
+        if (refused.reason() == harmovik::ScalaReason::MappingWithoutScale)
+            return files;
+        print(stderr, QStringLiteral("harmovik: ") + QString::fromUtf8(refused.what()) +
+                          QStringLiteral(". See harmovik --help.\n"));
         status = 2;
         return std::nullopt;
     }
-    WindowCommandLine line;
-    if (!files.isEmpty())
-        line.scale = files[0];
-    if (files.size() == 2)
-        line.mapping = files[1];
-    return line;
+    return files;
 }
 
 } // namespace
@@ -127,6 +175,9 @@ int main(int argc, char *argv[]) {
 
     QApplication application(argc, argv);
     QCoreApplication::setApplicationVersion(QStringLiteral(HARMOVIK_VERSION));
+    // Qt's own dialogs and menus in Danish, as the window is, whatever the
+    // system's language.
+    harmovik::InstallToolkitTranslation(application);
     // Numbers in the window follow the user's locale through QLocale; the C
     // library's own number handling stays in the neutral form.
     std::setlocale(LC_NUMERIC, "C");
@@ -142,8 +193,8 @@ int main(int argc, char *argv[]) {
     // After the start-up, before the window is shown, so that it opens
     // showing the file; a refused file is reported once the window is up,
     // and the window goes on in equal temperament.
-    if (!commandLine->scale.isEmpty())
-        form.openScalaFileAtStart(commandLine->scale, commandLine->mapping);
+    if (!commandLine->empty())
+        form.openTuningFilesAtStart(*commandLine);
     form.show();
     return QApplication::exec();
 }

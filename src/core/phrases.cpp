@@ -134,7 +134,7 @@ std::vector<std::uint8_t> RenderPhrase(const Phrase &phrase, const FreqTable &ta
     ClipRenderSink sink(timbre);
     sink.reserve(total);
     PlayPhrase(phrase, table, keyOffset, sink);
-    return sink.samples();
+    return sink.takeSamples();
 }
 
 void PlayPhrase(const Phrase &phrase, const FreqTable &table, int keyOffset, ChordSink &sink) {

@@ -149,8 +149,14 @@ ScalaPair WriteScalaTuning(const MiddleOctave &middleOctave, std::string_view de
     scale += DescriptionLine(description) + "\n 12\n!\n";
     for (std::size_t p = 1; p < middleOctave.size(); ++p) {
         const ScalaRatio ratio = Reduced(static_cast<std::uint64_t>(middleOctave[p]), c);
-        scale += " " + std::to_string(ratio.num) + "/" + std::to_string(ratio.den) +
-                 PitchComment(ratio) + "\n";
+        // Appended piece by piece: `" " + std::to_string(...)` trips a false
+        // -Wrestrict in g++ 12 at -O3.
+        scale += ' ';
+        scale += std::to_string(ratio.num);
+        scale += '/';
+        scale += std::to_string(ratio.den);
+        scale += PitchComment(ratio);
+        scale += '\n';
     }
     scale += " 2/1" + PitchComment(ScalaRatio{2, 1}) + "\n";
 

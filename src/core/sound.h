@@ -10,6 +10,7 @@
 
 #include <array>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 namespace harmovik {
@@ -94,6 +95,8 @@ public:
 
     void chord(const SoundingChord &chord) override;
     const std::vector<std::uint8_t> &samples() const { return samples_; }
+    // Hands the samples over, leaving the sink empty.
+    std::vector<std::uint8_t> takeSamples() { return std::move(samples_); }
     // Room for `sampleCount` samples ahead (std::length_error when no
     // vector can hold them).
     void reserve(std::uint64_t sampleCount);

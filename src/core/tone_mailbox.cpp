@@ -1,6 +1,7 @@
 #include "core/tone_mailbox.h"
 
 #include <algorithm>
+#include <thread>
 
 namespace harmovik {
 
@@ -10,8 +11,17 @@ constexpr int kAttempts = 8;
 
 } // namespace
 
+void ToneMailbox::lockWriters() const {
+    while (writing_.test_and_set(std::memory_order_acquire))
+        std::this_thread::yield();
+}
+
+void ToneMailbox::unlockWriters() const {
+    writing_.clear(std::memory_order_release);
+}
+
 void ToneMailbox::post(const ToneSettings &settings) {
-    const std::lock_guard lock(writers_);
+    lockWriters();
     posted_ = settings;
     if (posted_.frequencies.size() > ToneSettings::kMaxVoices)
         posted_.frequencies.resize(ToneSettings::kMaxVoices);
@@ -26,6 +36,7 @@ void ToneMailbox::post(const ToneSettings &settings) {
     timbre_.store(static_cast<int>(posted_.timbre), std::memory_order_relaxed);
     holding_.store(posted_.holding, std::memory_order_relaxed);
     sequence_.store(start + 2, std::memory_order_release);
+    unlockWriters();
 }
 
 bool ToneMailbox::take(ToneSettings &out, std::uint32_t &seen) const {
@@ -54,8 +65,10 @@ bool ToneMailbox::take(ToneSettings &out, std::uint32_t &seen) const {
 }
 
 ToneSettings ToneMailbox::posted() const {
-    const std::lock_guard lock(writers_);
-    return posted_;
+    lockWriters();
+    ToneSettings copy = posted_;
+    unlockWriters();
+    return copy;
 }
 
 } // namespace harmovik

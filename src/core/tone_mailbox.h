@@ -10,7 +10,6 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
-#include <mutex>
 
 namespace harmovik {
 
@@ -34,8 +33,14 @@ public:
     ToneSettings posted() const;
 
 private:
-    mutable std::mutex writers_;
-    ToneSettings posted_;                    // under writers_
+    // Writers take turns on a flag rather than a mutex (which not every
+    // toolchain the core builds with offers); they are the window's calls,
+    // so a turn is short and rarely waited for.
+    void lockWriters() const;
+    void unlockWriters() const;
+
+    mutable std::atomic_flag writing_ = ATOMIC_FLAG_INIT;
+    ToneSettings posted_;                    // while writing_ is held
     std::atomic<std::uint32_t> sequence_{0}; // odd while a write is in progress
     std::array<std::atomic<double>, ToneSettings::kMaxVoices> frequencies_{};
     std::atomic<std::uint32_t> voiceCount_{0};

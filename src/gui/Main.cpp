@@ -1,13 +1,20 @@
 #include "gui/Main.h"
 
 #include "core/keys.h"
+#include "gui/error_messages.h"
+#include "gui/program_name.h"
 
+#include <QAccessible>
+#include <QAccessibleValueInterface>
+#include <QAccessibleWidget>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QFocusEvent>
 #include <QFont>
+#include <QFontMetrics>
 #include <QGroupBox>
+#include <QHelpEvent>
 #include <QIcon>
 #include <QKeyEvent>
 #include <QLabel>
@@ -21,16 +28,20 @@
 #include <QScreen>
 #include <QScrollBar>
 #include <QTimer>
+#include <QToolTip>
 #include <QValidator>
 #include <QWheelEvent>
 #include <QWindow>
 
+#include <algorithm>
 #include <cstddef>
 #include <exception>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <stdexcept>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -73,14 +84,75 @@ QColor textColourOn(const QColor &face) {
 }
 
 // A caption shows on one line: every kind of line break becomes a blank.
+// So does U+009C, which the toolkit's text cutting would take as the border
+// between two forms of one text.
 QString oneLine(QString text) {
     for (QChar &c : text) {
         const char16_t u = c.unicode();
-        if (u == u'\n' || u == u'\r' || u == u'\v' || u == u'\f' || u == 0x85 || u == 0x2028 ||
-            u == 0x2029)
+        if (u == u'\n' || u == u'\r' || u == u'\v' || u == u'\f' || u == 0x85 || u == 0x9c ||
+            u == 0x2028 || u == 0x2029)
             c = QLatin1Char(' ');
     }
     return text;
+}
+
+// As much of `text` as fits in `width` pixels, cut with "…". Of a very long
+// text only its start is measured: far fewer characters than that fit.
+QString cutToWidth(const QString &text, const QFontMetrics &metrics, int width) {
+    constexpr qsizetype kMeasured = 4096;
+    if (text.size() <= kMeasured)
+        return metrics.elidedText(text, Qt::ElideRight, width);
+    qsizetype end = kMeasured;
+    if (text.at(end - 1).isHighSurrogate())
+        --end;
+    return metrics.elidedText(text.left(end) + QChar(0x2026), Qt::ElideRight, width);
+}
+
+// Where a bar's value text comes from: the object name of the readout or
+// display beside it. Set when the bar is made, before anything asks for the
+// bar's accessible interface, which is made once and kept.
+constexpr const char *kValueTextSource = "harmovikValueTextSource";
+
+// A bar as a screen reader reads it: its name, and as its value the readout
+// that the window shows for it ("500 ms", "F#/Gb") rather than the bar's
+// bare position.
+class BarAccessible : public QAccessibleWidget, public QAccessibleValueInterface {
+public:
+    explicit BarAccessible(QScrollBar *bar) : QAccessibleWidget(bar, QAccessible::ScrollBar) {}
+
+    void *interface_cast(QAccessible::InterfaceType type) override {
+        if (type == QAccessible::ValueInterface)
+            return static_cast<QAccessibleValueInterface *>(this);
+        return QAccessibleWidget::interface_cast(type);
+    }
+
+    QString text(QAccessible::Text kind) const override {
+        if (kind != QAccessible::Value)
+            return QAccessibleWidget::text(kind);
+        const QString source = bar()->property(kValueTextSource).toString();
+        if (const QObject *readout = bar()->parentWidget()
+                                         ? bar()->parentWidget()->findChild<QObject *>(
+                                               source, Qt::FindDirectChildrenOnly)
+                                         : nullptr)
+            return readout->property("text").toString().trimmed();
+        return QString::number(bar()->value());
+    }
+
+    QVariant currentValue() const override { return bar()->value(); }
+    void setCurrentValue(const QVariant &value) override { bar()->setValue(value.toInt()); }
+    QVariant maximumValue() const override { return bar()->maximum(); }
+    QVariant minimumValue() const override { return bar()->minimum(); }
+    QVariant minimumStepSize() const override { return bar()->singleStep(); }
+
+private:
+    QScrollBar *bar() const { return static_cast<QScrollBar *>(widget()); }
+};
+
+QAccessibleInterface *barAccessibleFactory(const QString &className, QObject *object) {
+    if (className != QLatin1String("QScrollBar") || !object || !object->isWidgetType() ||
+        object->property(kValueTextSource).toString().isEmpty())
+        return nullptr;
+    return new BarAccessible(static_cast<QScrollBar *>(object));
 }
 
 // The arrow keys move a bar towards Right and Down, whatever its orientation;
@@ -272,13 +344,19 @@ TForm1::TForm1(harmovik::AudioOutput &output, QWidget *parent)
                           Qt::MSWindowsFixedSizeDialogHint),
       Output(output), Input(std::make_unique<HeldInput>()) {
     setObjectName(QStringLiteral("Form1"));
-    setWindowTitle(QStringLiteral("Harmovik"));
+    setWindowTitle(harmovik::ProgramName());
     setWindowIcon(windowIconImage());
     setFixedSize(kClientWidth, kClientHeight);
     setFont(windowFont(11));
     readDecimalSeparator();
 
+    static const bool barReadoutsInstalled = [] {
+        QAccessible::installFactory(barAccessibleFactory);
+        return true;
+    }();
+    (void)barReadoutsInstalled;
     createControls();
+    describeControls();
     setTabOrderChain();
     connectHandlers();
     setUpFileActions(); // context menu, shortcuts, drops (TuningFiles.cpp)
@@ -350,9 +428,11 @@ void TForm1::createControls() {
         member->setGeometry(x, y, w, h);
     };
     auto bar = [this](QScrollBar *&member, const char *name, Qt::Orientation orientation, int x,
-                      int y, int w, int h, int min, int max, int start) {
-        member = new QScrollBar(orientation, this);
+                      int y, int w, int h, int min, int max, int start, const char *readout) {
+        member = new QScrollBar(orientation);
         member->setObjectName(QLatin1String(name));
+        member->setProperty(kValueTextSource, QLatin1String(readout));
+        member->setParent(this);
         member->setGeometry(x, y, w, h);
         member->setRange(min, max);
         member->setSingleStep(1);
@@ -400,9 +480,9 @@ void TForm1::createControls() {
         l->lower();
     }
 
-    bar(ScrollBar1, "ScrollBar1", Qt::Horizontal, 16, 30, 150, 16, 0, 127, 60);
-    bar(ScrollBar2, "ScrollBar2", Qt::Horizontal, 16, 92, 150, 16, 0, 100, 50);
-    bar(scbTrans, "scbTrans", Qt::Vertical, 536, 312, 17, 121, -6, 7, 0);
+    bar(ScrollBar1, "ScrollBar1", Qt::Horizontal, 16, 30, 150, 16, 0, 127, 60, "VolumeLbl");
+    bar(ScrollBar2, "ScrollBar2", Qt::Horizontal, 16, 92, 150, 16, 0, 100, 50, "DurationLbl");
+    bar(scbTrans, "scbTrans", Qt::Vertical, 536, 312, 17, 121, -6, 7, 0, "edtGrundt");
 
     const std::array<const char *, 12> designTexts = {"23",  "44",  "444", "4",   "44", "44",
                                                       "444", "444", "44",  "444", "4",  "44"};
@@ -460,6 +540,88 @@ void TForm1::createControls() {
 
     edit(edtGrundt, "edtGrundt", 584, 352, 81, 37, QStringLiteral(" C"));
     edtGrundt->setFont(windowFont(24));
+}
+
+void TForm1::describeControls() {
+    auto describe = [](QWidget *control, const QString &name, const QString &description = {}) {
+        control->setAccessibleName(name);
+        if (!description.isEmpty())
+            control->setAccessibleDescription(description);
+    };
+    // Each bar reads out what the window shows for it (set where the bars
+    // are made); the captions and readouts are tied to the control they
+    // belong to.
+    auto bar = [&](QScrollBar *b, const QString &name, const QString &description,
+                   std::initializer_list<QLabel *> labels) {
+        describe(b, name, description);
+        for (QLabel *label : labels)
+            label->setBuddy(b);
+    };
+    bar(ScrollBar1, QStringLiteral("Volumen"), QStringLiteral("Lydstyrke fra 0 til 127"),
+        {Label1, VolumeLbl});
+    bar(ScrollBar2, QStringLiteral("Længde"),
+        QStringLiteral("Længden af skalaens første, midterste og sidste tone"),
+        {Label2, DurationLbl});
+    bar(scbTrans, QStringLiteral("Transponer melodien"),
+        QStringLiteral("Tonearten, som skala, treklang og kadence spilles i"), {Label3});
+
+    // The boxes' own descriptions are their cents tool tips.
+    static constexpr std::array<const char *, 12> notes = {
+        "C", "C#/Db", "D", "D#/Eb", "E", "F", "F#/Gb", "G", "G#/Ab", "A", "A#/Bb", "H"};
+    for (std::size_t p = 0; p < kFreqBoxMembers.size(); ++p)
+        describe(this->*kFreqBoxMembers[p],
+                 QLatin1String(notes[p]) + QStringLiteral(", frekvens i hertz"));
+    for (const auto &[label, box] : std::array<std::pair<QLabel *, QLineEdit *>, 7>{{
+             {Label5, edt1},
+             {Label6, edt3},
+             {Label7, edt5},
+             {Label8, edt6},
+             {Label9, edt8},
+             {Label10, edt10},
+             {Label11, edt12},
+         }})
+        label->setBuddy(box);
+
+    // "Ren" at 440 and at 415 sound alike without their pitch.
+    auto preset = [&](QPushButton *button, const QString &tuning, int pitchA) {
+        describe(button, QStringLiteral("%1, A = %2 Hz").arg(tuning).arg(pitchA));
+    };
+    for (const auto &[button440, button415, tuning] :
+         std::array<std::tuple<QPushButton *, QPushButton *, QString>, 4>{{
+             {btnIndsaetLigesvaev, btnLigesvaev415, qs(harmovik::kEqualTemperamentName)},
+             {btnRen440, btnRen415, qs(harmovik::TemperamentName(Temperament::Just))},
+             {btnPyt440, btnPyt415, qs(harmovik::TemperamentName(Temperament::Pythagorean))},
+             {btnVohltemp440, btnVohltemp415,
+              qs(harmovik::TemperamentName(Temperament::WellTempered))},
+         }}) {
+        preset(button440, tuning, 440);
+        preset(button415, tuning, 415);
+    }
+
+    describe(btnSingleSkala, QStringLiteral("Spil en skala"),
+             QStringLiteral("Spiller durskalaen op og ned i stemningen og tonearten"));
+    describe(btnTreklang, QStringLiteral("Spil en treklang"),
+             QStringLiteral("Spiller en durtreklang i stemningen og tonearten"));
+    describe(btnKadence, QStringLiteral("Spil en kadence"),
+             QStringLiteral("Spiller en skala og en kadence i stemningen og tonearten"));
+
+    for (const auto &[save, recall, nameBox, clear, number] :
+         std::array<std::tuple<QPushButton *, QPushButton *, QLineEdit *, QPushButton *, int>, 2>{{
+             {btnGem1, btnIndsaet1, edtNavn1, btnRyd1, 1},
+             {btnGem2, btnIndsaet2, edtNavn2, btnRyd2, 2},
+         }}) {
+        describe(save, save->text(),
+                 QStringLiteral("Gemmer frekvenserne i boksene under navnet i feltet til "
+                                "stemning %1")
+                     .arg(number));
+        describe(recall, recall->text(),
+                 QStringLiteral("Sætter den gemte stemning %1 ind i boksene").arg(number));
+        describe(nameBox, QStringLiteral("Navn til stemning %1").arg(number));
+        describe(clear, clear->text(),
+                 QStringLiteral("Tømmer stemning %1, så den kan gemmes igen").arg(number));
+    }
+    describe(edtGrundt, QStringLiteral("Toneart"),
+             QStringLiteral("Tonearten, som transponeringsbjælken har valgt"));
 }
 
 void TForm1::setTabOrderChain() {
@@ -549,19 +711,28 @@ template <class Handler> void TForm1::guarded(Handler &&handler) {
     } catch (const std::exception &error) {
         reportError(error);
     } catch (...) {
-        reportError(std::runtime_error("Unknown error"));
+        reportError(std::runtime_error("Ukendt fejl"));
     }
 }
 
 void TForm1::reportError(const std::exception &error) {
-    QString message = QString::fromUtf8(error.what());
+    // Scala and file errors in Danish; the conversion errors of a box keep
+    // their own wording.
+    reportMessage(harmovik::DanishErrorMessage(error));
+}
+
+void TForm1::reportMessage(const QString &text) {
+    QString message = text;
     if (!message.endsWith(QLatin1Char('.')))
         message += QLatin1Char('.');
-    QMessageBox box(QMessageBox::Critical, QCoreApplication::applicationName(), message,
-                    QMessageBox::Ok, this);
+    QMessageBox box(QMessageBox::Critical, harmovik::ProgramName(), message, QMessageBox::Ok, this);
     // The message can quote what the user typed.
     box.setTextFormat(Qt::PlainText);
     box.exec();
+}
+
+void TForm1::reportLater(const QString &message) {
+    QTimer::singleShot(0, this, [this, message] { reportMessage(message); });
 }
 
 // ---- Start-up -------------------------------------------------------------
@@ -622,7 +793,48 @@ std::string TForm1::boxText(int pitchClass) const {
 }
 
 void TForm1::setTuningName(const std::string &name) {
-    setCaption(Label4, qs(name));
+    showTuningName(qs(name));
+}
+
+void TForm1::showTuningName(const QString &name, const QStringList &files) {
+    TuningName = name;
+    Opened.reset();
+    const QString shown = oneLine(name);
+    Label4->setText(cutToWidth(shown, Label4->fontMetrics(), freeWidthForName()));
+    Label4->adjustSize();
+    Label4->resize(std::min(Label4->width(), freeWidthForName()), Label4->height());
+
+    // The whole name and the files, as plain text: a name is never markup.
+    QString tip;
+    if (!shown.isEmpty())
+        tip += QStringLiteral("<p style=\"white-space:pre-wrap\">") + shown.toHtmlEscaped() +
+               QStringLiteral("</p>");
+    if (!files.isEmpty()) {
+        QStringList lines;
+        for (const QString &file : files)
+            lines << file.toHtmlEscaped();
+        tip += QStringLiteral("<p style=\"white-space:pre\">") +
+               lines.join(QStringLiteral("<br>")) + QStringLiteral("</p>");
+    }
+    Label4->setToolTip(tip);
+    Label4->setAccessibleName(shown);
+    Label4->setAccessibleDescription(files.join(QLatin1Char('\n')));
+}
+
+// From the name's corner to the nearest control on its right that reaches
+// into the name's line, less a small gap.
+int TForm1::freeWidthForName() const {
+    constexpr int kGap = 8;
+    const QRect line(Label4->pos(), QSize(width() - Label4->x(), Label4->sizeHint().height()));
+    int right = width();
+    for (const QWidget *other : findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+        if (other == Label4 || other->isHidden() || other->isWindow())
+            continue;
+        const QRect at = other->geometry();
+        if (at.x() > line.x() && at.intersects(line))
+            right = std::min(right, at.x());
+    }
+    return std::max(0, right - kGap - line.x());
 }
 
 // A label keeps its top left corner and takes the size of its caption.
@@ -651,6 +863,19 @@ void TForm1::scbTransChange() {
 }
 
 // ---- Bar keys and frequency boxes -----------------------------------------
+
+bool TForm1::event(QEvent *event) {
+    // The name lets the mouse through to the window beneath it, so the window
+    // shows the name's tool tip.
+    if (event->type() == QEvent::ToolTip) {
+        const auto *help = static_cast<QHelpEvent *>(event);
+        if (Label4->geometry().contains(help->pos()) && !Label4->toolTip().isEmpty()) {
+            QToolTip::showText(help->globalPos(), Label4->toolTip(), this, Label4->geometry());
+            return true;
+        }
+    }
+    return QWidget::event(event);
+}
 
 bool TForm1::eventFilter(QObject *watched, QEvent *event) {
     if (event->type() == QEvent::KeyPress &&
@@ -905,7 +1130,7 @@ void TForm1::saveStore(TuningStore &store, const QLineEdit *nameBox) {
     if (Playing)
         return;
     store.name = nameBox->text();
-    setCaption(Label4, store.name);
+    showTuningName(store.name);
     for (std::size_t p = 0; p < store.values.size(); ++p) {
         store.values[p] =
             harmovik::TextToTenths(FreqBoxes[p]->text().toStdString(), DecimalSeparator);
@@ -919,7 +1144,7 @@ void TForm1::recallStore(const TuningStore &store) {
     if (Playing)
         return;
     setMiddleOctave(store.values);
-    setCaption(Label4, store.name);
+    showTuningName(store.name);
     btnRestenAfFREKClick();
 }
 
@@ -929,7 +1154,7 @@ void TForm1::clearStore(TuningStore &store, QLineEdit *nameBox, const QString &d
     store.used = false;
     nameBox->setText(defaultName);
     btnlagerClick();
-    setCaption(Label4, QString());
+    showTuningName(QString());
 }
 
 void TForm1::btnGem1Click() {

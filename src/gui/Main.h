@@ -8,13 +8,17 @@
 #include "core/tuning.h"
 
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 
 #include <array>
 #include <bitset>
 #include <exception>
+#include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <span>
 #include <string>
 
 class QGroupBox;
@@ -66,6 +70,9 @@ public:
     void setBoxText(int pitchClass, const std::string &text) override;
     std::string boxText(int pitchClass) const override;
     void setTuningName(const std::string &name) override;
+
+    // The tuning's whole name; `Label4` shows as much of it as fits.
+    const QString &tuningName() const { return TuningName; }
 
     // Handlers, named after their control and event.
     void FormCreate();
@@ -168,6 +175,7 @@ public:
     TuningStore Store2;
 
 protected:
+    bool event(QEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
     void changeEvent(QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
@@ -178,6 +186,9 @@ private:
     class HeldInput;
 
     void createControls();
+    // Names and descriptions for screen readers, and the labels tied to the
+    // controls they name.
+    void describeControls();
     void connectHandlers();
     void setTabOrderChain();
     void centreOnScreen();
@@ -186,6 +197,10 @@ private:
     // that no exception reaches the event dispatch.
     template <class Handler> void guarded(Handler &&handler);
     void reportError(const std::exception &error);
+    void reportMessage(const QString &message);
+    // The same once the current event has been handled: a drop is finished,
+    // the window is up.
+    void reportLater(const QString &message);
 
     void commitBox(int pitchClass);
     // Runs the leave handler of box p (edt1Exit ... edt12exit).
@@ -203,6 +218,11 @@ private:
     void loadEqual(int pitchA);
     void readDecimalSeparator();
     void setCaption(QLabel *label, const QString &text);
+    // Shows a tuning's name in `Label4`, cut with "…" where it would run out
+    // of the free space beside it, and the whole name, with the files it was
+    // read from, in its tool tip.
+    void showTuningName(const QString &name, const QStringList &files = {});
+    int freeWidthForName() const;
 
     void saveStore(TuningStore &store, const QLineEdit *nameBox);
     void recallStore(const TuningStore &store);
@@ -217,24 +237,29 @@ private:
     bool CloseAfterPhrase = false;
     std::bitset<12> CommitsAfterPhrase;
     QLineEdit *RefocusPending = nullptr;
+    QString TuningName;
 
     // ---- Scala files, WAV files, the context menu, drops and the cents tool
     // tips (TuningFiles.cpp) ----
 public:
-    enum class FileDialogKind { Open, Save };
-    // Asks the user for a file; an empty text means cancelled. A file dialog
-    // by default; tests put a fixed path in its place.
+    enum class FileDialogKind { Open, SaveScala, SaveWav };
+    // Asks the user for a file; an empty text means cancelled. Qt's own file
+    // dialog by default, which for a save asks before anything there would
+    // be replaced; tests can put a fixed path in its place.
     std::function<QString(FileDialogKind kind, const QString &caption, const QString &filter)>
         chooseFile;
 
     // Reads a scale (with `mappingPath`, or else the .kbm of the same base
     // name beside it, when there is one) into the table. A refused file is
-    // reported in a message box and changes nothing. Ignored while a phrase
-    // plays. True when the file was taken.
+    // reported in a message box and changes nothing; so is a mapping without
+    // its scale. Ignored while a phrase plays. True when the file was taken.
     bool openScalaFile(const QString &scalePath, const QString &mappingPath = {});
-    // The same for the file named on the command line: a refusal is shown
+    // The same for a scale and a mapping in either order, told apart by
+    // their suffix, with the bytes of their names as given.
+    bool openTuningFiles(std::span<const std::filesystem::path> paths);
+    // The same for the files named on the command line: a refusal is shown
     // once the event loop runs, after the window has appeared.
-    void openScalaFileAtStart(const QString &scalePath, const QString &mappingPath = {});
+    void openTuningFilesAtStart(std::span<const std::filesystem::path> paths);
 
     // Menu handlers.
     void mnuAabnScalaClick();
@@ -261,11 +286,23 @@ protected:
     void dropEvent(QDropEvent *event) override;
 
 private:
+    friend class ScalaDropFilter;
     void setUpFileActions();
-    bool takeScalaFile(const QString &scalePath, const QString &mappingPath, bool reportNow);
+    // Takes a drop as a copy, then opens its files; a refusal is shown once
+    // the drop has ended, so that the program it came from is not held.
+    void takeDrop(QDropEvent *event);
+    bool takeTuningFiles(std::span<const std::filesystem::path> paths, bool reportNow);
     bool commitFocusedBox();
     void saveWav(harmovik::Phrase (*makePhrase)(const harmovik::PhraseSettings &),
                  const QString &caption);
     QString askForFile(FileDialogKind kind, const QString &caption, const QString &filter);
     QString LastFileFolder;
+    // The Scala files the tuning shown was read from, as read: a save writes
+    // their own pitch lines and values while the table still agrees with
+    // them. Nothing once another tuning is shown.
+    struct OpenedScala {
+        harmovik::Scale scale;
+        std::optional<harmovik::KeyboardMapping> mapping;
+    };
+    std::optional<OpenedScala> Opened;
 };

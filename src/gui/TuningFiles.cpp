@@ -7,14 +7,18 @@
 #include "core/file_io.h"
 #include "core/phrases.h"
 #include "core/scala.h"
+#include "core/scala_error.h"
+#include "core/scala_paths.h"
 #include "core/wav.h"
+#include "gui/error_messages.h"
+#include "gui/file_names.h"
+#include "gui/save_dialog.h"
 
 #include <QAction>
 #include <QContextMenuEvent>
 #include <QDragEnterEvent>
 #include <QDragMoveEvent>
 #include <QDropEvent>
-#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGroupBox>
@@ -34,6 +38,7 @@
 #include <stdexcept>
 #include <string>
 #include <system_error>
+#include <vector>
 
 using harmovik::Tenths;
 
@@ -42,17 +47,11 @@ namespace {
 constexpr std::array<const char *, 12> kNoteNames = {"C", "C#/Db", "D", "D#/Eb", "E", "F", "F#/Gb",
                                                      "G", "G#/Ab", "A", "A#/Bb", "H"};
 
-std::filesystem::path fsPath(const QString &path) {
-#ifdef _WIN32
-    return std::filesystem::path(path.toStdWString());
-#else
-    return std::filesystem::path(QFile::encodeName(path).toStdString());
-#endif
-}
+using harmovik::PathFromText;
+using harmovik::ShownPath;
 
-bool hasSuffix(const QString &path, const char *suffix) {
-    return QFileInfo(path).suffix().compare(QLatin1String(suffix), Qt::CaseInsensitive) == 0;
-}
+const harmovik::SaveKind kScalaSave{QStringLiteral("scl"), true};
+const harmovik::SaveKind kWavSave{QStringLiteral("wav"), false};
 
 // "+13.7", "-0.1", and "0.0" for anything that rounds to zero: one decimal,
 // always a sign except on zero.
@@ -84,38 +83,52 @@ QString centsToolTip(const harmovik::MiddleOctave &middleOctave, int pitchClass,
     return text;
 }
 
-// The scale and mapping of a drop: one local .scl, or a .scl and a .kbm.
-struct DroppedFiles {
-    QString scale;
-    QString mapping;
-};
+// A dropped file's path with the bytes the dragging program sent: the URL
+// carries them percent-encoded, whether or not they are UTF-8.
+std::optional<std::filesystem::path> localPath(const QUrl &url) {
+    if (!url.isLocalFile())
+        return std::nullopt;
+#ifdef _WIN32
+    return PathFromText(url.toLocalFile());
+#else
+    const QString host = url.host();
+    if (!host.isEmpty() && host != QLatin1String("localhost"))
+        return PathFromText(url.toLocalFile());
+    const QByteArray bytes =
+        QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1());
+    if (bytes.isEmpty())
+        return std::nullopt;
+    return std::filesystem::path(
+        std::string(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+#endif
+}
 
-std::optional<DroppedFiles> scalaFilesIn(const QMimeData *mime) {
+// The files of a drop that the window takes: a local .scl, a .scl and a
+// .kbm in either order, or a .kbm alone (taken, to be told that it needs its
+// scale). Nothing for anything else, which the drag is then refused.
+std::optional<std::vector<std::filesystem::path>> tuningFilesIn(const QMimeData *mime) {
     if (!mime || !mime->hasUrls())
         return std::nullopt;
-    const QList<QUrl> urls = mime->urls();
-    if (urls.isEmpty() || urls.size() > 2)
-        return std::nullopt;
-    DroppedFiles files;
-    for (const QUrl &url : urls) {
-        if (!url.isLocalFile())
+    std::vector<std::filesystem::path> paths;
+    for (const QUrl &url : mime->urls()) {
+        const auto path = localPath(url);
+        if (!path)
             return std::nullopt;
-        const QString path = url.toLocalFile();
-        QString *slot = hasSuffix(path, "scl")   ? &files.scale
-                        : hasSuffix(path, "kbm") ? &files.mapping
-                                                 : nullptr;
-        if (!slot || !slot->isEmpty()) // another kind of file, or two of one kind
-            return std::nullopt;
-        *slot = path;
+        paths.push_back(*path);
     }
-    if (files.scale.isEmpty())
-        return std::nullopt;
-    return files;
+    try {
+        harmovik::SortScalaFiles(paths);
+    } catch (const harmovik::ScalaError &refused) {
+        if (refused.reason() != harmovik::ScalaReason::MappingWithoutScale)
+            return std::nullopt;
+    }
+    return paths;
 }
 
 // A drop is taken as a copy only: a move would have the source delete the file.
 bool acceptScalaDrag(QDropEvent *event, bool playing) {
-    if (playing || !(event->possibleActions() & Qt::CopyAction) || !scalaFilesIn(event->mimeData()))
+    if (playing || !(event->possibleActions() & Qt::CopyAction) ||
+        !tuningFilesIn(event->mimeData()))
         return false;
     event->setDropAction(Qt::CopyAction);
     event->accept();
@@ -137,20 +150,16 @@ protected:
         switch (event->type()) {
         case QEvent::DragEnter:
         case QEvent::DragMove:
-            if (!scalaFilesIn(static_cast<QDropEvent *>(event)->mimeData()))
+            if (!tuningFilesIn(static_cast<QDropEvent *>(event)->mimeData()))
                 return QObject::eventFilter(watched, event);
             if (!acceptScalaDrag(static_cast<QDropEvent *>(event), form_->phrasePlaying()))
                 event->ignore();
             return true;
         case QEvent::Drop: {
             auto *drop = static_cast<QDropEvent *>(event);
-            const auto files = scalaFilesIn(drop->mimeData());
-            if (!files)
+            if (!tuningFilesIn(drop->mimeData()))
                 return QObject::eventFilter(watched, event);
-            if (acceptScalaDrag(drop, form_->phrasePlaying()))
-                form_->openScalaFile(files->scale, files->mapping);
-            else
-                event->ignore();
+            form_->takeDrop(drop);
             return true;
         }
         case QEvent::LocaleChange:
@@ -166,10 +175,24 @@ private:
 };
 
 void TForm1::setUpFileActions() {
-    chooseFile = [this](FileDialogKind kind, const QString &caption, const QString &filter) {
-        return kind == FileDialogKind::Open
-                   ? QFileDialog::getOpenFileName(this, caption, LastFileFolder, filter)
-                   : QFileDialog::getSaveFileName(this, caption, LastFileFolder, filter);
+    // Qt's own dialogs, never the platform's: they speak the window's
+    // language, and the save dialog adds the suffix before it checks what is
+    // there.
+    chooseFile = [this](FileDialogKind kind, const QString &caption,
+                        const QString &filter) -> QString {
+        if (kind == FileDialogKind::Open) {
+            QFileDialog dialog(this, caption, LastFileFolder, filter);
+            dialog.setObjectName(QStringLiteral("OpenDialog"));
+            dialog.setOption(QFileDialog::DontUseNativeDialog);
+            dialog.setFileMode(QFileDialog::ExistingFile);
+            dialog.setAcceptMode(QFileDialog::AcceptOpen);
+            if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+                return {};
+            return dialog.selectedFiles().front();
+        }
+        harmovik::SaveDialog dialog(this, caption, LastFileFolder, filter,
+                                    kind == FileDialogKind::SaveScala ? kScalaSave : kWavSave);
+        return dialog.exec() == QDialog::Accepted ? dialog.chosenFile() : QString();
     };
 
     FileMenu = new QMenu(this);
@@ -232,61 +255,82 @@ void TForm1::dragMoveEvent(QDragMoveEvent *event) {
 }
 
 void TForm1::dropEvent(QDropEvent *event) {
-    const auto files = scalaFilesIn(event->mimeData());
+    takeDrop(event);
+}
+
+void TForm1::takeDrop(QDropEvent *event) {
+    const auto files = tuningFilesIn(event->mimeData());
     if (!files || !acceptScalaDrag(event, Playing)) {
         event->ignore();
         return;
     }
-    openScalaFile(files->scale, files->mapping);
+    // Read at once, so the window shows the tuning when the drop ends; a
+    // refusal waits until the drop has been answered.
+    takeTuningFiles(*files, false);
 }
 
 // ---- Opening a scale ------------------------------------------------------
 
 bool TForm1::openScalaFile(const QString &scalePath, const QString &mappingPath) {
-    return takeScalaFile(scalePath, mappingPath, true);
+    std::vector<std::filesystem::path> paths{PathFromText(scalePath)};
+    if (!mappingPath.isEmpty())
+        paths.push_back(PathFromText(mappingPath));
+    return openTuningFiles(paths);
 }
 
-void TForm1::openScalaFileAtStart(const QString &scalePath, const QString &mappingPath) {
-    takeScalaFile(scalePath, mappingPath, false);
+bool TForm1::openTuningFiles(std::span<const std::filesystem::path> paths) {
+    return takeTuningFiles(paths, true);
 }
 
-bool TForm1::takeScalaFile(const QString &scalePath, const QString &mappingPath, bool reportNow) {
+void TForm1::openTuningFilesAtStart(std::span<const std::filesystem::path> paths) {
+    takeTuningFiles(paths, false);
+}
+
+namespace {
+
+// A file as the name's tool tip lists it: from the root, so that a person
+// sees which one of several of the same name it was.
+QString sourceLine(const QString &kind, const std::filesystem::path &path) {
+    std::error_code error;
+    const std::filesystem::path full = std::filesystem::absolute(path, error);
+    return kind + QStringLiteral(": ") + ShownPath(error ? path : full.lexically_normal());
+}
+
+harmovik::ScalaText readScalaText(const std::filesystem::path &path) {
+    return {ShownPath(path.filename()).toStdString(),
+            harmovik::ReadWholeFile(path, harmovik::kMaxScalaFileSize)};
+}
+
+} // namespace
+
+bool TForm1::takeTuningFiles(std::span<const std::filesystem::path> paths, bool reportNow) {
     // The table never changes under a sounding phrase; a file asked for
     // meanwhile is not opened.
     if (Playing)
         return false;
-    QString mapping = mappingPath;
-    if (mapping.isEmpty()) {
-        const QFileInfo scale(scalePath);
-        const QString beside =
-            scale.dir().filePath(scale.completeBaseName() + QStringLiteral(".kbm"));
-        if (QFileInfo(beside).isFile())
-            mapping = beside;
-    }
     try {
-        const harmovik::ScalaText scale{
-            QFileInfo(scalePath).fileName().toStdString(),
-            harmovik::ReadWholeFile(fsPath(scalePath), harmovik::kMaxScalaFileSize)};
-        std::optional<harmovik::ScalaText> map;
-        if (!mapping.isEmpty())
-            map = harmovik::ScalaText{
-                QFileInfo(mapping).fileName().toStdString(),
-                harmovik::ReadWholeFile(fsPath(mapping), harmovik::kMaxScalaFileSize)};
-        const harmovik::ScalaTuning tuning = harmovik::ReadScalaTuning(scale, map);
+        // The scale, and the mapping named with it or else the one beside it.
+        const harmovik::ScalaFiles files = harmovik::ScalaFilesToOpen(paths);
+        const harmovik::ScalaText scale = readScalaText(files.scale);
+        std::optional<harmovik::ScalaText> mapping;
+        if (files.mapping)
+            mapping = readScalaText(*files.mapping);
+        const harmovik::ScalaTuning tuning = harmovik::ReadScalaTuning(scale, mapping);
 
         // Taken: from here on nothing can fail.
         setMiddleOctave(tuning.middleOctave);
         btnRestenAfFREKClick();
-        setTuningName(tuning.name);
+        QStringList sources{sourceLine(QStringLiteral("Skala"), files.scale)};
+        if (files.mapping)
+            sources << sourceLine(QStringLiteral("Tastaturafbildning"), *files.mapping);
+        showTuningName(QString::fromStdString(tuning.name), sources);
+        Opened = OpenedScala{tuning.scale, tuning.mapping};
         return true;
     } catch (const std::exception &error) {
-        if (reportNow) {
+        if (reportNow)
             reportError(error);
-        } else {
-            const std::string message = error.what();
-            QTimer::singleShot(0, this,
-                               [this, message] { reportError(std::runtime_error(message)); });
-        }
+        else
+            reportLater(harmovik::DanishErrorMessage(error));
         return false;
     }
 }
@@ -296,6 +340,7 @@ void TForm1::mnuAabnScalaClick() {
         return;
     const QString path = askForFile(FileDialogKind::Open, QStringLiteral("Åbn Scala-fil"),
                                     QStringLiteral("Scala-skalaer (*.scl)"));
+    // A mapping chosen on its own is told that it needs its scale.
     if (!path.isEmpty())
         openScalaFile(path);
 }
@@ -332,43 +377,23 @@ void TForm1::mnuGemScalaClick() {
     try {
         // A table that cannot be written is said so before a name is asked for.
         const harmovik::ScalaPair pair =
-            harmovik::WriteScalaTuning(middleOctave(), Label4->text().toStdString());
+            Opened ? harmovik::WriteScalaTuning(middleOctave(), TuningName.toStdString(),
+                                                Opened->scale, Opened->mapping)
+                   : harmovik::WriteScalaTuning(middleOctave(), TuningName.toStdString());
 
-        QString scalePath = askForFile(FileDialogKind::Save, QStringLiteral("Gem som Scala-fil"),
-                                       QStringLiteral("Scala-skalaer (*.scl)"));
-        if (scalePath.isEmpty())
+        const QString chosen =
+            askForFile(FileDialogKind::SaveScala, QStringLiteral("Gem som Scala-fil"),
+                       QStringLiteral("Scala-skalaer (*.scl)"));
+        if (chosen.isEmpty())
             return;
-        if (!hasSuffix(scalePath, "scl"))
-            scalePath += QStringLiteral(".scl");
-        const QFileInfo scaleInfo(scalePath);
-        const QString mappingPath =
-            scaleInfo.dir().filePath(scaleInfo.completeBaseName() + QStringLiteral(".kbm"));
+        // The dialog has asked about these very files before they are replaced.
+        const QStringList targets = harmovik::SaveTargets(chosen, kScalaSave);
+        const std::filesystem::path scalePath = PathFromText(targets.at(0));
+        const std::filesystem::path mappingPath = PathFromText(targets.at(1));
 
-        // Each file is replaced whole or not at all; when the mapping cannot
-        // be written, the scale written just before goes back to what it was,
-        // so that no new scale stands beside an old mapping.
-        std::optional<QByteArray> oldScale;
-        if (QFile old(scalePath); old.exists() && old.open(QIODevice::ReadOnly))
-            oldScale = old.readAll();
-        harmovik::WriteFileReplacing(fsPath(scalePath), pair.scale);
-        try {
-            harmovik::WriteFileReplacing(fsPath(mappingPath), pair.mapping);
-        } catch (...) {
-            try {
-                if (oldScale)
-                    harmovik::WriteFileReplacing(
-                        fsPath(scalePath),
-                        std::string_view(oldScale->constData(),
-                                         static_cast<std::size_t>(oldScale->size())));
-                else {
-                    std::error_code ignored;
-                    std::filesystem::remove(fsPath(scalePath), ignored);
-                }
-            } catch (const std::exception &) {
-                // The mapping's failure is the one to report.
-            }
-            throw;
-        }
+        // Each file is replaced whole or not at all, and no new scale is left
+        // beside an old mapping.
+        harmovik::SaveScalaPair(scalePath, mappingPath, pair);
     } catch (const std::exception &error) {
         reportError(error);
     }
@@ -379,15 +404,14 @@ void TForm1::saveWav(harmovik::Phrase (*makePhrase)(const harmovik::PhraseSettin
     if (Playing || !commitFocusedBox())
         return;
     try {
-        QString path =
-            askForFile(FileDialogKind::Save, caption, QStringLiteral("WAV-filer (*.wav)"));
-        if (path.isEmpty())
+        const QString chosen =
+            askForFile(FileDialogKind::SaveWav, caption, QStringLiteral("WAV-filer (*.wav)"));
+        if (chosen.isEmpty())
             return;
-        if (!hasSuffix(path, "wav"))
-            path += QStringLiteral(".wav");
+        const QString path = harmovik::SaveTargets(chosen, kWavSave).at(0);
         const std::vector<std::uint8_t> samples =
             harmovik::RenderPhrase(makePhrase(phraseSettings()), FreqTab, KeyOffset);
-        harmovik::WriteFileReplacing(fsPath(path), harmovik::WavFile(samples));
+        harmovik::WriteFileReplacing(PathFromText(path), harmovik::WavFile(samples));
     } catch (const std::exception &error) {
         reportError(error);
     }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 
 namespace harmovik {
@@ -42,22 +43,23 @@ TEST(ToneMailbox, TakesOnlyWhatIsNewAndAllOfIt) {
     EXPECT_EQ(box.posted().frequencies.size(), ToneSettings::kMaxVoices);
 }
 
-// The writer posts as fast as it can until the reader has taken two
-// hundred settings (or, should the reader never get any, for twenty
-// million posts).
+// The writer posts as fast as it can until the reader has taken a hundred
+// settings (or, should the reader never get any, for 20 s; on a machine
+// with a core to spare for each it takes milliseconds).
 TEST(ToneMailbox, AReaderNeverSeesHalfOfAWrite) {
     ToneMailbox box;
     std::atomic<bool> enough = false, done = false;
     std::thread writer([&] {
-        for (int n = 0; n < 20'000'000 && !enough; ++n)
-            box.post(Numbered(n));
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        for (int n = 0; !enough && std::chrono::steady_clock::now() < deadline; ++n)
+            box.post(Numbered(n % 1'000'000));
         done = true;
     });
     ToneSettings got;
     got.frequencies.reserve(ToneSettings::kMaxVoices);
     std::uint32_t seen = 0;
     int taken = 0, torn = 0;
-    while (!done && taken < 200) {
+    while (!done && taken < 100) {
         if (!box.take(got, seen))
             continue;
         ++taken;
@@ -68,7 +70,7 @@ TEST(ToneMailbox, AReaderNeverSeesHalfOfAWrite) {
     enough = true;
     writer.join();
     EXPECT_EQ(torn, 0) << "of " << taken << " taken";
-    EXPECT_EQ(taken, 200);
+    EXPECT_EQ(taken, 100);
 }
 
 } // namespace

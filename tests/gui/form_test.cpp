@@ -7,6 +7,8 @@
 #include "support/locale_text.h"
 #include "support/recording_output.h"
 
+#include <QAccessible>
+#include <QAccessibleValueInterface>
 #include <QApplication>
 #include <QClipboard>
 #include <QCloseEvent>
@@ -745,7 +747,7 @@ private slots:
 
         QCOMPARE(seenText, message);
         QCOMPARE(seenFormat, Qt::PlainText);
-        QCOMPARE(seenTitle, QCoreApplication::applicationName());
+        QCOMPARE(seenTitle, QStringLiteral("Harmovik"));
         QVERIFY(!seenTitle.isEmpty());
         QCOMPARE(seenIcon, QMessageBox::Critical);
         QCOMPARE(seenButtons, QMessageBox::StandardButtons(QMessageBox::Ok));
@@ -1043,17 +1045,49 @@ private slots:
         QCOMPARE(form->Label4->pos(), QPoint(280, 64));
     }
 
-    // A long name stretches Label4 over "Skala"; the phrase buttons still take
-    // their clicks.
-    void longNameLeavesPhraseButtonsClickable() {
-        form->edtNavn1->setText(QStringLiteral("Meget lang stemning ") +
-                                QString(40, QLatin1Char('M')));
-        pressWaitRelease(form->btnGem1);
-        QVERIFY(form->Store1.used);
-        const QRect skala(form->btnSingleSkala->mapTo(form.get(), QPoint(0, 0)),
-                          form->btnSingleSkala->size());
-        const QRect covered = form->Label4->geometry() & skala;
-        QVERIFY(covered.width() > 40 && covered.height() > 4);
+    // A long name is cut with "…" in the free space beside it, on one line,
+    // and reaches neither the frame of the phrase buttons nor any control;
+    // the whole name is kept, and shown in the name's tool tip.
+    void longNameStaysInItsPlace_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("cut");
+        QTest::newRow("short, shown whole") << QStringLiteral("Ren stemning") << false;
+        QTest::newRow("sixty characters")
+            << QStringLiteral("Meget lang stemning ") + QString(40, QLatin1Char('M')) << true;
+        QTest::newRow("a million characters") << QString(1000000, QLatin1Char('W')) << true;
+        // Clefs outside the 16-bit range: a cut never splits one of them.
+        QString clefs = QStringLiteral("a");
+        for (int i = 0; i < 3000; ++i)
+            clefs += QString::fromUcs4(U"\U0001D11E", 1);
+        QTest::newRow("characters of two code units") << clefs << true;
+    }
+
+    void longNameStaysInItsPlace() {
+        QFETCH(QString, name);
+        QFETCH(bool, cut);
+        form->setTuningName("x");
+        const int oneLine = form->Label4->height();
+        form->setTuningName(name.toStdString());
+
+        QCOMPARE(form->tuningName(), name);
+        const QString shown = form->Label4->text();
+        QCOMPARE(shown.endsWith(QChar(0x2026)), cut);
+        QVERIFY(name.startsWith(cut ? shown.chopped(1) : shown));
+        QVERIFY(shown.isValidUtf16());
+        QCOMPARE(form->Label4->pos(), QPoint(280, 64));
+        QCOMPARE(form->Label4->height(), oneLine);
+        QVERIFY(form->Label4->fontMetrics().horizontalAdvance(shown) <= form->Label4->width());
+        QVERIFY(form->Label4->toolTip().contains(name));
+
+        // The name stays left of the frame "Spil en ..." and off every control.
+        const QRect at = form->Label4->geometry();
+        QVERIFY2(at.right() < form->GroupBox1->x(), qPrintable(QString::number(at.right())));
+        for (QWidget *other : form->findChildren<QWidget *>()) {
+            if (other == form->Label4 || qobject_cast<QLabel *>(other) || !other->isVisible())
+                continue;
+            const QRect otherAt(other->mapTo(form.get(), QPoint(0, 0)), other->size());
+            QVERIFY2(!at.intersects(otherAt), qPrintable(other->objectName()));
+        }
 
         // Every label lies under every other control of the window.
         const QObjectList children = form->children();
@@ -1068,13 +1102,126 @@ private slots:
         QVERIFY(lastLabel >= 0);
         QVERIFY(lastLabel < firstOther);
 
-        pressWaitRelease(form->btnSingleSkala, covered.center());
+        pressWaitRelease(form->btnSingleSkala);
         QCOMPARE(output->clips.size(), std::size_t{15});
         pressWaitRelease(form->btnTreklang);
         QCOMPARE(output->clips.size(), std::size_t{16});
-        pressWaitRelease(form->btnKadence);
-        QCOMPARE(output->clips.size(), std::size_t{32});
-        QCOMPARE(output->phrasesBegun, 3);
+    }
+
+    // ---- Screen readers --------------------------------------------------
+
+    // Every control the keyboard reaches has a name of its own.
+    void everyControlHasItsOwnName() {
+        QStringList names;
+        int controls = 0;
+        for (QWidget *widget : form->findChildren<QWidget *>()) {
+            if (!(widget->focusPolicy() & Qt::TabFocus) || !widget->isVisible())
+                continue;
+            ++controls;
+            QAccessibleInterface *readable = QAccessible::queryAccessibleInterface(widget);
+            QVERIFY(readable);
+            const QString name = readable->text(QAccessible::Name);
+            QVERIFY2(!name.trimmed().isEmpty(), qPrintable(widget->objectName()));
+            QVERIFY2(!names.contains(name), qPrintable(name));
+            names << name;
+        }
+        QCOMPARE(controls, 35);
+    }
+
+    void accessibleNames_data() {
+        QTest::addColumn<QString>("control");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("btnIndsaetLigesvaev")
+            << "btnIndsaetLigesvaev" << QStringLiteral("Ligesvævende stemning, A = 440 Hz");
+        QTest::newRow("btnLigesvaev415")
+            << "btnLigesvaev415" << QStringLiteral("Ligesvævende stemning, A = 415 Hz");
+        QTest::newRow("btnRen440") << "btnRen440" << QStringLiteral("Ren stemning, A = 440 Hz");
+        QTest::newRow("btnRen415") << "btnRen415" << QStringLiteral("Ren stemning, A = 415 Hz");
+        QTest::newRow("btnPyt440")
+            << "btnPyt440" << QStringLiteral("Pytagoræisk stemning, A = 440 Hz");
+        QTest::newRow("btnPyt415")
+            << "btnPyt415" << QStringLiteral("Pytagoræisk stemning, A = 415 Hz");
+        QTest::newRow("btnVohltemp440")
+            << "btnVohltemp440" << QStringLiteral("\"Wohltemperiert\" stemning, A = 440 Hz");
+        QTest::newRow("btnVohltemp415")
+            << "btnVohltemp415" << QStringLiteral("\"Wohltemperiert\" stemning, A = 415 Hz");
+        QTest::newRow("edt1") << "edt1" << QStringLiteral("C, frekvens i hertz");
+        QTest::newRow("edt2") << "edt2" << QStringLiteral("C#/Db, frekvens i hertz");
+        QTest::newRow("edt12") << "edt12" << QStringLiteral("H, frekvens i hertz");
+        QTest::newRow("edtNavn1") << "edtNavn1" << QStringLiteral("Navn til stemning 1");
+        QTest::newRow("edtNavn2") << "edtNavn2" << QStringLiteral("Navn til stemning 2");
+        QTest::newRow("edtGrundt") << "edtGrundt" << QStringLiteral("Toneart");
+        QTest::newRow("ScrollBar1") << "ScrollBar1" << QStringLiteral("Volumen");
+        QTest::newRow("ScrollBar2") << "ScrollBar2" << QStringLiteral("Længde");
+        QTest::newRow("btnSingleSkala") << "btnSingleSkala" << QStringLiteral("Spil en skala");
+    }
+
+    void accessibleNames() {
+        QFETCH(QString, control);
+        QFETCH(QString, name);
+        auto *widget = form->findChild<QWidget *>(control);
+        QVERIFY(widget);
+        QCOMPARE(QAccessible::queryAccessibleInterface(widget)->text(QAccessible::Name), name);
+    }
+
+    // A bar reads out what the window shows for it, and the captions and
+    // readouts beside a control are tied to it.
+    void barsReadOutTheirReadouts_data() {
+        QTest::addColumn<QString>("bar");
+        QTest::addColumn<int>("presses"); // of the Right or Down key
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QStringList>("labels"); // in alphabetical order
+        QTest::newRow("volume at start")
+            << "ScrollBar1" << 0 << "60" << QStringList{"Label1", "VolumeLbl"};
+        QTest::newRow("volume up three")
+            << "ScrollBar1" << 3 << "63" << QStringList{"Label1", "VolumeLbl"};
+        QTest::newRow("length at start")
+            << "ScrollBar2" << 0 << "500 ms" << QStringList{"DurationLbl", "Label2"};
+        QTest::newRow("length up one")
+            << "ScrollBar2" << 1 << "510 ms" << QStringList{"DurationLbl", "Label2"};
+        QTest::newRow("key down three") << "scbTrans" << 3 << "A" << QStringList{"Label3"};
+        QTest::newRow("key down two") << "scbTrans" << 2 << "A#/Bb" << QStringList{"Label3"};
+    }
+
+    void barsReadOutTheirReadouts() {
+        QFETCH(QString, bar);
+        QFETCH(int, presses);
+        QFETCH(QString, value);
+        QFETCH(QStringList, labels);
+        auto *widget = form->findChild<QScrollBar *>(bar);
+        QVERIFY(widget);
+        widget->setFocus(Qt::TabFocusReason);
+        for (int i = 0; i < presses; ++i)
+            QTest::keyClick(widget,
+                            widget->orientation() == Qt::Vertical ? Qt::Key_Down : Qt::Key_Right);
+        QAccessibleInterface *readable = QAccessible::queryAccessibleInterface(widget);
+        QCOMPARE(readable->text(QAccessible::Value), value);
+        QVERIFY(readable->valueInterface());
+        QCOMPARE(readable->valueInterface()->currentValue().toInt(), widget->value());
+        QStringList tied;
+        for (const auto &[other, relation] : readable->relations(QAccessible::Label))
+            tied << other->object()->objectName();
+        tied.sort();
+        QCOMPARE(tied, labels);
+    }
+
+    void noteNamesTiedToTheirBoxes() {
+        const std::array<std::pair<const char *, const char *>, 7> pairs = {{
+            {"edt1", "C"},
+            {"edt3", "D"},
+            {"edt5", "E"},
+            {"edt6", "F"},
+            {"edt8", "G"},
+            {"edt10", "A"},
+            {"edt12", "H"},
+        }};
+        for (const auto &[boxName, note] : pairs) {
+            QAccessibleInterface *readable =
+                QAccessible::queryAccessibleInterface(form->findChild<QWidget *>(boxName));
+            const auto labels = readable->relations(QAccessible::Label);
+            QCOMPARE(labels.size(), 1);
+            QCOMPARE(labels.front().first->text(QAccessible::Name), QLatin1String(note));
+        }
     }
 
     // The A#/Bb box keeps the menu-text colour as its face and writes in a

@@ -3,8 +3,10 @@
 # --help, --version and wrong arguments are answered and no window is tried.
 # On a virtual X display with a private sound server: "harmovik FILE.scl"
 # opens showing the file, and "Treklang" plays the triad at the file's
-# frequencies, byte for byte; a refused file shows its message once the
-# window is up, and the window goes on in equal temperament.
+# frequencies, byte for byte; so do a mapping named before its scale and a
+# file name that is no UTF-8. A refused file, or a mapping without its
+# scale, shows its message once the window is up, and the window goes on in
+# equal temperament.
 #
 #   scala_session_test.sh PROGRAM PROBE DATA_DIR
 set -euo pipefail
@@ -24,7 +26,7 @@ if [ -z "${HARMOVIK_SCALA_INNER:-}" ]; then
   out=$(headless --help) || fail "--help ended with status $?"
   grep -qF '[SCALE.scl [MAPPING.kbm]]' <<<"$out" || fail "--help does not show the window's usage"
   grep -qF -- '--render' <<<"$out" || fail "--help does not show the render mode"
-  for wrong in "--bogus" "a.scl b.kbm c.kbm"; do
+  for wrong in "--bogus" "a.scl b.kbm c.kbm" "a.scl b.scl" "a.kbm b.KBM"; do
     status=0
     # shellcheck disable=SC2086 # the second case is three words on purpose
     err=$(headless $wrong 2>&1 >/dev/null) || status=$?
@@ -41,11 +43,13 @@ fi
 start_session
 
 # Waits for a visible window titled exactly $1 (xdotool itself matches
-# titles without regard to case) and prints its id.
+# titles without regard to case), other than window $2 if given, and prints
+# its id.
 wait_for_window() {
   local id
   for _ in $(seq 100); do
     for id in $(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null || true); do
+      [ "$id" = "${2:-}" ] && continue
       [ "$(xdotool getwindowname "$id" 2>/dev/null)" = "$1" ] && { echo "$id"; return 0; }
     done
     sleep 0.1
@@ -87,19 +91,52 @@ play_triad
 stop_program
 echo "harmovik just.scl opened showing the file; the triad played its frequencies."
 
-# seven.scl is refused: its message, titled "harmovik", comes after the
-# window, which then goes on in equal temperament.
+# The mapping first, then its scale: just.scl with C at 256 Hz, E 320 and
+# G 384 Hz.
+start_program "$data/c256.kbm" "$data/just.scl"
+play_triad
+"$probe" find "$runtime/recording.raw" 2560 3200 3840 2560 2500 60 ||
+  fail "harmovik c256.kbm just.scl did not play just.scl tuned by c256.kbm"
+stop_program
+echo "harmovik c256.kbm just.scl took the mapping named first."
+
+# A name whose bytes are no UTF-8 opens as it is.
+odd=$runtime/$'bad\xff\xfename.scl'
+sed 's/Ren stemning fra en fil/Ren, ulige navn/' "$data/just.scl" >"$odd"
+# The triad of just.scl has sounded before: it is looked for only in what
+# was recorded from here on.
+from=$(stat -c %s "$runtime/recording.raw")
+start_program "$odd"
+play_triad
+"$probe" find "$runtime/recording.raw" 2640 3300 3960 2640 2500 60 "$from" ||
+  fail "the scale with a name that is no UTF-8 did not open"
+stop_program
+echo "harmovik \$'bad\\xff\\xfename.scl' opened the file."
+
+# Waits for the message box over $window, titled with the program's name as
+# the window is, and closes it with its close box, as there is no window
+# manager to give it the keyboard.
+close_message() {
+  local message
+  message=$(wait_for_window Harmovik "$window") || fail "no message box: $1"
+  "$probe" close "$message"
+  for _ in $(seq 50); do
+    xdotool search --onlyvisible --name '^Harmovik$' 2>/dev/null | grep -qx "$message" || return 0
+    sleep 0.1
+  done
+  fail "the message box did not close: $1"
+}
+
+# A mapping alone is told that it needs its scale.
+start_program "$data/c256.kbm"
+close_message "a mapping alone"
+stop_program
+echo "harmovik c256.kbm showed its message after the window."
+
+# seven.scl is refused: its message comes after the window, which then goes
+# on in equal temperament.
 start_program "$data/seven.scl"
-message=$(wait_for_window harmovik) || fail "no message box for the refused file"
-# Its close box, as there is no window manager to give it the keyboard.
-"$probe" close "$message"
-for _ in $(seq 50); do
-  xdotool getwindowname "$message" >/dev/null 2>&1 || break
-  xdotool search --onlyvisible --name '^harmovik$' 2>/dev/null | grep -qx "$message" || break
-  sleep 0.1
-done
-xdotool search --onlyvisible --name '^harmovik$' 2>/dev/null | grep -qx "$message" &&
-  fail "the message box did not close"
+close_message "the refused file"
 play_triad
 "$probe" find "$runtime/recording.raw" 2616 3296 3920 2616 2500 60 ||
   fail "after the refused file the triad was not in equal temperament"

@@ -5,16 +5,19 @@
 #include "core/sound.h"
 #include "core/tuning.h"
 #include "gui/Main.h"
+#include "gui/toolkit_translation.h"
 #include "support/locale_text.h"
 #include "support/recording_output.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFile>
+#include <QFileDialog>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -26,15 +29,20 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTemporaryDir>
+#include <QTextDocumentFragment>
 #include <QTimer>
+#include <QToolTip>
 #include <QUrl>
 #include <QtTest>
 
 #include <array>
 #include <clocale>
 #include <cstdint>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 using harmovik::Tenths;
@@ -113,7 +121,9 @@ QString windowState(const TForm1 &form) {
     for (const QLineEdit *box : form.FreqBoxes)
         boxes << box->text();
     parts << QStringLiteral("boxes ") + boxes.join(QLatin1Char(' '));
-    parts << QStringLiteral("name ") + form.Label4->text();
+    parts << QStringLiteral("name ") + form.tuningName();
+    parts << QStringLiteral("shown as ") + form.Label4->text();
+    parts << QStringLiteral("tool tip ") + form.Label4->toolTip();
     // The stores as their controls show them; their values are checked by
     // recalling them.
     auto store = [](const QLineEdit *name, const QPushButton *save, const QPushButton *recall) {
@@ -126,6 +136,102 @@ QString windowState(const TForm1 &form) {
     parts << store(form.edtNavn2, form.btnGem2, form.btnIndsaet2);
     return parts.join(QLatin1Char('\n'));
 }
+
+// The tuning's whole name, and as much of it as the window has room for,
+// cut with "…".
+void verifyShownName(const TForm1 &form, const QString &name) {
+    QCOMPARE(form.tuningName(), name);
+    const QString shown = form.Label4->text();
+    if (shown == name)
+        return;
+    QVERIFY2(shown.endsWith(QChar(0x2026)), qPrintable(shown));
+    QVERIFY2(name.startsWith(shown.chopped(1)), qPrintable(shown));
+}
+
+// The lines of a tool tip as a person reads them.
+QStringList plainLines(const QString &richText) {
+    QString text = QTextDocumentFragment::fromHtml(richText).toPlainText();
+    text.replace(QChar(0x2028), QLatin1Char('\n'));
+    text.replace(QChar(0x2029), QLatin1Char('\n'));
+    return text.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+// A click as a person makes it: press, a moment, release.
+void pressWaitRelease(QWidget *widget) {
+    QTest::mousePress(widget, Qt::LeftButton);
+    QTest::qWait(100);
+    QTest::mouseRelease(widget, Qt::LeftButton);
+}
+
+// Drives Qt's own save dialog as a person does, from the moment it opens:
+// types `typed` into its name box key by key and presses Enter; answers the
+// question whether to replace files with `answer`; when the dialog is still
+// open after that, clicks its cancel button. Notes what it saw.
+class SaveDialogDriver : public QObject {
+public:
+    SaveDialogDriver(QString typed, QMessageBox::StandardButton answer)
+        : typed_(std::move(typed)), answer_(answer) {
+        // Two timers: each goes on while the other's step waits in a
+        // dialog of its own.
+        connect(&dialogTimer_, &QTimer::timeout, this, &SaveDialogDriver::dialogStep);
+        connect(&questionTimer_, &QTimer::timeout, this, &SaveDialogDriver::questionStep);
+        dialogTimer_.start(20);
+        questionTimer_.start(20);
+    }
+
+    bool dialogSeen = false;
+    bool cancelled = false;
+    QStringList dialogTexts; // its buttons and labels
+    QStringList questions;
+    QStringList questionButtons;
+
+private:
+    void dialogStep() {
+        auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+        if (!dialog || dialog->objectName() != QLatin1String("SaveDialog"))
+            return;
+        if (!dialogSeen) {
+            dialogSeen = true;
+            for (const QPushButton *button : dialog->findChildren<QPushButton *>())
+                dialogTexts << button->text();
+            for (const QLabel *label : dialog->findChildren<QLabel *>())
+                dialogTexts << label->text();
+            auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+            QVERIFY(name);
+            name->setFocus(Qt::MouseFocusReason);
+            QTest::keyClicks(name, typed_);
+            QTest::keyClick(name, Qt::Key_Return);
+            return;
+        }
+        if (!cancelled) {
+            cancelled = true;
+            auto *buttons = dialog->findChild<QDialogButtonBox *>();
+            QVERIFY(buttons && buttons->button(QDialogButtonBox::Cancel));
+            pressWaitRelease(buttons->button(QDialogButtonBox::Cancel));
+        }
+    }
+
+    void questionStep() {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!box || box == lastQuestion_)
+            return;
+        lastQuestion_ = box;
+        questions << box->text();
+        for (const QAbstractButton *button : box->buttons())
+            questionButtons << button->text();
+        questionButtons.sort();
+        if (QAbstractButton *button = box->button(answer_))
+            pressWaitRelease(button);
+        else
+            box->reject();
+    }
+
+    QString typed_;
+    QMessageBox::StandardButton answer_;
+    QTimer dialogTimer_;
+    QTimer questionTimer_;
+    QPointer<QMessageBox> lastQuestion_;
+};
 
 struct SeenMessage {
     bool shown = false;
@@ -206,6 +312,8 @@ private:
     FileDialogKind askedKind = FileDialogKind::Open;
     QString askedCaption;
     QString askedFilter;
+    // The window's own: Qt's file dialogs.
+    std::function<QString(FileDialogKind, const QString &, const QString &)> realChooser;
 
     QLineEdit *box(int p) const { return form->FreqBoxes[static_cast<std::size_t>(p)]; }
 
@@ -304,7 +412,7 @@ private:
     static void verifyMessageNames(const SeenMessage &seen, const QString &fileName) {
         QVERIFY(seen.shown);
         QVERIFY2(seen.text.contains(fileName), qPrintable(seen.text));
-        QCOMPARE(seen.title, QCoreApplication::applicationName());
+        QCOMPARE(seen.title, QStringLiteral("Harmovik"));
         QCOMPARE(seen.icon, QMessageBox::Critical);
     }
 
@@ -322,6 +430,8 @@ private:
 private slots:
     void initTestCase() {
         std::setlocale(LC_NUMERIC, "C");
+        // As the program does at start, whatever the system's language.
+        QVERIFY(harmovik::InstallToolkitTranslation(*qApp));
         QApplication::setQuitOnLastWindowClosed(false);
         verifyRegisteredLocale();
     }
@@ -333,6 +443,7 @@ private slots:
         form = std::make_unique<TForm1>(*output);
         dialogAnswer.clear();
         dialogsAsked = 0;
+        realChooser = form->chooseFile;
         form->chooseFile = [this](FileDialogKind kind, const QString &caption,
                                   const QString &filter) {
             ++dialogsAsked;
@@ -363,7 +474,10 @@ private slots:
         QTest::newRow("mapping and scale") << QStringList{kbm, scl} << true << true;
         QTest::newRow("upper-case suffix")
             << QStringList{QStringLiteral("/tmp/X.SCL")} << true << true;
-        QTest::newRow("mapping alone") << QStringList{kbm} << true << false;
+        // Taken, to be told that it needs its scale.
+        QTest::newRow("mapping alone") << QStringList{kbm} << true << true;
+        QTest::newRow("two mappings")
+            << QStringList{kbm, fixture("e-unmapped.kbm")} << true << false;
         QTest::newRow("two scales") << QStringList{scl, fixture("seven.scl")} << true << false;
         QTest::newRow("three files") << QStringList{scl, kbm, kbm} << true << false;
         QTest::newRow("a text file")
@@ -425,40 +539,154 @@ private slots:
             expectedTexts << local(QString::number(expected[static_cast<std::size_t>(p)] / 10.0));
         }
         QCOMPARE(boxTexts, expectedTexts);
-        QCOMPARE(form->Label4->text(), kJustFileName);
+        verifyShownName(*form, kJustFileName);
         // The octaves follow: the C below and the H above.
         QCOMPARE(form->FreqTab.at(-12), expected[0] / 2);
         QCOMPARE(form->FreqTab.at(23), expected[11] * 2);
         QVERIFY(output->clips.empty());
     }
 
+    // The mapping of the scale's base name beside it is taken, whatever the
+    // letter case of either suffix; the name's tool tip says which files the
+    // tuning came from.
+    void scaleTakesTheMappingBesideIt_data() {
+        QTest::addColumn<QString>("scale");
+        QTest::addColumn<QString>("mapping"); // put beside it; empty: none
+        QTest::addColumn<bool>("taken");
+        QTest::newRow("lower case") << "pair.scl"
+                                    << "pair.kbm" << true;
+        QTest::newRow("upper case") << "UP.SCL"
+                                    << "UP.KBM" << true;
+        QTest::newRow("mixed case") << "Mixed.Scl"
+                                    << "Mixed.kBm" << true;
+        QTest::newRow("another base name") << "pair.scl"
+                                           << "other.kbm" << false;
+        QTest::newRow("no mapping") << "pair.scl"
+                                    << "" << false;
+    }
+
     void scaleTakesTheMappingBesideIt() {
-        copyInto(fixture("just.scl"), QStringLiteral("pair.scl"));
-        copyInto(fixture("c256.kbm"), QStringLiteral("pair.kbm"));
-        QVERIFY(drop(form.get(), {inFolder(QStringLiteral("pair.scl"))}));
-        QCOMPARE(toList(middleOctave(*form)), toList(kJustFromC256));
+        QFETCH(QString, scale);
+        QFETCH(QString, mapping);
+        QFETCH(bool, taken);
+        copyInto(fixture("just.scl"), scale);
+        if (!mapping.isEmpty())
+            copyInto(fixture("c256.kbm"), mapping);
+        QVERIFY(drop(form.get(), {inFolder(scale)}));
+        QCOMPARE(toList(middleOctave(*form)), toList(taken ? kJustFromC256 : kJustFile));
+        QStringList expected = {kJustFileName, QStringLiteral("Skala: ") + inFolder(scale)};
+        if (taken)
+            expected << QStringLiteral("Tastaturafbildning: ") + inFolder(mapping);
+        QCOMPARE(plainLines(form->Label4->toolTip()), expected);
+    }
+
+    // A name that is no UTF-8 opens, dropped or named on the command line;
+    // messages and the tool tip show its odd bytes as U+FFFD.
+    void nameThatIsNoUtf8_data() {
+        QTest::addColumn<QString>("content");
+        QTest::addColumn<bool>("taken");
+        QTest::newRow("a good scale") << "just.scl" << true;
+        QTest::newRow("a refused scale") << "seven.scl" << false;
+    }
+
+    void nameThatIsNoUtf8() {
+        QFETCH(QString, content);
+        QFETCH(bool, taken);
+        const std::string raw =
+            QFile::encodeName(folder->path()).toStdString() + "/bad\xff\xfename.scl";
+        {
+            QFile from(fixture(content.toLatin1().constData()));
+            QVERIFY(from.open(QIODevice::ReadOnly));
+            std::ofstream to(raw, std::ios::binary);
+            const QByteArray bytes = from.readAll();
+            to.write(bytes.constData(), bytes.size());
+            QVERIFY(to.good());
+        }
+        const QString shownName = QStringLiteral("bad\uFFFD\uFFFDname.scl");
+        const QString url =
+            QStringLiteral("file://") +
+            QString::fromLatin1(QByteArray::fromStdString(raw).toPercentEncoding("/"));
+
+        // A watch for a message only where one comes: a watch left waiting
+        // would take the next test's message.
+        const auto seen = taken ? nullptr : closeNextMessageBox();
+        QVERIFY(drop(form.get(), {url}));
+        if (taken) {
+            QCOMPARE(toList(middleOctave(*form)), toList(kJustFile));
+            QVERIFY2(form->Label4->toolTip().contains(shownName),
+                     qPrintable(form->Label4->toolTip()));
+        } else {
+            QTRY_VERIFY(seen->shown);
+            QVERIFY2(seen->text.contains(shownName), qPrintable(seen->text));
+            QCOMPARE(toList(middleOctave(*form)), toList(kEqual440));
+        }
+
+        // As the command line hands it over: the bytes of argv.
+        click(form->btnRen440);
+        const auto seenAgain = taken ? nullptr : closeNextMessageBox();
+        QCOMPARE(form->openTuningFiles(std::vector{std::filesystem::path(raw)}), taken);
+        if (taken)
+            QCOMPARE(toList(middleOctave(*form)), toList(kJustFile));
+        else
+            QVERIFY(seenAgain->shown);
+    }
+
+    // Hovering the name shows its tool tip: the whole name and its files.
+    void nameToolTipOnHover() {
+        form->edtNavn1->setText(QStringLiteral("Et navn med <b>tegn</b> & ") +
+                                QString(60, QLatin1Char('M')));
+        click(form->btnGem1);
+        QVERIFY(form->Label4->text().endsWith(QChar(0x2026)));
+        const QPoint on = form->Label4->geometry().center();
+        QTest::mouseMove(form.get(), on);
+        QTRY_VERIFY(QToolTip::isVisible());
+        QCOMPARE(plainLines(QToolTip::text()), QStringList{form->edtNavn1->text()});
+    }
+
+    // A mapping chosen in the open dialog on its own is told it needs its
+    // scale, and nothing changes.
+    void mappingAloneFromTheDialog() {
+        const QString before = windowState(*form);
+        dialogAnswer = fixture("c256.kbm");
+        const auto seen = closeNextMessageBox();
+        form->ScrollBar1->setFocus();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_O, Qt::ControlModifier);
+        QCOMPARE(dialogsAsked, 1);
+        QVERIFY(seen->shown);
+        verifyMessageNames(*seen, QStringLiteral("c256.kbm"));
+        QVERIFY2(seen->text.contains(QStringLiteral("kræver sin skala (.scl)")),
+                 qPrintable(seen->text));
+        QCOMPARE(windowState(*form), before);
     }
 
     void refusedFileChangesNothing_data() {
         QTest::addColumn<QStringList>("paths");
         QTest::addColumn<QString>("named");
+        QTest::addColumn<QString>("says"); // a part of the message, in Danish
         QTest::newRow("seven notes, no mapping")
-            << QStringList{fixture("seven.scl")} << QStringLiteral("seven.scl");
+            << QStringList{fixture("seven.scl")} << QStringLiteral("seven.scl")
+            << QStringLiteral("skalaen har 7 toner");
         QTest::newRow("no number on a pitch line")
-            << QStringList{fixture("bad-pitch.scl")} << QStringLiteral("bad-pitch.scl");
+            << QStringList{fixture("bad-pitch.scl")} << QStringLiteral("bad-pitch.scl")
+            << QStringLiteral("bad-pitch.scl, linje 9: ");
         QTest::newRow("mapping leaves E unmapped")
             << QStringList{fixture("just.scl"), fixture("e-unmapped.kbm")}
-            << QStringLiteral("e-unmapped.kbm");
+            << QStringLiteral("e-unmapped.kbm") << QStringLiteral("er ikke afbildet");
         QTest::newRow("no such file")
             << QStringList{QStringLiteral("/nonexistent/harmovik/gone.scl")}
-            << QStringLiteral("gone.scl");
+            << QStringLiteral("gone.scl") << QStringLiteral("Filen eller mappen findes ikke");
         QTest::newRow("over 1 MiB")
-            << QStringList{QStringLiteral("huge.scl")} << QStringLiteral("huge.scl");
+            << QStringList{QStringLiteral("huge.scl")} << QStringLiteral("huge.scl")
+            << QStringLiteral("filen er større end 1048576 byte");
+        QTest::newRow("a mapping alone")
+            << QStringList{fixture("c256.kbm")} << QStringLiteral("c256.kbm")
+            << QStringLiteral("kræver sin skala (.scl)");
     }
 
     void refusedFileChangesNothing() {
         QFETCH(QStringList, paths);
         QFETCH(QString, named);
+        QFETCH(QString, says);
         if (paths == QStringList{QStringLiteral("huge.scl")}) {
             // A valid scale behind a mebibyte of comments.
             QFile huge(inFolder(QStringLiteral("huge.scl")));
@@ -482,7 +710,13 @@ private slots:
 
         const auto seen = closeNextMessageBox();
         QVERIFY(drop(form.get(), paths));
+        // The drop has been answered before the message opens, so the
+        // program it came from is not held until OK is clicked.
+        QVERIFY(!seen->shown);
+        QVERIFY(!QApplication::activeModalWidget());
+        QTRY_VERIFY(seen->shown);
         verifyMessageNames(*seen, named);
+        QVERIFY2(seen->text.contains(says), qPrintable(seen->text));
         QCOMPARE(windowState(*form), before);
         click(form->btnIndsaetLigesvaev);
         click(form->btnIndsaet2);
@@ -544,7 +778,7 @@ private slots:
         QCOMPARE(askedCaption, QStringLiteral("Åbn Scala-fil"));
         QCOMPARE(askedFilter, QStringLiteral("Scala-skalaer (*.scl)"));
         QCOMPARE(toList(middleOctave(*form)), toList(kJustFile));
-        QCOMPARE(form->Label4->text(), kJustFileName);
+        verifyShownName(*form, kJustFileName);
 
         // Cancelled: nothing changes.
         click(form->btnIndsaetLigesvaev);
@@ -561,6 +795,34 @@ private slots:
         QCOMPARE(toList(middleOctave(*form)), toList(kJustFile));
     }
 
+    // A scale opened and not changed since is saved with its own pitch lines:
+    // 45/32 stays 45/32. Changed by hand, it is saved as exact ratios.
+    void savedScaleKeepsTheFilesLines_data() {
+        QTest::addColumn<bool>("changed");
+        QTest::addColumn<QString>("fSharp"); // the pitch line of F#/Gb
+        QTest::newRow("as opened") << false << " 45/32";
+        QTest::newRow("H changed") << true << " 232/165 ! 589.99 cents, 45/32 -0.23";
+    }
+
+    void savedScaleKeepsTheFilesLines() {
+        QFETCH(bool, changed);
+        QFETCH(QString, fSharp);
+        QVERIFY(drop(form.get(), {fixture("just.scl")}));
+        if (changed)
+            typeAndLeave(box(11), QStringLiteral("500"));
+        dialogAnswer = inFolder(QStringLiteral("again"));
+        form->ScrollBar1->setFocus();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_S, Qt::ControlModifier);
+        const QStringList lines = significantLines(fileText(inFolder(QStringLiteral("again.scl"))));
+        QCOMPARE(lines.value(0), kJustFileName);
+        QCOMPARE(lines.value(7), fSharp);
+        // Read back, it gives what the window showed.
+        const Values saved = middleOctave(*form);
+        click(form->btnIndsaetLigesvaev);
+        QVERIFY(drop(form.get(), {inFolder(QStringLiteral("again.scl"))}));
+        QCOMPARE(toList(middleOctave(*form)), toList(saved));
+    }
+
     void saveWithCtrlSAndReadBack() {
         QVERIFY(drop(form.get(), {fixture("just.scl")}));
         // H typed but not yet left: the save commits it first.
@@ -568,7 +830,7 @@ private slots:
         dialogAnswer = inFolder(QStringLiteral("mine"));
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_S, Qt::ControlModifier);
         QCOMPARE(dialogsAsked, 1);
-        QCOMPARE(askedKind, FileDialogKind::Save);
+        QCOMPARE(askedKind, FileDialogKind::SaveScala);
         QCOMPARE(askedCaption, QStringLiteral("Gem som Scala-fil"));
         QCOMPARE(askedFilter, QStringLiteral("Scala-skalaer (*.scl)"));
         QCOMPARE(form->FreqTab.at(11), 5000);
@@ -584,7 +846,7 @@ private slots:
         dialogAnswer = inFolder(QStringLiteral("mine.scl"));
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_O, Qt::ControlModifier);
         QCOMPARE(toList(middleOctave(*form)), toList(saved));
-        QCOMPARE(form->Label4->text(), kJustFileName);
+        verifyShownName(*form, kJustFileName);
     }
 
     void saveRefused_data() {
@@ -648,6 +910,118 @@ private slots:
         QVERIFY(box(3)->hasFocus());
         QCOMPARE(form->FreqTab.at(3), 3111);
         QVERIFY(QDir(folder->path()).entryList(QDir::Files).isEmpty());
+    }
+
+    // ---- Qt's own save dialog ----------------------------------------------
+    // Driven for real: the name typed without its suffix, Enter, and the one
+    // question naming every file that is there already.
+
+    void saveDialogAsksOnce_data() {
+        QTest::addColumn<QString>("entry"); // in the context menu
+        QTest::addColumn<QStringList>("existing");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("yes");
+        QTest::addColumn<QStringList>("asked");   // the files the question names
+        QTest::addColumn<QStringList>("written"); // the files with new content after
+        const QString wav = QStringLiteral("Gem skala som WAV-fil...");
+        const QString scala = QStringLiteral("Gem som Scala-fil...");
+        const QStringList none;
+        QTest::newRow("WAV over an existing one, no") << wav << QStringList{"take1.wav"} << "take1"
+                                                      << false << QStringList{"take1.wav"} << none;
+        QTest::newRow("WAV over an existing one, yes")
+            << wav << QStringList{"take1.wav"} << "take1" << true << QStringList{"take1.wav"}
+            << QStringList{"take1.wav"};
+        QTest::newRow("WAV, nothing there") << wav << QStringList{"take1.txt"} << "take1" << false
+                                            << none << QStringList{"take1.wav"};
+        QTest::newRow("scale over an existing scale, no")
+            << scala << QStringList{"mine.scl"} << "mine" << false << QStringList{"mine.scl"}
+            << none;
+        QTest::newRow("the mapping beside it exists, no")
+            << scala << QStringList{"mine.kbm"} << "mine" << false << QStringList{"mine.kbm"}
+            << none;
+        QTest::newRow("the mapping beside it exists, yes")
+            << scala << QStringList{"mine.kbm"} << "mine" << true << QStringList{"mine.kbm"}
+            << QStringList{"mine.scl", "mine.kbm"};
+        QTest::newRow("both exist, no") << scala << QStringList{"mine.scl", "mine.kbm"} << "mine"
+                                        << false << QStringList{"mine.scl", "mine.kbm"} << none;
+        QTest::newRow("both exist, yes")
+            << scala << QStringList{"mine.scl", "mine.kbm"} << "mine" << true
+            << QStringList{"mine.scl", "mine.kbm"} << QStringList{"mine.scl", "mine.kbm"};
+        QTest::newRow("scale, nothing there")
+            << scala << none << "mine" << false << none << QStringList{"mine.scl", "mine.kbm"};
+    }
+
+    void saveDialogAsksOnce() {
+        QFETCH(QString, entry);
+        QFETCH(QStringList, existing);
+        QFETCH(QString, typed);
+        QFETCH(bool, yes);
+        QFETCH(QStringList, asked);
+        QFETCH(QStringList, written);
+        // A scale opened from the folder first: the dialog opens there, and
+        // the name is typed alone.
+        copyInto(fixture("just.scl"), QStringLiteral("opened.scl"));
+        dialogAnswer = inFolder(QStringLiteral("opened.scl"));
+        form->ScrollBar1->setFocus();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_O, Qt::ControlModifier);
+        QCOMPARE(toList(middleOctave(*form)), toList(kJustFile));
+        QVERIFY(QFile::remove(dialogAnswer));
+        form->chooseFile = realChooser;
+
+        const QByteArray old = "old content\n";
+        for (const QString &name : existing) {
+            QFile file(inFolder(name));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(old);
+        }
+
+        SaveDialogDriver driver(typed, yes ? QMessageBox::Yes : QMessageBox::No);
+        contextMenu(form.get(), QPoint(460, 100), entry);
+        QVERIFY(driver.dialogSeen);
+        QCOMPARE(driver.questions.size(), asked.isEmpty() ? 0 : 1);
+        if (!asked.isEmpty()) {
+            const QString question = driver.questions.front();
+            for (const QString &name :
+                 {typed + QStringLiteral(".wav"), typed + QStringLiteral(".scl"),
+                  typed + QStringLiteral(".kbm")})
+                QVERIFY2(question.contains(inFolder(name)) == asked.contains(name),
+                         qPrintable(question));
+            // In Danish, as the window is.
+            QCOMPARE(driver.questionButtons, (QStringList{"&Ja", "&Nej"}));
+        }
+        QVERIFY(driver.dialogTexts.contains(QStringLiteral("&Gem")));
+        QVERIFY(driver.dialogTexts.contains(QStringLiteral("Annuller")));
+        QVERIFY(driver.dialogTexts.contains(QStringLiteral("&Filnavn:")));
+        // Cancelled after a no: nothing written.
+        QCOMPARE(driver.cancelled, written.isEmpty());
+
+        QStringList expectedFiles = existing + written;
+        expectedFiles.removeDuplicates();
+        expectedFiles.sort();
+        QCOMPARE(QDir(folder->path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+                 expectedFiles);
+        for (const QString &name : expectedFiles) {
+            QFile file(inFolder(name));
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            const QByteArray content = file.readAll();
+            QVERIFY2((content == old) != written.contains(name), qPrintable(name));
+        }
+    }
+
+    // Qt's own menus speak Danish too: the name box's menu.
+    void textBoxMenuInDanish() {
+        const QPoint at = form->edtNavn1->rect().center();
+        QContextMenuEvent event(QContextMenuEvent::Mouse, at, form->edtNavn1->mapToGlobal(at));
+        QCoreApplication::sendEvent(form->edtNavn1, &event);
+        QTRY_VERIFY(qobject_cast<QMenu *>(QApplication::activePopupWidget()));
+        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        QStringList entries;
+        for (const QAction *action : menu->actions())
+            if (!action->isSeparator())
+                entries << action->text().section(QLatin1Char('\t'), 0, 0);
+        menu->close();
+        QCOMPARE(entries, (QStringList{"&Fortryd", "&Omgør", "K&lip", "&Kopiér", "&Sæt ind", "Slet",
+                                       "Markér alt"}));
     }
 
     // ---- Cents -------------------------------------------------------------
@@ -732,7 +1106,7 @@ private slots:
         dialogAnswer = inFolder(QStringLiteral("phrase"));
         contextMenu(form.get(), QPoint(460, 90), entry);
         QCOMPARE(dialogsAsked, 1);
-        QCOMPARE(askedKind, FileDialogKind::Save);
+        QCOMPARE(askedKind, FileDialogKind::SaveWav);
         QCOMPARE(askedCaption, caption);
         QCOMPARE(askedFilter, QStringLiteral("WAV-filer (*.wav)"));
         QCOMPARE(form->FreqTab.at(7), 4000);
