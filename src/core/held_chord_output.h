@@ -1,0 +1,46 @@
+// What the listening window holds its chords through: voices that sound
+// until stopped and retune in place. The desktop's stream implements it
+// (src/audio/pulse_held_chord.h); a test may put a recorder in its place.
+// Every call returns at once, whatever the sound server does.
+#pragma once
+
+#include "core/tone.h"
+
+#include <span>
+#include <string>
+
+namespace harmovik {
+
+struct HeldChordStatus {
+    enum class State {
+        Idle,       // nothing asked of the server yet
+        Connecting, // waiting for it
+        Playing,    // the stream is open, sounding or silent
+        Failed,     // the last attempt failed; the next start tries again
+    };
+    State state = State::Idle;
+    std::string error; // in English, for the failed state
+    bool operator==(const HeldChordStatus &) const = default;
+};
+
+class HeldChordOutput {
+public:
+    virtual ~HeldChordOutput() = default;
+
+    // Holds the voices (hertz; 0 keeps a voice silent), fading in.
+    virtual void start(std::span<const double> frequencies) = 0;
+    // New pitches while holding, phase-continuous; outside a hold only
+    // remembered.
+    virtual void retune(std::span<const double> frequencies) = 0;
+    // Fades the chord out.
+    virtual void stop() = 0;
+    // The volume bar's 0..127.
+    virtual void setVolume(int volume) = 0;
+    virtual void setTimbre(Timbre timbre) = 0;
+
+    virtual bool holding() const = 0;
+    // Any thread may have changed it; read it on the caller's.
+    virtual HeldChordStatus status() const = 0;
+};
+
+} // namespace harmovik

@@ -1,0 +1,759 @@
+#include "gui/ListeningWindow.h"
+
+#include "core/builtin_tunings.h"
+#include "core/file_io.h"
+#include "core/scala.h"
+#include "core/scala_paths.h"
+#include "core/temperaments.h"
+#include "gui/KeyboardStrip.h"
+
+#include <QAbstractSpinBox>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QLocale>
+#include <QPushButton>
+#include <QShortcut>
+#include <QSpinBox>
+#include <QStringList>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <filesystem>
+#include <utility>
+
+using harmovik::BlindChoice;
+using harmovik::FreqTable;
+using harmovik::StoreId;
+
+namespace {
+
+constexpr int kStatusPollMs = 100;
+
+QString fromUtf8(const std::string &text) {
+    return QString::fromUtf8(text.data(), text.size());
+}
+
+std::filesystem::path fsPath(const QString &path) {
+#ifdef _WIN32
+    return std::filesystem::path(path.toStdWString());
+#else
+    return std::filesystem::path(QFile::encodeName(path).toStdString());
+#endif
+}
+
+QString sideLetter(ListeningWindow::Side side) {
+    switch (side) {
+    case ListeningWindow::Side::A:
+        return QStringLiteral("A");
+    case ListeningWindow::Side::B:
+        return QStringLiteral("B");
+    case ListeningWindow::Side::X:
+        return QStringLiteral("X");
+    }
+    return {};
+}
+
+QString choiceLetter(BlindChoice choice) {
+    return choice == BlindChoice::A ? QStringLiteral("A") : QStringLiteral("B");
+}
+
+struct PhraseRow {
+    ListeningWindow::PhraseChoice phrase;
+    const char *caption;
+    const char *accessibleName;
+    harmovik::Phrase (*chords)(const harmovik::PhraseSettings &);
+};
+
+constexpr std::array<PhraseRow, 3> kPhrases = {{
+    {ListeningWindow::PhraseChoice::Scale, "Skala", "Spil skalaen", harmovik::ScalePhrase},
+    {ListeningWindow::PhraseChoice::Triad, "Treklang", "Spil treklangen", harmovik::TriadPhrase},
+    {ListeningWindow::PhraseChoice::Cadence, "Kadence", "Spil kadencen", harmovik::CadencePhrase},
+}};
+
+const PhraseRow &phraseRow(ListeningWindow::PhraseChoice phrase) {
+    for (const PhraseRow &row : kPhrases)
+        if (row.phrase == phrase)
+            return row;
+    return kPhrases.front();
+}
+
+QPushButton *button(const QString &caption, const QString &accessibleName, QWidget *parent) {
+    auto *b = new QPushButton(caption, parent);
+    b->setAccessibleName(accessibleName);
+    b->setAutoDefault(false);
+    return b;
+}
+
+} // namespace
+
+ListeningWindow::ListeningWindow(harmovik::TuningSession &session,
+                                 std::unique_ptr<harmovik::HeldChordOutput> output, QWidget *parent)
+    : QWidget(parent), session_(session), output_(std::move(output)),
+      picker_(harmovik::FreshPicker()) {
+    setWindowFlag(Qt::Window);
+    setWindowTitle(QStringLiteral("Lyt og sammenlign"));
+    setAccessibleName(QStringLiteral("Lyt og sammenlign"));
+
+    choiceA_ = Choice::working();
+    choiceB_ = session_.store(StoreId::One).used ? Choice::ofStore(StoreId::One)
+                                                 : Choice::named("just-440");
+
+    buildLayout();
+    const harmovik::StripNotes opening = harmovik::OpeningChord(session_.keyOffset());
+    strip_->setNotes(opening);
+    strip_->setMarked(
+        static_cast<int>(std::find(opening.begin(), opening.end(), true) - opening.begin()));
+    fillChoices();
+    output_->setVolume(session_.volume());
+    output_->setTimbre(harmovik::Timbre::Full);
+
+    phraseTimer_ = new QTimer(this);
+    phraseTimer_->setSingleShot(true);
+    phraseTimer_->setTimerType(Qt::PreciseTimer);
+    connect(phraseTimer_, &QTimer::timeout, this, [this] { playStep(); });
+    statusTimer_ = new QTimer(this);
+    connect(statusTimer_, &QTimer::timeout, this, [this] { pollStatus(); });
+    statusTimer_->start(kStatusPollMs);
+
+    subscription_ = session_.subscribe(
+        [this](const harmovik::SessionChange &change) { sessionChanged(change); });
+    showSounding();
+    showBlindTest();
+}
+
+ListeningWindow::~ListeningWindow() {
+    subscription_.reset();
+    if (output_)
+        output_->stop();
+}
+
+void ListeningWindow::setBlindPicker(harmovik::BlindPicker picker) {
+    picker_ = std::move(picker);
+}
+
+void ListeningWindow::setFileChooser(FileChooser chooser) {
+    chooseFile_ = std::move(chooser);
+}
+
+const harmovik::StripNotes &ListeningWindow::notes() const {
+    return strip_->notes();
+}
+
+// ---- Layout ----------------------------------------------------------------
+
+void ListeningWindow::buildLayout() {
+    auto *layout = new QVBoxLayout(this);
+
+    auto *tunings = new QGroupBox(QStringLiteral("Stemninger"), this);
+    auto *tuningGrid = new QGridLayout(tunings);
+    auto addTuningRow = [&](int row, const QString &caption, QComboBox *&box, QLabel *&name,
+                            Side side) {
+        auto *label = new QLabel(caption, tunings);
+        box = new QComboBox(tunings);
+        box->setAccessibleName(QStringLiteral("Stemning ") + sideLetter(side));
+        box->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+        label->setBuddy(box);
+        name = new QLabel(tunings);
+        name->setAccessibleName(QStringLiteral("Navn på stemning ") + sideLetter(side));
+        name->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        tuningGrid->addWidget(label, row, 0);
+        tuningGrid->addWidget(box, row, 1);
+        tuningGrid->addWidget(name, row, 2);
+        connect(box, &QComboBox::currentIndexChanged, this,
+                [this, side](int index) { choiceMade(side, index); });
+    };
+    addTuningRow(0, QStringLiteral("Stemning &A:"), boxA_, nameA_, Side::A);
+    addTuningRow(1, QStringLiteral("Stemning &B:"), boxB_, nameB_, Side::B);
+    tuningGrid->setColumnStretch(2, 1);
+    layout->addWidget(tunings);
+
+    auto *chord = new QGroupBox(QStringLiteral("Akkord"), this);
+    auto *chordLayout = new QVBoxLayout(chord);
+    strip_ = new KeyboardStrip(chord);
+    chordLayout->addWidget(strip_);
+    connect(strip_, &KeyboardStrip::notesChanged, this, [this] { retuneSound(); });
+    auto *keys = new QHBoxLayout;
+    holdButton_ = button(QStringLiteral("Hold akkorden (mellemrum)"),
+                         QStringLiteral("Hold eller stop akkorden"), chord);
+    buttonA_ = button(QStringLiteral("Spil A (A)"), QStringLiteral("Spil stemning A"), chord);
+    buttonB_ = button(QStringLiteral("Spil B (B)"), QStringLiteral("Spil stemning B"), chord);
+    stopButton_ = button(QStringLiteral("Stop (Esc)"), QStringLiteral("Stop lyden"), chord);
+    connect(holdButton_, &QPushButton::clicked, this, [this] { toggleHold(); });
+    connect(buttonA_, &QPushButton::clicked, this, [this] { sound(Side::A); });
+    connect(buttonB_, &QPushButton::clicked, this, [this] { sound(Side::B); });
+    connect(stopButton_, &QPushButton::clicked, this, [this] { stopSound(); });
+    for (QPushButton *b : {holdButton_, buttonA_, buttonB_, stopButton_})
+        keys->addWidget(b);
+    keys->addStretch(1);
+    auto *timbreLabel = new QLabel(QStringLiteral("&Klang:"), chord);
+    timbreBox_ = new QComboBox(chord);
+    timbreBox_->setAccessibleName(QStringLiteral("Klang"));
+    for (harmovik::Timbre timbre : {harmovik::Timbre::Soft, harmovik::Timbre::Full})
+        timbreBox_->addItem(fromUtf8(std::string(harmovik::TimbreCaption(timbre))),
+                            static_cast<int>(timbre));
+    timbreBox_->setCurrentIndex(1); // "Fuld": mistuned intervals beat
+    timbreLabel->setBuddy(timbreBox_);
+    connect(timbreBox_, &QComboBox::currentIndexChanged, this, [this](int) {
+        output_->setTimbre(static_cast<harmovik::Timbre>(timbreBox_->currentData().toInt()));
+    });
+    keys->addWidget(timbreLabel);
+    keys->addWidget(timbreBox_);
+    chordLayout->addLayout(keys);
+    layout->addWidget(chord);
+
+    auto *phrases = new QGroupBox(QStringLiteral("Spil en frase"), this);
+    auto *phraseLayout = new QHBoxLayout(phrases);
+    for (const PhraseRow &row : kPhrases) {
+        QPushButton *b =
+            button(QString::fromUtf8(row.caption), QString::fromUtf8(row.accessibleName), phrases);
+        const PhraseChoice phrase = row.phrase;
+        connect(b, &QPushButton::clicked, this, [this, phrase] { playPhrase(phrase); });
+        phraseLayout->addWidget(b);
+    }
+    phraseLayout->addStretch(1);
+    layout->addWidget(phrases);
+
+    auto *blind = new QGroupBox(QStringLiteral("Blindtest"), this);
+    auto *blindLayout = new QVBoxLayout(blind);
+    auto *blindKeys = new QHBoxLayout;
+    auto *countLabel = new QLabel(QStringLiteral("Antal &forsøg:"), blind);
+    trialCount_ = new QSpinBox(blind);
+    trialCount_->setRange(harmovik::BlindTest::kMinTrials, harmovik::BlindTest::kMaxTrials);
+    trialCount_->setValue(harmovik::BlindTest::kDefaultTrials);
+    trialCount_->setAccessibleName(QStringLiteral("Antal forsøg"));
+    countLabel->setBuddy(trialCount_);
+    trialCount_->installEventFilter(this);
+    blindButton_ =
+        button(QStringLiteral("Blindtest (Ctrl+T)"), QStringLiteral("Begynd en blindtest"), blind);
+    buttonX_ = button(QStringLiteral("Spil X (X)"), QStringLiteral("Spil X"), blind);
+    answerA_ = button(QStringLiteral("X er A (1)"), QStringLiteral("Svar: X er A"), blind);
+    answerB_ = button(QStringLiteral("X er B (2)"), QStringLiteral("Svar: X er B"), blind);
+    connect(blindButton_, &QPushButton::clicked, this, [this] { startBlindTest(); });
+    connect(buttonX_, &QPushButton::clicked, this, [this] { sound(Side::X); });
+    connect(answerA_, &QPushButton::clicked, this, [this] { answer(BlindChoice::A); });
+    connect(answerB_, &QPushButton::clicked, this, [this] { answer(BlindChoice::B); });
+    blindKeys->addWidget(countLabel);
+    blindKeys->addWidget(trialCount_);
+    for (QPushButton *b : {blindButton_, buttonX_, answerA_, answerB_})
+        blindKeys->addWidget(b);
+    blindKeys->addStretch(1);
+    blindLayout->addLayout(blindKeys);
+    trialLabel_ = new QLabel(blind);
+    trialLabel_->setAccessibleName(QStringLiteral("Blindtestens forløb"));
+    trialLabel_->setWordWrap(true);
+    trialLabel_->setMinimumHeight(2 * trialLabel_->fontMetrics().lineSpacing());
+    trialLabel_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    resultLabel_ = new QLabel(blind);
+    resultLabel_->setAccessibleName(QStringLiteral("Blindtestens resultat"));
+    QFont bold = resultLabel_->font();
+    bold.setBold(true);
+    resultLabel_->setFont(bold);
+    trialList_ = new QListWidget(blind);
+    trialList_->setAccessibleName(QStringLiteral("Forsøgene"));
+    trialList_->setMinimumHeight(90);
+    blindLayout->addWidget(trialLabel_);
+    blindLayout->addWidget(resultLabel_);
+    blindLayout->addWidget(trialList_);
+    layout->addWidget(blind, 1);
+
+    soundingLabel_ = new QLabel(this);
+    soundingLabel_->setAccessibleName(QStringLiteral("Hvad der lyder"));
+    statusLabel_ = new QLabel(this);
+    statusLabel_->setAccessibleName(QStringLiteral("Lydens tilstand"));
+    statusLabel_->setWordWrap(true);
+    // Room for a message from the start, so that one does not push the
+    // window's parts about when it comes.
+    statusLabel_->setMinimumHeight(2 * statusLabel_->fontMetrics().lineSpacing());
+    statusLabel_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    layout->addWidget(soundingLabel_);
+    layout->addWidget(statusLabel_);
+
+    // The window's keys act whatever control has focus: shortcuts of the
+    // whole window come before a button's Space or a list's letter search.
+    // A field that takes typed text claims its printable keys first (Qt
+    // asks it before any shortcut), so the trial count keeps its digits.
+    addShortcut(QKeySequence(Qt::Key_Space), [this] { toggleHold(); });
+    addShortcut(QKeySequence(Qt::Key_A), [this] { sound(Side::A); });
+    addShortcut(QKeySequence(Qt::Key_B), [this] { sound(Side::B); });
+    addShortcut(QKeySequence(Qt::Key_X), [this] { sound(Side::X); });
+    addShortcut(QKeySequence(Qt::Key_1), [this] { answer(BlindChoice::A); });
+    addShortcut(QKeySequence(Qt::Key_2), [this] { answer(BlindChoice::B); });
+    addShortcut(QKeySequence(Qt::Key_Escape), [this] {
+        if (focusTakesText())
+            blindButton_->setFocus(Qt::ShortcutFocusReason);
+        else
+            stopSound();
+    });
+    addShortcut(QKeySequence(Qt::CTRL | Qt::Key_T), [this] { startBlindTest(); });
+
+    setTabOrder(boxA_, boxB_);
+    setTabOrder(boxB_, strip_);
+    setTabOrder(strip_, holdButton_);
+}
+
+void ListeningWindow::addShortcut(const QKeySequence &keys, const std::function<void()> &act) {
+    auto *shortcut = new QShortcut(keys, this);
+    shortcut->setContext(Qt::WindowShortcut);
+    shortcut->setAutoRepeat(false);
+    connect(shortcut, &QShortcut::activated, this, [this, keys, act] {
+        // A field that did not claim a key of its own still takes no action.
+        if (focusTakesText() && keys != QKeySequence(Qt::Key_Escape) &&
+            keys != QKeySequence(Qt::CTRL | Qt::Key_T))
+            return;
+        act();
+    });
+}
+
+bool ListeningWindow::focusTakesText() const {
+    const QWidget *focus = QApplication::focusWidget();
+    if (!focus || focus->window() != this)
+        return false;
+    return qobject_cast<const QAbstractSpinBox *>(focus) || qobject_cast<const QLineEdit *>(focus);
+}
+
+bool ListeningWindow::eventFilter(QObject *watched, QEvent *event) {
+    // Esc leaves the trial count before it stops anything.
+    if (watched == trialCount_ && event->type() == QEvent::KeyPress &&
+        static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape) {
+        blindButton_->setFocus(Qt::ShortcutFocusReason);
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void ListeningWindow::closeEvent(QCloseEvent *event) {
+    stopSound();
+    QWidget::closeEvent(event);
+}
+
+// ---- The choices of A and B ---------------------------------------------
+
+std::vector<ListeningWindow::Choice> ListeningWindow::choices() const {
+    std::vector<Choice> list;
+    list.push_back(Choice::working());
+    for (StoreId store : harmovik::kStoreIds)
+        if (session_.store(store).used)
+            list.push_back(Choice::ofStore(store));
+    for (const harmovik::TuningListEntry &entry : harmovik::TuningList())
+        list.push_back(Choice::named(entry.name));
+    for (std::size_t file = 0; file < files_.size(); ++file)
+        list.push_back(Choice::ofFile(file));
+    list.push_back(Choice::openFile());
+    return list;
+}
+
+QString ListeningWindow::choiceCaption(const Choice &choice) const {
+    switch (choice.kind) {
+    case Choice::Kind::Working:
+        return QStringLiteral("Arbejdsstemning");
+    case Choice::Kind::Store:
+        return QStringLiteral("Gemt stemning %1: %2")
+            .arg(choice.store == StoreId::One ? 1 : 2)
+            .arg(fromUtf8(session_.store(choice.store).name));
+    case Choice::Kind::Named:
+        for (const harmovik::TuningListEntry &entry : harmovik::TuningList())
+            if (entry.name == choice.name)
+                return fromUtf8(entry.title);
+        return fromUtf8(choice.name);
+    case Choice::Kind::File:
+        return QStringLiteral("Fil: ") + fromUtf8(titleFor(choice));
+    case Choice::Kind::OpenFile:
+        return QStringLiteral("Fra fil...");
+    }
+    return {};
+}
+
+void ListeningWindow::fillChoices() {
+    const std::vector<Choice> list = choices();
+    // A store cleared while chosen leaves the choice: the working tuning
+    // takes its place.
+    for (Choice *choice : {&choiceA_, &choiceB_})
+        if (std::find(list.begin(), list.end(), *choice) == list.end())
+            *choice = Choice::working();
+    fillChoices(boxA_, choiceA_);
+    fillChoices(boxB_, choiceB_);
+    nameA_->setText(titleOf(Side::A));
+    nameB_->setText(titleOf(Side::B));
+}
+
+void ListeningWindow::fillChoices(QComboBox *box, const Choice &selected) {
+    const QSignalBlocker quiet(box);
+    box->clear();
+    const std::vector<Choice> list = choices();
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        box->addItem(choiceCaption(list[i]));
+        if (list[i] == selected)
+            box->setCurrentIndex(static_cast<int>(i));
+    }
+}
+
+const ListeningWindow::Choice &ListeningWindow::chosen(Side side) const {
+    if (side == Side::X && blind_ && !blind_->finished())
+        return blind_->hidden() == BlindChoice::A ? choiceA_ : choiceB_;
+    return side == Side::B ? choiceB_ : choiceA_;
+}
+
+void ListeningWindow::choiceMade(Side side, int index) {
+    const std::vector<Choice> list = choices();
+    if (index < 0 || static_cast<std::size_t>(index) >= list.size())
+        return;
+    Choice choice = list[static_cast<std::size_t>(index)];
+    Choice &target = side == Side::B ? choiceB_ : choiceA_;
+    if (choice.kind == Choice::Kind::OpenFile) {
+        if (openFile())
+            choice = Choice::ofFile(files_.size() - 1);
+        else
+            choice = target;
+    }
+    target = choice;
+    fillChoices();
+    retuneSound();
+    showBlindTest();
+}
+
+bool ListeningWindow::openFile() {
+    const QString path =
+        chooseFile_ ? chooseFile_(this)
+                    : QFileDialog::getOpenFileName(this, QStringLiteral("Åbn Scala-fil"), {},
+                                                   QStringLiteral("Scala-skalaer (*.scl)"));
+    if (path.isEmpty())
+        return false;
+    try {
+        const std::filesystem::path scalePath = fsPath(path);
+        const harmovik::ScalaText scale{
+            QFileInfo(path).fileName().toStdString(),
+            harmovik::ReadWholeFile(scalePath, harmovik::kMaxScalaFileSize)};
+        std::optional<harmovik::ScalaText> mapping;
+        if (const auto beside = harmovik::FindMappingBeside(scalePath))
+            mapping =
+                harmovik::ScalaText{beside->filename().string(),
+                                    harmovik::ReadWholeFile(*beside, harmovik::kMaxScalaFileSize)};
+        const harmovik::ScalaTuning tuning = harmovik::ReadScalaTuning(scale, mapping);
+        files_.push_back({tuning.middleOctave, tuning.name});
+        fileMessage_.clear();
+        showStatus();
+        return true;
+    } catch (const std::exception &error) {
+        fileMessage_ = QStringLiteral("Filen kan ikke bruges: ") + QString::fromUtf8(error.what());
+        showStatus();
+        return false;
+    }
+}
+
+FreqTable ListeningWindow::tableFor(const Choice &choice) const {
+    switch (choice.kind) {
+    case Choice::Kind::Store:
+        return harmovik::TableFromMiddleOctave(session_.store(choice.store).values);
+    case Choice::Kind::Named:
+        if (const auto tuning = harmovik::FindNamedTuning(choice.name))
+            return harmovik::TableFromMiddleOctave(tuning->middleOctave);
+        break;
+    case Choice::Kind::File:
+        if (choice.file < files_.size())
+            return harmovik::TableFromMiddleOctave(files_[choice.file].middleOctave);
+        break;
+    case Choice::Kind::Working:
+    case Choice::Kind::OpenFile:
+        break;
+    }
+    return session_.table();
+}
+
+std::string ListeningWindow::titleFor(const Choice &choice) const {
+    switch (choice.kind) {
+    case Choice::Kind::Working: {
+        const std::string name = harmovik::TuningNameText(session_.name(), decimalSeparator());
+        return name.empty() ? std::string("Arbejdsstemning") : "Arbejdsstemning: " + name;
+    }
+    case Choice::Kind::Store:
+        return session_.store(choice.store).name;
+    case Choice::Kind::Named:
+        return choiceCaption(choice).toStdString();
+    case Choice::Kind::File:
+        return choice.file < files_.size() ? files_[choice.file].title : std::string();
+    case Choice::Kind::OpenFile:
+        break;
+    }
+    return {};
+}
+
+FreqTable ListeningWindow::tableOf(Side side) const {
+    return tableFor(chosen(side));
+}
+
+QString ListeningWindow::titleOf(Side side) const {
+    return fromUtf8(titleFor(side == Side::B ? choiceB_ : choiceA_));
+}
+
+char ListeningWindow::decimalSeparator() const {
+    const QList<uint> codePoints = QLocale::system().decimalPoint().toUcs4();
+    return codePoints.size() == 1 ? harmovik::UsableDecimalSeparator(codePoints.front()) : '.';
+}
+
+// ---- Sound -------------------------------------------------------------------
+
+void ListeningWindow::toggleHold() {
+    if (holding_) {
+        stopSound();
+        return;
+    }
+    if (playingPhrase())
+        endPhrase();
+    if (side_ == Side::X && (!blind_ || blind_->finished()))
+        side_ = Side::A;
+    output_->setVolume(session_.volume());
+    output_->start(harmovik::StripVoices(tableOf(side_), strip_->notes()));
+    holding_ = true;
+    showSounding();
+}
+
+void ListeningWindow::sound(Side side) {
+    if (side == Side::X && (!blind_ || blind_->finished())) {
+        trialLabel_->setText(QStringLiteral("X findes kun under en blindtest: tryk Ctrl+T."));
+        return;
+    }
+    side_ = side;
+    if (holding_ || playingPhrase())
+        retuneSound();
+    else
+        toggleHold();
+    showSounding();
+}
+
+void ListeningWindow::stopSound() {
+    if (playingPhrase())
+        endPhrase();
+    output_->stop();
+    holding_ = false;
+    showSounding();
+}
+
+void ListeningWindow::retuneSound() {
+    nameA_->setText(titleOf(Side::A));
+    nameB_->setText(titleOf(Side::B));
+    if (holding_)
+        output_->retune(harmovik::StripVoices(tableOf(side_), strip_->notes()));
+    if (playingPhrase()) {
+        // The same chords at the same times, read from the other table.
+        timeline_ = harmovik::PhraseTimeline(phraseRow(phrase_).chords(phraseSettings_),
+                                             tableOf(side_), phraseKey_);
+        const std::size_t sounding = *phraseIndex_ == 0 ? 0 : *phraseIndex_ - 1;
+        if (phraseSounding_ && sounding < timeline_.size())
+            output_->retune(timeline_[sounding].frequencies);
+    }
+}
+
+void ListeningWindow::playPhrase(PhraseChoice phrase) {
+    stopSound();
+    if (side_ == Side::X && (!blind_ || blind_->finished()))
+        side_ = Side::A;
+    phrase_ = phrase;
+    // The bars and key as the phrase began: a switch of A and B reads the
+    // same chords at the same times from the other table.
+    phraseSettings_ = session_.phraseSettings();
+    phraseKey_ = session_.keyOffset();
+    timeline_ = harmovik::PhraseTimeline(phraseRow(phrase).chords(phraseSettings_), tableOf(side_),
+                                         phraseKey_);
+    phraseIndex_ = 0;
+    phraseSounding_ = false;
+    phraseClock_.start();
+    playStep();
+    showSounding();
+}
+
+void ListeningWindow::playStep() {
+    if (!phraseIndex_)
+        return;
+    const std::size_t index = *phraseIndex_;
+    if (index >= timeline_.size()) {
+        endPhrase();
+        showSounding();
+        return;
+    }
+    const harmovik::TimedChord &chord = timeline_[index];
+    const bool silent =
+        chord.volume == 0 || std::all_of(chord.frequencies.begin(), chord.frequencies.end(),
+                                         [](double hz) { return hz <= 0; });
+    if (silent) {
+        if (phraseSounding_)
+            output_->stop();
+        phraseSounding_ = false;
+    } else {
+        output_->setVolume(chord.volume);
+        if (phraseSounding_)
+            output_->retune(chord.frequencies);
+        else
+            output_->start(chord.frequencies);
+        phraseSounding_ = true;
+    }
+    phraseIndex_ = index + 1;
+    // Each chord's end is counted from the phrase's start, so that the
+    // timer's lateness does not add up over the phrase.
+    const std::int64_t wait = chord.startMs + chord.durationMs - phraseClock_.elapsed();
+    phraseTimer_->start(static_cast<int>(std::clamp<std::int64_t>(wait, 0, 60000)));
+}
+
+void ListeningWindow::endPhrase() {
+    phraseTimer_->stop();
+    phraseIndex_.reset();
+    if (phraseSounding_)
+        output_->stop();
+    phraseSounding_ = false;
+    output_->setVolume(session_.volume());
+}
+
+void ListeningWindow::showSounding() {
+    QString what;
+    if (holding_)
+        what = QStringLiteral("akkorden");
+    else if (playingPhrase())
+        what = QString::fromUtf8(phraseRow(phrase_).caption).toLower();
+    if (what.isEmpty()) {
+        soundingLabel_->setText(QStringLiteral("Lyder nu: intet"));
+    } else {
+        QString text =
+            QStringLiteral("Lyder nu: ") + what + QStringLiteral(" i ") + sideLetter(side_);
+        if (side_ != Side::X)
+            text += QStringLiteral(" – ") + titleOf(side_);
+        soundingLabel_->setText(text);
+    }
+    holdButton_->setText(holding_ ? QStringLiteral("Slip akkorden (mellemrum)")
+                                  : QStringLiteral("Hold akkorden (mellemrum)"));
+}
+
+// ---- The blind test ------------------------------------------------------------
+
+void ListeningWindow::startBlindTest() {
+    if (side_ == Side::X)
+        stopSound();
+    blind_.emplace(trialCount_->value(), picker_);
+    trialList_->clear();
+    resultLabel_->clear();
+    showBlindTest();
+}
+
+void ListeningWindow::answer(BlindChoice choice) {
+    if (!blind_ || blind_->finished())
+        return;
+    const int number = blind_->current() + 1;
+    const bool right = blind_->answer(choice);
+    const harmovik::BlindTrial &trial = blind_->trials().at(static_cast<std::size_t>(number - 1));
+    trialList_->addItem(QStringLiteral("Forsøg %1: X var %2, svaret %3 – %4")
+                            .arg(number)
+                            .arg(choiceLetter(trial.hidden))
+                            .arg(choiceLetter(choice))
+                            .arg(right ? QStringLiteral("rigtigt") : QStringLiteral("forkert")));
+    trialList_->scrollToBottom();
+    // The next X is heard afresh: going on from the answered one would tell
+    // by the change whether it is the same.
+    if (side_ == Side::X) {
+        stopSound();
+        side_ = Side::A;
+        showSounding();
+    }
+    showBlindTest();
+}
+
+void ListeningWindow::showBlindTest() {
+    const bool running = blind_ && !blind_->finished();
+    boxA_->setEnabled(!running);
+    boxB_->setEnabled(!running);
+    buttonX_->setEnabled(running);
+    answerA_->setEnabled(running);
+    answerB_->setEnabled(running);
+    if (!blind_) {
+        trialLabel_->setText(
+            QStringLiteral("Tryk Ctrl+T eller «Blindtest» for at begynde. X er skjult A eller B."));
+    } else if (running) {
+        trialLabel_->setText(QStringLiteral("Forsøg %1 af %2: er X stemning A (%3) eller B (%4)?")
+                                 .arg(blind_->current() + 1)
+                                 .arg(blind_->trialCount())
+                                 .arg(titleOf(Side::A), titleOf(Side::B)));
+    } else {
+        trialLabel_->setText(QStringLiteral("Blindtesten er færdig: A var %1, B var %2.")
+                                 .arg(titleOf(Side::A), titleOf(Side::B)));
+        resultLabel_->setText(
+            fromUtf8(harmovik::BlindResultLine(blind_->correctCount(), blind_->trialCount())));
+    }
+}
+
+// ---- Session and sound server ------------------------------------------------
+
+void ListeningWindow::sessionChanged(const harmovik::SessionChange &change) {
+    if (change.stores)
+        fillChoices();
+    if (change.table || change.stores || change.name) {
+        retuneSound();
+        showSounding();
+        showBlindTest();
+    }
+    if (change.volume && !phraseSounding_)
+        output_->setVolume(session_.volume());
+}
+
+void ListeningWindow::pollStatus() {
+    const harmovik::HeldChordStatus status = output_->status();
+    if (status == lastStatus_)
+        return;
+    lastStatus_ = status;
+    if (status.state == harmovik::HeldChordStatus::State::Failed && (holding_ || playingPhrase())) {
+        if (playingPhrase())
+            endPhrase();
+        holding_ = false;
+        showSounding();
+    }
+    showStatus();
+}
+
+void ListeningWindow::showStatus() {
+    QString sound;
+    switch (lastStatus_.state) {
+    case harmovik::HeldChordStatus::State::Failed:
+        sound = QStringLiteral("Ingen lyd: lydserveren kan ikke nås eller svarer ikke. Næste "
+                               "akkord prøver igen.");
+        break;
+    case harmovik::HeldChordStatus::State::Connecting:
+        sound = QStringLiteral("Forbinder til lydserveren ...");
+        break;
+    case harmovik::HeldChordStatus::State::Idle:
+    case harmovik::HeldChordStatus::State::Playing:
+        break;
+    }
+    QStringList lines;
+    for (const QString &line : {fileMessage_, sound})
+        if (!line.isEmpty())
+            lines << line;
+    statusLabel_->setText(lines.join(QLatin1Char('\n')));
+    statusLabel_->setToolTip(fromUtf8(lastStatus_.error));
+}
+
+// ---- Opening -------------------------------------------------------------------
+
+ListeningWindow *
+OpenListeningWindow(harmovik::TuningSession &session, QWidget *owner,
+                    const std::function<std::unique_ptr<harmovik::HeldChordOutput>()> &makeOutput) {
+    if (owner)
+        if (auto *open =
+                owner->findChild<ListeningWindow *>(QString(), Qt::FindDirectChildrenOnly)) {
+            open->show();
+            open->raise();
+            open->activateWindow();
+            return open;
+        }
+    auto *window = new ListeningWindow(session, makeOutput(), owner);
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    window->show();
+    return window;
+}

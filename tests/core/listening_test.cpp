@@ -1,0 +1,83 @@
+// The listening window's rules: the opening chord of every key, the voices
+// of the strip, and a phrase laid out in time for the held stream.
+#include "core/builtin_tunings.h"
+#include "core/listening.h"
+#include "core/phrases.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace harmovik {
+namespace {
+
+struct OpeningCase {
+    int keyOffset;
+    std::vector<int> slots;
+};
+
+class OpeningChordTest : public ::testing::TestWithParam<OpeningCase> {};
+
+TEST_P(OpeningChordTest, HoldsRootThirdFifthAndOctaveFromTheMiddleOctave) {
+    const StripNotes notes = OpeningChord(GetParam().keyOffset);
+    std::vector<int> chosen;
+    for (int slot = 0; slot < kStripSlots; ++slot)
+        if (notes[static_cast<std::size_t>(slot)])
+            chosen.push_back(slot);
+    EXPECT_EQ(chosen, GetParam().slots);
+}
+
+// The keys' offsets run from -2 (A#/Bb below C) to 9 (A): a key below C
+// still has its root in the middle octave.
+INSTANTIATE_TEST_SUITE_P(
+    Keys, OpeningChordTest,
+    ::testing::Values(OpeningCase{0, {0, 4, 7, 12}}, OpeningCase{-1, {11, 15, 18, 23}},
+                      OpeningCase{-2, {10, 14, 17, 22}}, OpeningCase{6, {6, 10, 13, 18}},
+                      OpeningCase{9, {9, 13, 16, 21}}, OpeningCase{12, {0, 4, 7, 12}}));
+
+TEST(StripVoicesTest, OneVoicePerSlotSilentWhereNoNoteIsChosen) {
+    const FreqTable table = *BuiltinTuningTable("equal-440");
+    StripNotes notes{};
+    notes[9] = true;  // A: 440 Hz
+    notes[23] = true; // H': twice 493.9
+    const std::vector<double> voices = StripVoices(table, notes);
+    ASSERT_EQ(voices.size(), std::size_t{24});
+    EXPECT_DOUBLE_EQ(voices[9], 440.0);
+    EXPECT_DOUBLE_EQ(voices[23], 987.8);
+    for (std::size_t slot : {0u, 8u, 10u, 22u})
+        EXPECT_EQ(voices[slot], 0.0);
+}
+
+// The triad at the start values (volume 60, length 50): the degrees 1 3 5 1,
+// C E G and the same C again, held for 50 * 50 ms. The cadence's silent
+// chord keeps its time at volume 0.
+TEST(PhraseTimelineTest, ChordsFollowEachOtherWithoutGaps) {
+    const FreqTable table = *BuiltinTuningTable("equal-440");
+    const std::vector<TimedChord> triad = PhraseTimeline(TriadPhrase({}), table, 0);
+    ASSERT_EQ(triad.size(), std::size_t{1});
+    EXPECT_EQ(triad[0].startMs, 0);
+    EXPECT_EQ(triad[0].durationMs, 2500);
+    EXPECT_EQ(triad[0].volume, 60);
+    EXPECT_EQ(triad[0].frequencies, (std::vector<double>{261.6, 329.6, 392.0, 261.6}));
+
+    const std::vector<TimedChord> cadence = PhraseTimeline(CadencePhrase({}), table, 0);
+    ASSERT_EQ(cadence.size(), std::size_t{16});
+    std::int64_t end = 0;
+    for (const TimedChord &chord : cadence) {
+        EXPECT_EQ(chord.startMs, end);
+        end += chord.durationMs;
+        EXPECT_LE(chord.volume, 127);
+    }
+    EXPECT_EQ(end, 9075); // the cadence's length at the start values
+    EXPECT_EQ(cadence[8].volume, 0);
+}
+
+TEST(PhraseTimelineTest, ChordsThatTakeNoTimeAreLeftOut) {
+    const FreqTable table = *BuiltinTuningTable("equal-440");
+    PhraseSettings silentLength;
+    silentLength.length = 0;
+    EXPECT_TRUE(PhraseTimeline(ScalePhrase(silentLength), table, 0).empty());
+}
+
+} // namespace
+} // namespace harmovik

@@ -1,0 +1,719 @@
+// The listening window driven from the keyboard and the mouse on Qt's
+// offscreen platform, its sound going to a recorder: the window-wide keys,
+// following the session live, the opening chord, the keyboard strip, the
+// phrases, the blind test, a file as a tuning and a failing sound server.
+#include "core/held_chord_output.h"
+#include "core/keys.h"
+#include "core/session.h"
+#include "gui/KeyboardStrip.h"
+#include "gui/ListeningWindow.h"
+#include "support/locale_text.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPointer>
+#include <QPushButton>
+#include <QSet>
+#include <QSpinBox>
+#include <QtTest>
+
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+using harmovik::BlindChoice;
+using harmovik::HeldChordStatus;
+using harmovik::StoreId;
+using harmovik::TuningSession;
+using Side = ListeningWindow::Side;
+
+Q_DECLARE_METATYPE(Side)
+
+namespace {
+
+// What the window asked of its sound, call by call.
+class RecordingHeldChord : public harmovik::HeldChordOutput {
+public:
+    enum class Call { Start, Retune, Stop };
+    struct Entry {
+        Call call;
+        std::vector<double> frequencies;
+    };
+
+    void start(std::span<const double> f) override {
+        entries.push_back({Call::Start, {f.begin(), f.end()}});
+        held = true;
+    }
+    void retune(std::span<const double> f) override {
+        entries.push_back({Call::Retune, {f.begin(), f.end()}});
+    }
+    void stop() override {
+        entries.push_back({Call::Stop, {}});
+        held = false;
+    }
+    void setVolume(int v) override { volume = v; }
+    void setTimbre(harmovik::Timbre t) override { timbre = t; }
+    bool holding() const override { return held; }
+    HeldChordStatus status() const override { return currentStatus; }
+
+    // The sounding voices of the last start or retune, silent ones left out.
+    std::vector<double> sounding() const {
+        for (auto e = entries.rbegin(); e != entries.rend(); ++e)
+            if (e->call != Call::Stop) {
+                std::vector<double> voices;
+                for (double hz : e->frequencies)
+                    if (hz > 0)
+                        voices.push_back(hz);
+                return voices;
+            }
+        return {};
+    }
+
+    std::vector<Entry> entries;
+    bool held = false;
+    int volume = -1;
+    harmovik::Timbre timbre = harmovik::Timbre::Soft;
+    HeldChordStatus currentStatus;
+};
+
+// C, E, G and C' in hertz: equal temperament at A = 440 Hz as the table
+// rounds it (261.6, 329.6, 392.0); the built-in "Ren stemning" at 440 Hz as
+// its published table gives it (C 263.7, E 329.6, G 395.6); and exact just
+// intonation on C = 264 Hz, worked out by hand (A = 5/3 C = 440, E = 5/4 C,
+// G = 3/2 C), as a Scala file of ratios gives it.
+const std::vector<double> kEqualChord = {261.6, 329.6, 392.0, 523.2};
+const std::vector<double> kBuiltinJustChord = {263.7, 329.6, 395.6, 527.4};
+const std::vector<double> kJustChord = {264.0, 330.0, 396.0, 528.0};
+
+bool sameVoices(const std::vector<double> &a, const std::vector<double> &b) {
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (std::abs(a[i] - b[i]) > 1e-9)
+            return false;
+    return true;
+}
+
+QString voicesText(const std::vector<double> &voices) {
+    QStringList parts;
+    for (double hz : voices)
+        parts << QString::number(hz, 'f', 1);
+    return parts.join(QLatin1Char(' '));
+}
+
+template <typename T> T *byName(QWidget *window, const QString &accessibleName) {
+    for (T *widget : window->findChildren<T *>())
+        if (widget->accessibleName() == accessibleName)
+            return widget;
+    return nullptr;
+}
+
+// A click as a person makes it: press, the events it causes, release.
+void click(QWidget *widget, QPoint at = {}) {
+    if (at.isNull())
+        at = widget->rect().center();
+    QTest::mousePress(widget, Qt::LeftButton, {}, at);
+    QApplication::processEvents();
+    QTest::mouseRelease(widget, Qt::LeftButton, {}, at);
+    QApplication::processEvents();
+}
+
+int positionOfKey(int offset) {
+    for (int position = harmovik::kHighestKeyPosition; position <= harmovik::kLowestKeyPosition;
+         ++position)
+        if (harmovik::KeyAtBarPosition(position)->offset == offset)
+            return position;
+    return 0;
+}
+
+// Every text the window shows: its labels, buttons, lists and choices.
+QStringList shownTexts(QWidget *window) {
+    QStringList texts;
+    for (QLabel *label : window->findChildren<QLabel *>())
+        texts << label->text();
+    for (QAbstractButton *b : window->findChildren<QAbstractButton *>())
+        texts << b->text();
+    for (QListWidget *list : window->findChildren<QListWidget *>())
+        for (int i = 0; i < list->count(); ++i)
+            texts << list->item(i)->text();
+    for (QComboBox *box : window->findChildren<QComboBox *>())
+        texts << box->currentText();
+    return texts;
+}
+
+struct Fixture {
+    TuningSession session;
+    RecordingHeldChord *sound = nullptr;
+    std::unique_ptr<ListeningWindow> window;
+
+    void open() {
+        auto recorder = std::make_unique<RecordingHeldChord>();
+        sound = recorder.get();
+        window = std::make_unique<ListeningWindow>(session, std::move(recorder));
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        window->activateWindow();
+        QTRY_VERIFY(window->isActiveWindow());
+    }
+    template <typename T> T *widget(const QString &name) {
+        T *found = byName<T>(window.get(), name);
+        if (!found)
+            qWarning("no control named %s", qPrintable(name));
+        return found;
+    }
+    // A key typed wherever the focus is, as the keyboard sends it.
+    void type(Qt::Key key, Qt::KeyboardModifiers modifiers = {}) {
+        QWidget *target = QApplication::focusWidget() ? QApplication::focusWidget() : window.get();
+        QTest::keyClick(target, key, modifiers);
+        QApplication::processEvents();
+    }
+    void focus(QWidget *widget) {
+        widget->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(widget->hasFocus());
+    }
+};
+
+} // namespace
+
+class ListeningWindowTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { harmovik::testing::verifyRegisteredLocale(); }
+
+    void keysActWhateverHasFocus_data();
+    void keysActWhateverHasFocus();
+    void trialCountKeepsTypedDigits();
+    void followsTheSessionLive_data();
+    void followsTheSessionLive();
+    void storesComeAndGoAmongTheChoices();
+    void defaultsAtOpening_data();
+    void defaultsAtOpening();
+    void keyboardStripByKeysAndMouse();
+    void phrasesPlayThroughTheStreamAndStop();
+    void blindTestWithAFixedSource_data();
+    void blindTestWithAFixedSource();
+    void aScalaFileAsATuning();
+    void aFailingServerIsReportedInTheWindow();
+    void closingEndsTheSound();
+    void openedBesideItsOwnerOnce();
+    void everyControlIsNamedAndReachedByTab();
+};
+
+void ListeningWindowTest::keysActWhateverHasFocus_data() {
+    QTest::addColumn<QString>("focus");
+    QTest::addColumn<bool>("holdingBefore");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<bool>("holdingAfter");
+    QTest::addColumn<Side>("side");
+
+    // A focused button is not pressed by Space: Stop would stop, B sound B.
+    QTest::newRow("Space on the Stop button holds")
+        << "Stop lyden" << false << int(Qt::Key_Space) << true << Side::A;
+    QTest::newRow("Space on the B button holds A")
+        << "Spil stemning B" << false << int(Qt::Key_Space) << true << Side::A;
+    QTest::newRow("Space on the held chord's button stops it")
+        << "Hold eller stop akkorden" << true << int(Qt::Key_Space) << false << Side::A;
+    // A list does not jump to the letter.
+    QTest::newRow("B in tuning A's list sounds B")
+        << "Stemning A" << false << int(Qt::Key_B) << true << Side::B;
+    QTest::newRow("A in tuning B's list sounds A")
+        << "Stemning B" << true << int(Qt::Key_A) << true << Side::A;
+    QTest::newRow("B on the keyboard strip")
+        << "Klaviatur med to oktaver" << true << int(Qt::Key_B) << true << Side::B;
+    QTest::newRow("Space in the timbre choice")
+        << "Klang" << false << int(Qt::Key_Space) << true << Side::A;
+    QTest::newRow("Esc on the hold button stops")
+        << "Hold eller stop akkorden" << true << int(Qt::Key_Escape) << false << Side::A;
+    QTest::newRow("Esc in the trial list stops")
+        << "Forsøgene" << true << int(Qt::Key_Escape) << false << Side::A;
+}
+
+void ListeningWindowTest::keysActWhateverHasFocus() {
+    QFETCH(QString, focus);
+    QFETCH(bool, holdingBefore);
+    QFETCH(int, key);
+    QFETCH(bool, holdingAfter);
+    QFETCH(Side, side);
+
+    Fixture f;
+    f.open();
+    if (holdingBefore) {
+        click(f.widget<QPushButton>("Hold eller stop akkorden"));
+        QVERIFY(f.window->holdingChord());
+    }
+    QWidget *target = f.widget<QWidget>(focus);
+    QVERIFY(target);
+    f.focus(target);
+    const QComboBox *tuningA = f.widget<QComboBox>("Stemning A");
+    const QComboBox *tuningB = f.widget<QComboBox>("Stemning B");
+    const QString choiceA = tuningA->currentText(), choiceB = tuningB->currentText();
+    const QString timbre = f.widget<QComboBox>("Klang")->currentText();
+    const harmovik::StripNotes notes = f.window->notes();
+
+    f.type(static_cast<Qt::Key>(key));
+
+    QCOMPARE(f.window->holdingChord(), holdingAfter);
+    QCOMPARE(f.sound->held, holdingAfter);
+    QCOMPARE(f.window->side(), side);
+    // Nothing else took the key.
+    QCOMPARE(tuningA->currentText(), choiceA);
+    QCOMPARE(tuningB->currentText(), choiceB);
+    QCOMPARE(f.widget<QComboBox>("Klang")->currentText(), timbre);
+    QVERIFY(f.window->notes() == notes);
+    QVERIFY(target->hasFocus());
+    if (holdingAfter) {
+        const std::vector<double> &expected = side == Side::B ? kBuiltinJustChord : kEqualChord;
+        QVERIFY2(sameVoices(f.sound->sounding(), expected),
+                 qPrintable(voicesText(f.sound->sounding())));
+        // A switch while holding retunes in place; it does not start again.
+        if (holdingBefore)
+            QCOMPARE(int(f.sound->entries.back().call), int(RecordingHeldChord::Call::Retune));
+    }
+}
+
+void ListeningWindowTest::trialCountKeepsTypedDigits() {
+    Fixture f;
+    f.open();
+    click(f.widget<QPushButton>("Hold eller stop akkorden"));
+    QSpinBox *count = f.widget<QSpinBox>("Antal forsøg");
+    QCOMPARE(count->value(), 10);
+    f.focus(count);
+    f.type(Qt::Key_A, Qt::ControlModifier); // select all the text
+    f.type(Qt::Key_2);
+    f.type(Qt::Key_5);
+    QCOMPARE(count->text(), QStringLiteral("25"));
+    // Space, B and X typed there act on nothing else.
+    f.type(Qt::Key_Space);
+    f.type(Qt::Key_B);
+    QVERIFY(f.window->holdingChord());
+    QCOMPARE(f.window->side(), Side::A);
+
+    // Esc first leaves the field; the chord sounds on.
+    f.type(Qt::Key_Escape);
+    QTRY_VERIFY(!count->hasFocus());
+    QVERIFY(f.window->holdingChord());
+    QCOMPARE(count->value(), 25);
+    // Then it stops.
+    f.type(Qt::Key_Escape);
+    QVERIFY(!f.window->holdingChord());
+    QVERIFY(!f.sound->held);
+
+    // The typed count is the test's.
+    f.type(Qt::Key_T, Qt::ControlModifier);
+    QVERIFY(f.window->blindTest().has_value());
+    QCOMPARE(f.window->blindTest()->trialCount(), 25);
+}
+
+void ListeningWindowTest::followsTheSessionLive_data() {
+    QTest::addColumn<int>("change");
+    QTest::addColumn<QList<double>>("chord");
+
+    // 0: a built-in load; 1: a committed box; 2: a store recalled.
+    QTest::newRow("just intonation loaded") << 0 << QList<double>{263.7, 329.6, 395.6, 527.4};
+    QTest::newRow("E committed as 300 Hz") << 1 << QList<double>{261.6, 300.0, 392.0, 523.2};
+    QTest::newRow("a store with C at 250 Hz recalled")
+        << 2 << QList<double>{250.0, 329.6, 392.0, 500.0};
+}
+
+void ListeningWindowTest::followsTheSessionLive() {
+    QFETCH(int, change);
+    QFETCH(QList<double>, chord);
+
+    Fixture f;
+    if (change == 2) {
+        f.session.commitBoxText(0, "250", '.');
+        QVERIFY(f.session.saveStore(StoreId::Two, "Lav C"));
+        f.session.loadEqualTemperament(440);
+    }
+    f.open();
+    f.focus(f.widget<QWidget>("Klaviatur med to oktaver"));
+    f.type(Qt::Key_Space);
+    QVERIFY(sameVoices(f.sound->sounding(), kEqualChord));
+    const std::size_t callsBefore = f.sound->entries.size();
+
+    switch (change) {
+    case 0:
+        QVERIFY(f.session.loadBuiltin("just-440"));
+        break;
+    case 1:
+        f.session.commitBoxText(4, "300", '.');
+        break;
+    case 2:
+        QVERIFY(f.session.recallStore(StoreId::Two));
+        break;
+    }
+
+    const std::vector<double> expected(chord.begin(), chord.end());
+    QVERIFY2(sameVoices(f.sound->sounding(), expected),
+             qPrintable(voicesText(f.sound->sounding())));
+    QVERIFY(f.sound->entries.size() > callsBefore);
+    QCOMPARE(int(f.sound->entries.back().call), int(RecordingHeldChord::Call::Retune));
+    QVERIFY(f.window->holdingChord());
+    // Not holding, the A choice's pitches are the new ones too.
+    f.type(Qt::Key_Escape);
+    QCOMPARE(f.window->tableOf(Side::A).at(4), static_cast<harmovik::Tenths>(expected[1] * 10));
+}
+
+void ListeningWindowTest::storesComeAndGoAmongTheChoices() {
+    Fixture f;
+    f.open();
+    QComboBox *tuningB = f.widget<QComboBox>("Stemning B");
+    auto captions = [&] {
+        QStringList items;
+        for (int i = 0; i < tuningB->count(); ++i)
+            items << tuningB->itemText(i);
+        return items;
+    };
+    QVERIFY(!captions().join('|').contains("Gemt stemning"));
+    QCOMPARE(captions().front(), QStringLiteral("Arbejdsstemning"));
+    QCOMPARE(captions().back(), QStringLiteral("Fra fil..."));
+    // The eight built-ins by their titles, each with its concert pitch.
+    QVERIFY(captions().contains(QStringLiteral("Ren stemning, A = 440 Hz")));
+    QVERIFY(captions().contains(QStringLiteral("Pytagoræisk stemning, A = 415 Hz")));
+
+    f.session.commitBoxText(9, "430", '.');
+    QVERIFY(f.session.saveStore(StoreId::One, "Lavt A"));
+    QVERIFY(captions().contains(QStringLiteral("Gemt stemning 1: Lavt A")));
+    // Chosen by keyboard: the list is entered and the store picked.
+    f.focus(tuningB);
+    tuningB->setCurrentIndex(tuningB->findText(QStringLiteral("Gemt stemning 1: Lavt A")));
+    QCOMPARE(f.window->titleOf(Side::B), QStringLiteral("Lavt A"));
+    QCOMPARE(f.window->tableOf(Side::B).at(9), 4300);
+    f.session.loadBuiltin("equal-415");
+    QCOMPARE(f.window->tableOf(Side::B).at(9), 4300); // the store, not the working tuning
+
+    // Cleared, the store leaves the list and B falls back to the working tuning.
+    f.session.clearStore(StoreId::One);
+    QVERIFY(!captions().join('|').contains("Gemt stemning"));
+    QCOMPARE(tuningB->currentText(), QStringLiteral("Arbejdsstemning"));
+    QCOMPARE(f.window->tableOf(Side::B).at(9), 4150);
+}
+
+void ListeningWindowTest::defaultsAtOpening_data() {
+    QTest::addColumn<int>("keyOffset");
+    QTest::addColumn<bool>("storeOneUsed");
+    QTest::addColumn<QList<int>>("stripSlots");
+    QTest::addColumn<QList<double>>("chord");
+    QTest::addColumn<QString>("tuningB");
+
+    QTest::newRow("C, store 1 empty")
+        << 0 << false << QList<int>{0, 4, 7, 12} << QList<double>{261.6, 329.6, 392.0, 523.2}
+        << "Ren stemning, A = 440 Hz";
+    // A: A, C#', E', A' (C#' and E' twice the middle octave's 277.2 and 329.6).
+    QTest::newRow("A, store 1 used")
+        << 9 << true << QList<int>{9, 13, 16, 21} << QList<double>{440.0, 554.4, 659.2, 880.0}
+        << "Gemt stemning 1: Min egen";
+    // H, the key below C: its root is the middle octave's H.
+    QTest::newRow("H, store 1 empty")
+        << -1 << false << QList<int>{11, 15, 18, 23} << QList<double>{493.9, 622.2, 740.0, 987.8}
+        << "Ren stemning, A = 440 Hz";
+}
+
+void ListeningWindowTest::defaultsAtOpening() {
+    QFETCH(int, keyOffset);
+    QFETCH(bool, storeOneUsed);
+    QFETCH(QList<int>, stripSlots);
+    QFETCH(QList<double>, chord);
+    QFETCH(QString, tuningB);
+
+    Fixture f;
+    f.session.setKeyPosition(positionOfKey(keyOffset));
+    QCOMPARE(f.session.keyOffset(), keyOffset);
+    if (storeOneUsed)
+        QVERIFY(f.session.saveStore(StoreId::One, "Min egen"));
+    f.open();
+
+    QList<int> chosen;
+    for (int slot = 0; slot < harmovik::kStripSlots; ++slot)
+        if (f.window->notes()[static_cast<std::size_t>(slot)])
+            chosen << slot;
+    QCOMPARE(chosen, stripSlots);
+    QCOMPARE(f.widget<QComboBox>("Stemning A")->currentText(), QStringLiteral("Arbejdsstemning"));
+    QCOMPARE(f.widget<QComboBox>("Stemning B")->currentText(), tuningB);
+    QCOMPARE(f.widget<QComboBox>("Klang")->currentText(), QStringLiteral("Fuld"));
+    QCOMPARE(f.sound->timbre, harmovik::Timbre::Full);
+    QVERIFY(!f.sound->held); // nothing sounds until asked
+    QVERIFY(!f.window->isModal());
+    QVERIFY(f.window->isWindow());
+
+    f.type(Qt::Key_A);
+    const std::vector<double> expected(chord.begin(), chord.end());
+    QVERIFY2(sameVoices(f.sound->sounding(), expected),
+             qPrintable(voicesText(f.sound->sounding())));
+    QCOMPARE(f.sound->volume, 60);
+}
+
+void ListeningWindowTest::keyboardStripByKeysAndMouse() {
+    Fixture f;
+    f.open();
+    auto *strip = f.widget<KeyboardStrip>("Klaviatur med to oktaver");
+    // Tab reaches the strip from tuning B's choice.
+    f.focus(f.widget<QComboBox>("Stemning B"));
+    f.type(Qt::Key_Tab);
+    QTRY_VERIFY(strip->hasFocus());
+    f.type(Qt::Key_Space);
+    QVERIFY(sameVoices(f.sound->sounding(), kEqualChord));
+
+    // The mark starts on the root; two steps right is D, and Enter adds it.
+    QCOMPARE(strip->marked(), 0);
+    f.type(Qt::Key_Right);
+    f.type(Qt::Key_Right);
+    f.type(Qt::Key_Return);
+    QVERIFY2(sameVoices(f.sound->sounding(), {261.6, 293.7, 329.6, 392.0, 523.2}),
+             qPrintable(voicesText(f.sound->sounding())));
+    // Up an octave to D' and Enter again; then Enter takes it out.
+    f.type(Qt::Key_Up);
+    f.type(Qt::Key_Enter);
+    QVERIFY(f.window->notes()[14]);
+    f.type(Qt::Key_Enter);
+    QVERIFY(!f.window->notes()[14]);
+
+    // A click on E takes it out, a click on the black key above D
+    // (D#/Eb, 311.1 Hz) adds it.
+    click(strip, strip->keyRect(4).adjusted(0, strip->height() * 2 / 3, 0, 0).center());
+    QVERIFY(!f.window->notes()[4]);
+    click(strip, strip->keyRect(3).center());
+    QVERIFY(f.window->notes()[3]);
+    QVERIFY2(sameVoices(f.sound->sounding(), {261.6, 293.7, 311.1, 392.0, 523.2}),
+             qPrintable(voicesText(f.sound->sounding())));
+    QVERIFY(f.window->holdingChord());
+}
+
+void ListeningWindowTest::phrasesPlayThroughTheStreamAndStop() {
+    Fixture f;
+    f.session.setLength(2); // the scale's notes last 20 and 10 ms
+    f.open();
+    click(f.widget<QPushButton>("Spil skalaen"));
+    QVERIFY(f.window->playingPhrase());
+    QTRY_VERIFY(!f.window->playingPhrase());
+    QVERIFY(!f.sound->held);
+
+    // The scale up and down, each note in its four voices.
+    const std::vector<double> notes = {261.6, 293.7, 329.6, 349.2, 392.0, 440.0, 493.9, 523.2,
+                                       493.9, 440.0, 392.0, 349.2, 329.6, 293.7, 261.6};
+    std::vector<double> heard;
+    for (const auto &entry : f.sound->entries)
+        if (entry.call != RecordingHeldChord::Call::Stop) {
+            QCOMPARE(entry.frequencies.size(), std::size_t{4});
+            QVERIFY(std::all_of(entry.frequencies.begin(), entry.frequencies.end(),
+                                [&](double hz) { return hz == entry.frequencies.front(); }));
+            heard.push_back(entry.frequencies.front());
+        }
+    QVERIFY2(sameVoices(heard, notes), qPrintable(voicesText(heard)));
+    // One start, retunes from note to note, and a stop at the end.
+    const auto firstSound =
+        std::find_if(f.sound->entries.begin(), f.sound->entries.end(),
+                     [](const auto &e) { return e.call != RecordingHeldChord::Call::Stop; });
+    QCOMPARE(int(firstSound->call), int(RecordingHeldChord::Call::Start));
+    QVERIFY(std::all_of(firstSound + 1, f.sound->entries.end() - 1,
+                        [](const auto &e) { return e.call == RecordingHeldChord::Call::Retune; }));
+    QCOMPARE(int(f.sound->entries.back().call), int(RecordingHeldChord::Call::Stop));
+
+    // A long cadence in B, stopped with Esc: nothing follows the stop.
+    f.session.setLength(50);
+    f.type(Qt::Key_B);
+    f.type(Qt::Key_Escape);
+    click(f.widget<QPushButton>("Spil kadencen"));
+    QTRY_VERIFY(f.sound->held);
+    // The cadence opens on the low C, an octave below the middle one.
+    QVERIFY2(sameVoices(f.sound->sounding(), {131.8, 131.8, 131.8, 131.8}),
+             qPrintable(voicesText(f.sound->sounding())));
+    f.type(Qt::Key_Escape);
+    QVERIFY(!f.window->playingPhrase());
+    QVERIFY(!f.sound->held);
+    const std::size_t calls = f.sound->entries.size();
+    QTest::qWait(700); // the cadence's next notes were due within this
+    QCOMPARE(f.sound->entries.size(), calls);
+
+    // A switch while the triad sounds in B retunes it in place to A.
+    click(f.widget<QPushButton>("Spil treklangen"));
+    QTRY_VERIFY(f.sound->held);
+    QVERIFY(sameVoices(f.sound->sounding(), {263.7, 329.6, 395.6, 263.7}));
+    f.type(Qt::Key_A);
+    QVERIFY(f.window->playingPhrase());
+    QCOMPARE(int(f.sound->entries.back().call), int(RecordingHeldChord::Call::Retune));
+    QVERIFY2(sameVoices(f.sound->sounding(), {261.6, 329.6, 392.0, 261.6}),
+             qPrintable(voicesText(f.sound->sounding())));
+    f.type(Qt::Key_Escape);
+    QVERIFY(!f.sound->held);
+}
+
+void ListeningWindowTest::blindTestWithAFixedSource_data() {
+    QTest::addColumn<int>("trials");
+    QTest::addColumn<QList<int>>("wrongTrials"); // 1-based
+    QTest::addColumn<QString>("result");
+
+    QTest::newRow("8 of 10") << 10 << QList<int>{3, 7}
+                             << "8 af 10 rigtige – 5,5 % sandsynlighed ved gæt";
+    QTest::newRow("5 of 5") << 5 << QList<int>{} << "5 af 5 rigtige – 3,1 % sandsynlighed ved gæt";
+    QTest::newRow("0 of 5") << 5 << QList<int>{1, 2, 3, 4, 5}
+                            << "0 af 5 rigtige – 100,0 % sandsynlighed ved gæt";
+}
+
+void ListeningWindowTest::blindTestWithAFixedSource() {
+    QFETCH(int, trials);
+    QFETCH(QList<int>, wrongTrials);
+    QFETCH(QString, result);
+
+    const std::vector<BlindChoice> hidden = {
+        BlindChoice::A, BlindChoice::B, BlindChoice::B, BlindChoice::A, BlindChoice::B,
+        BlindChoice::A, BlindChoice::A, BlindChoice::B, BlindChoice::B, BlindChoice::A};
+    Fixture f;
+    f.open();
+    auto next = std::make_shared<std::size_t>(0);
+    f.window->setBlindPicker([hidden, next] { return hidden.at((*next)++ % hidden.size()); });
+    QSpinBox *count = f.widget<QSpinBox>("Antal forsøg");
+    f.focus(count);
+    count->selectAll();
+    QTest::keyClicks(count, QString::number(trials));
+    f.type(Qt::Key_Escape); // leave the field
+    f.type(Qt::Key_T, Qt::ControlModifier);
+    QVERIFY(f.window->blindTest().has_value());
+    QVERIFY(!f.widget<QComboBox>("Stemning A")->isEnabled());
+
+    for (int trial = 1; trial <= trials; ++trial) {
+        const BlindChoice x = hidden.at(static_cast<std::size_t>(trial - 1));
+        // X sounds the hidden tuning; nothing shown says which it is.
+        f.type(Qt::Key_X);
+        QCOMPARE(f.window->side(), Side::X);
+        QVERIFY2(
+            sameVoices(f.sound->sounding(), x == BlindChoice::A ? kEqualChord : kBuiltinJustChord),
+            qPrintable(voicesText(f.sound->sounding())));
+        const QString shown = shownTexts(f.window.get()).join('\n');
+        QVERIFY2(!shown.contains(QStringLiteral("Forsøg %1: X var").arg(trial)), qPrintable(shown));
+        QVERIFY(shown.contains(QStringLiteral("Ren stemning, A = 440 Hz"))); // B's name
+        QVERIFY(shown.contains(QStringLiteral("Ligesvævende stemning")));    // A's
+        // A and B stay to be heard.
+        f.type(Qt::Key_A);
+        QVERIFY(sameVoices(f.sound->sounding(), kEqualChord));
+        f.type(Qt::Key_B);
+        QVERIFY(sameVoices(f.sound->sounding(), kBuiltinJustChord));
+
+        const bool wrong = wrongTrials.contains(trial);
+        const bool sayA = (x == BlindChoice::A) != wrong;
+        f.type(sayA ? Qt::Key_1 : Qt::Key_2);
+        QCOMPARE(f.widget<QListWidget>("Forsøgene")->count(), trial);
+    }
+
+    QCOMPARE(f.widget<QLabel>("Blindtestens resultat")->text(), result);
+    QListWidget *list = f.widget<QListWidget>("Forsøgene");
+    QCOMPARE(list->count(), trials);
+    QCOMPARE(list->item(0)->text(), wrongTrials.contains(1)
+                                        ? QStringLiteral("Forsøg 1: X var A, svaret B – forkert")
+                                        : QStringLiteral("Forsøg 1: X var A, svaret A – rigtigt"));
+    QCOMPARE(list->item(2)->text(), wrongTrials.contains(3)
+                                        ? QStringLiteral("Forsøg 3: X var B, svaret A – forkert")
+                                        : QStringLiteral("Forsøg 3: X var B, svaret B – rigtigt"));
+    QVERIFY(f.widget<QComboBox>("Stemning A")->isEnabled());
+    // Further answers count for nothing.
+    f.type(Qt::Key_1);
+    QCOMPARE(list->count(), trials);
+}
+
+void ListeningWindowTest::aScalaFileAsATuning() {
+    Fixture f;
+    f.open();
+    QString next = QStringLiteral(HARMOVIK_WINDOW_DATA "/bad-pitch.scl");
+    f.window->setFileChooser([&next](QWidget *) { return next; });
+    QComboBox *tuningA = f.widget<QComboBox>("Stemning A");
+    f.focus(tuningA);
+    // Refused: the status line says why and A stays as it was.
+    tuningA->setCurrentIndex(tuningA->count() - 1);
+    QCOMPARE(tuningA->currentText(), QStringLiteral("Arbejdsstemning"));
+    QVERIFY2(f.widget<QLabel>("Lydens tilstand")->text().contains("bad-pitch.scl"),
+             qPrintable(f.widget<QLabel>("Lydens tilstand")->text()));
+
+    next = QStringLiteral(HARMOVIK_WINDOW_DATA "/just.scl");
+    tuningA->setCurrentIndex(tuningA->count() - 1);
+    QCOMPARE(tuningA->currentText(), QStringLiteral("Fil: Ren stemning fra en fil, 5-grænse"));
+    QVERIFY(f.widget<QLabel>("Lydens tilstand")->text().isEmpty());
+    f.type(Qt::Key_A);
+    QVERIFY2(sameVoices(f.sound->sounding(), kJustChord),
+             qPrintable(voicesText(f.sound->sounding())));
+    // The file is a choice for B too.
+    QVERIFY(f.widget<QComboBox>("Stemning B")->findText(tuningA->currentText()) >= 0);
+}
+
+void ListeningWindowTest::aFailingServerIsReportedInTheWindow() {
+    Fixture f;
+    f.open();
+    f.type(Qt::Key_Space);
+    QVERIFY(f.window->holdingChord());
+    f.sound->currentStatus = {HeldChordStatus::State::Failed, "Connection refused"};
+    QLabel *status = f.widget<QLabel>("Lydens tilstand");
+    QTRY_VERIFY(status->text().startsWith(QStringLiteral("Ingen lyd")));
+    QVERIFY(!f.window->holdingChord());
+    // The window stays usable: the next hold tries again.
+    f.sound->currentStatus = {HeldChordStatus::State::Playing, {}};
+    f.type(Qt::Key_Space);
+    QVERIFY(f.window->holdingChord());
+    QTRY_VERIFY(status->text().isEmpty());
+}
+
+void ListeningWindowTest::closingEndsTheSound() {
+    Fixture f;
+    f.open();
+    f.type(Qt::Key_Space);
+    QVERIFY(f.sound->held);
+    f.window->close();
+    QVERIFY(!f.sound->held);
+}
+
+void ListeningWindowTest::openedBesideItsOwnerOnce() {
+    TuningSession session;
+    auto owner = std::make_unique<QWidget>();
+    owner->show();
+    int made = 0;
+    auto make = [&made]() -> std::unique_ptr<harmovik::HeldChordOutput> {
+        ++made;
+        return std::make_unique<RecordingHeldChord>();
+    };
+    QPointer<ListeningWindow> first = OpenListeningWindow(session, owner.get(), make);
+    QVERIFY(first);
+    QVERIFY(first->isWindow());
+    QVERIFY(first->isVisible());
+    QCOMPARE(first->windowModality(), Qt::NonModal);
+    QCOMPARE(first->windowTitle(), QStringLiteral("Lyt og sammenlign"));
+    // Asked again, the open window comes forward.
+    QCOMPARE(OpenListeningWindow(session, owner.get(), make), first.data());
+    QCOMPARE(made, 1);
+    // Closed, it is gone; the next is a new one.
+    first->close();
+    QTRY_VERIFY(first.isNull());
+    QPointer<ListeningWindow> second = OpenListeningWindow(session, owner.get(), make);
+    QCOMPARE(made, 2);
+    // It closes with its owner.
+    owner.reset();
+    QVERIFY(second.isNull());
+}
+
+void ListeningWindowTest::everyControlIsNamedAndReachedByTab() {
+    Fixture f;
+    f.open();
+    f.type(Qt::Key_T, Qt::ControlModifier); // so that X and the answers are enabled
+    f.focus(f.widget<QWidget>("Klaviatur med to oktaver"));
+    QSet<QWidget *> reached;
+    for (int i = 0; i < 40; ++i) {
+        reached.insert(QApplication::focusWidget());
+        f.type(Qt::Key_Tab);
+    }
+    // The strip, eleven buttons, the timbre, the trial count and the list
+    // (the tuning choices rest while the test runs).
+    QCOMPARE(reached.size(), 15);
+    for (QWidget *control : f.window->findChildren<QWidget *>()) {
+        if (control->focusPolicy() == Qt::NoFocus || !control->isVisible() ||
+            control->focusProxy() || qobject_cast<QLineEdit *>(control))
+            continue; // the spin box's own text field is the spin box
+        const QString name = control->accessibleName();
+        QVERIFY2(!name.isEmpty(), control->metaObject()->className());
+        if (control->isEnabled() && (control->focusPolicy() & Qt::TabFocus))
+            QVERIFY2(reached.contains(control), qPrintable(name));
+    }
+}
+
+QTEST_MAIN(ListeningWindowTest)
+#include "listening_window_test.moc"
