@@ -25,6 +25,7 @@ namespace {
 using testing::kEqual440;
 using testing::kFiveLimit440;
 using testing::kFiveLimitScala;
+using testing::kJust440;
 
 // A linear mapping that puts key `referenceKey` at `hertz`.
 std::string LinearMapping(int referenceKey, const std::string &hertz) {
@@ -508,12 +509,10 @@ INSTANTIATE_TEST_SUITE_P(Scala, ReadScalaName, ::testing::ValuesIn(kNames),
 // --- Cents ------------------------------------------------------------------
 
 TEST(CentsFromEqualTemperament, JustIntonationAt440) {
-    const MiddleOctave just = {2637, 2782, 2967, 3165, 3296, 3517,
-                               3709, 3956, 4121, 4400, 4689, 4945};
     const double expected[12] = {13.67, 6.34,  17.80,  29.64, -0.14, 12.21,
                                  4.23,  15.85, -13.41, 0.00,  10.13, 2.16};
     for (int p = 0; p < 12; ++p) {
-        const std::optional<double> cents = CentsFromEqualTemperament(just, p);
+        const std::optional<double> cents = CentsFromEqualTemperament(kJust440, p);
         ASSERT_TRUE(cents) << p;
         EXPECT_NEAR(*cents, expected[p], 0.006) << p;
     }
