@@ -1,4 +1,5 @@
-// Tunings many tests start from, with their values worked out by hand.
+// Tunings many tests start from: the built-in tables as tabulated, and
+// others with their values worked out by hand.
 #pragma once
 
 #include "core/tuning.h"
