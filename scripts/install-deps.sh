@@ -17,6 +17,8 @@ purpose=${1:-test}
 
 run_packages=(
   build-essential cmake pkg-config qt6-base-dev libpulse-dev
+  # the temperament wheel as SVG
+  qt6-svg-dev
   # the window's font
   fonts-liberation2
 )
