@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds the benchmarks with optimisation and prints their figures: clip
 # rendering speed, the rhythm of the phrases and the time from the triad's
-# start to its first sample at a private sound server, and start-up time and
-# memory against a minimal Qt program.
+# start to its first sample at a private sound server, the held chord's
+# retune, processor time and underruns against a bare client, and start-up
+# time and memory against a minimal Qt program.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
@@ -15,6 +16,8 @@ echo "== Rhythm =="
 build/bench/bench/rhythm_measure --runs 3
 echo "== Latency =="
 build/bench/bench/latency_measure --runs 20
+echo "== Held chord against a bare one-sine client =="
+build/bench/bench/held_chord_measure --runs 20 --seconds 60
 echo "== Rendering the cadence in every tuning and key to WAV files =="
 HARMOVIK_BENCH_BUILT=1 HARMOVIK_BENCH_BUILD=build/bench bench/render.sh
 echo "== Start-up =="

@@ -116,27 +116,32 @@ std::vector<std::uint8_t> ChordClip(const FreqTable &table, int keyOffset, const
 
 std::vector<std::uint8_t> RenderPhrase(const Phrase &phrase, const FreqTable &table,
                                        int keyOffset) {
+    return RenderPhrase(phrase, table, keyOffset, Timbre::Soft);
+}
+
+std::vector<std::uint8_t> RenderPhrase(const Phrase &phrase, const FreqTable &table, int keyOffset,
+                                       Timbre timbre) {
     std::uint64_t total = 0; // each clip is under 2^32 samples: no overflow
     for (const Chord &chord : phrase)
         total += SampleCount(chord.durationMs);
-    std::vector<std::uint8_t> samples;
-    if (total > samples.max_size())
-        throw std::length_error("the phrase is too long to render");
-    samples.reserve(static_cast<std::size_t>(total));
+    ClipRenderSink sink(timbre);
+    sink.reserve(total);
+    PlayPhrase(phrase, table, keyOffset, sink);
+    return sink.samples();
+}
+
+void PlayPhrase(const Phrase &phrase, const FreqTable &table, int keyOffset, ChordSink &sink) {
+    ChordPhraseScope scope(sink);
     for (const Chord &chord : phrase) {
-        const std::vector<std::uint8_t> clip = ChordClip(table, keyOffset, chord);
-        samples.insert(samples.end(), clip.begin() + kWavHeaderSize, clip.end());
+        if (sink.cancelled())
+            break;
+        PlayChord(table, keyOffset, chord.degrees, chord.durationMs, chord.volume, sink);
     }
-    return samples;
 }
 
 void PlayPhrase(const Phrase &phrase, const FreqTable &table, int keyOffset, AudioOutput &output) {
-    PhraseScope scope(output);
-    for (const Chord &chord : phrase) {
-        if (output.cancelled())
-            break;
-        output.play(ChordClip(table, keyOffset, chord));
-    }
+    ClipSink sink(output);
+    PlayPhrase(phrase, table, keyOffset, sink);
 }
 
 } // namespace harmovik

@@ -41,6 +41,13 @@ std::vector<std::uint8_t> ChordClip(const FreqTable &table, int keyOffset, const
 // cadence included as its silence: exactly what playing the phrase sends to
 // the output, without the WAV heads.
 std::vector<std::uint8_t> RenderPhrase(const Phrase &phrase, const FreqTable &table, int keyOffset);
+// The same in another timbre.
+std::vector<std::uint8_t> RenderPhrase(const Phrase &phrase, const FreqTable &table, int keyOffset,
+                                       Timbre timbre);
+
+// Hands the chords one after the other to the sink, in the current tuning
+// and key, as one phrase; stops early once the sink is cancelled.
+void PlayPhrase(const Phrase &phrase, const FreqTable &table, int keyOffset, ChordSink &sink);
 
 // Plays the chords one after the other, each to its end, in the current
 // tuning and key, and returns when the last has been heard.

@@ -1,5 +1,6 @@
 #include "core/sound.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <numbers>
@@ -162,6 +163,38 @@ void RenderFast(const Voices &f, std::uint32_t samples, std::uint8_t volume,
     }
 }
 
+// --- The full timbre ------------------------------------------------------
+//
+// Partials 1 to 8 of each voice from one sine and cosine of its phase by the
+// recurrence sin((n+1)x) = 2 cos x sin nx - sin((n-1)x). Its amplitudes add
+// up to the soft tone's 1.151, so the bytes keep the same range.
+
+double FullToneSample(const Voices &f, std::uint32_t t) {
+    const PartialAmplitudes &amplitude = PartialsOf(Timbre::Full);
+    double sum = 0;
+    for (Tenths frequency : f) {
+        if (frequency == 0)
+            continue;
+        const double x = Phase(frequency, t);
+        const double s1 = std::sin(x), twiceCos = 2 * std::cos(x);
+        double previous = 0, current = s1;
+        for (int n = 0; n < kPartialCount; ++n) {
+            sum += amplitude[static_cast<std::size_t>(n)] * current;
+            const double next = twiceCos * current - previous;
+            previous = current;
+            current = next;
+        }
+    }
+    return sum / 10;
+}
+
+void RenderFull(const Voices &f, std::uint32_t samples, std::uint8_t volume,
+                std::vector<std::uint8_t> &image) {
+    image.reserve(kWavHeaderSize + samples);
+    for (std::uint32_t t = 0; t < samples; ++t)
+        image.push_back(SampleByte(FullToneSample(f, t), volume));
+}
+
 } // namespace
 
 double ToneSample(double x1, double x2, double x3, double x4) {
@@ -202,13 +235,18 @@ std::vector<std::uint8_t> BuildClipStraightforward(const Voices &f, std::int32_t
 }
 
 std::vector<std::uint8_t> BuildClip(const Voices &frequencies, std::int32_t durationMs,
-                                    std::uint8_t volume) {
+                                    std::uint8_t volume, Timbre timbre) {
     const std::uint32_t samples = ClipSamples(durationMs);
     const bool silent = volume == 0 || (frequencies[0] == 0 && frequencies[1] == 0 &&
                                         frequencies[2] == 0 && frequencies[3] == 0);
     if (silent) {
         std::vector<std::uint8_t> image = ClipHeader(samples);
         image.resize(kWavHeaderSize + samples, kRestingLevel);
+        return image;
+    }
+    if (timbre == Timbre::Full) {
+        std::vector<std::uint8_t> image = ClipHeader(samples);
+        RenderFull(frequencies, samples, volume, image);
         return image;
     }
     if (!FastPathApplies(frequencies, samples))
@@ -247,10 +285,37 @@ Voices ChordFrequencies(const FreqTable &table, int keyOffset, const Degrees &de
 }
 
 void PlayChord(const FreqTable &table, int keyOffset, const Degrees &degrees,
+               std::int32_t durationMs, std::uint8_t volume, ChordSink &sink) {
+    const Voices frequencies = ChordFrequencies(table, keyOffset, degrees);
+    sink.chord({frequencies, durationMs, volume});
+}
+
+void PlayChord(const FreqTable &table, int keyOffset, const Degrees &degrees,
                std::int32_t durationMs, std::uint8_t volume, AudioOutput &output) {
+    ClipSink sink(output);
+    PlayChord(table, keyOffset, degrees, durationMs, volume, sink);
+}
+
+Voices ClipVoices(std::span<const Tenths> frequencies) {
+    Voices voices{};
+    std::copy_n(frequencies.begin(), std::min(frequencies.size(), voices.size()), voices.begin());
+    return voices;
+}
+
+void ClipSink::chord(const SoundingChord &chord) {
+    output_.play(BuildClip(ClipVoices(chord.frequencies), chord.durationMs, chord.volume, timbre_));
+}
+
+void ClipRenderSink::chord(const SoundingChord &chord) {
     const std::vector<std::uint8_t> clip =
-        BuildClip(ChordFrequencies(table, keyOffset, degrees), durationMs, volume);
-    output.play(clip);
+        BuildClip(ClipVoices(chord.frequencies), chord.durationMs, chord.volume, timbre_);
+    samples_.insert(samples_.end(), clip.begin() + kWavHeaderSize, clip.end());
+}
+
+void ClipRenderSink::reserve(std::uint64_t sampleCount) {
+    if (sampleCount > samples_.max_size() - samples_.size())
+        throw std::length_error("the phrase is too long to render");
+    samples_.reserve(samples_.size() + static_cast<std::size_t>(sampleCount));
 }
 
 } // namespace harmovik

@@ -1,3 +1,4 @@
+#include "core/phrases.h"
 #include "core/sound.h"
 #include "support/recording_output.h"
 
@@ -240,6 +241,122 @@ TEST(PlayChord, PlaysTheClipOfTheChordOnce) {
     PlayChord(table, 0, {1, 1, 1, 1}, 0, 60, output);
     ASSERT_EQ(output.clips.size(), 2u);
     EXPECT_EQ(output.clips[1].size(), 46u);
+}
+
+// --- The chord-level seam ---------------------------------------------------
+
+// A sink that keeps what it is handed.
+class KeptChords : public ChordSink {
+public:
+    struct Kept {
+        std::vector<Tenths> frequencies;
+        std::int32_t durationMs;
+        int volume;
+        bool operator==(const Kept &) const = default;
+    };
+    std::vector<Kept> chords;
+    int begun = 0, ended = 0;
+    int cancelAfter = -1; // cancelled once this many chords have come
+
+    void beginPhrase() override { ++begun; }
+    void endPhrase() override { ++ended; }
+    void chord(const SoundingChord &c) override {
+        chords.push_back({{c.frequencies.begin(), c.frequencies.end()}, c.durationMs, c.volume});
+    }
+    bool cancelled() const override {
+        return cancelAfter >= 0 && static_cast<int>(chords.size()) >= cancelAfter;
+    }
+};
+
+// The table holds 1000 + slot, so each frequency names its slot.
+TEST(ChordSink, TheSinkIsHandedEachChordsFrequenciesLengthAndVolume) {
+    KeptChords sink;
+    PlayPhrase(CadencePhrase({60, 50}), SlotNumberTable(), 0, sink);
+    ASSERT_EQ(sink.chords.size(), 16u);
+    EXPECT_EQ(sink.begun, 1);
+    EXPECT_EQ(sink.ended, 1);
+    // The first run note (C an octave down), the accented H, the rest, and
+    // C major over C (slots 4 0 -5 -24), as the cadence's table reads.
+    EXPECT_EQ(sink.chords[0], (KeptChords::Kept{{988, 988, 988, 988}, 500, 60}));
+    EXPECT_EQ(sink.chords[6], (KeptChords::Kept{{999, 999, 999, 999}, 250, 72}));
+    EXPECT_EQ(sink.chords[8], (KeptChords::Kept{{1000, 1000, 1000, 1000}, 500, 0}));
+    EXPECT_EQ(sink.chords[9], (KeptChords::Kept{{1004, 1000, 995, 976}, 750, 60}));
+    EXPECT_EQ(sink.chords[13].durationMs, 775);
+
+    KeptChords stopped;
+    stopped.cancelAfter = 3;
+    PlayPhrase(CadencePhrase({60, 50}), SlotNumberTable(), 0, stopped);
+    EXPECT_EQ(stopped.chords.size(), 3u) << "chords went on after the cancel";
+    EXPECT_EQ(stopped.ended, 1);
+}
+
+// --- The full timbre in the 8-bit clips ------------------------------------
+
+// Amplitude of the sinusoid at `hz` in a clip's samples, in byte steps,
+// under a Hann window.
+double ClipLine(const Bytes &samples, double hz) {
+    const double n = static_cast<double>(samples.size());
+    const double coefficient = 2 * std::cos(2 * std::numbers::pi * hz / 11025);
+    double s1 = 0, s2 = 0, windowSum = 0;
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+        const double window =
+            0.5 - 0.5 * std::cos(2 * std::numbers::pi * static_cast<double>(i) / n);
+        windowSum += window;
+        const double s0 = window * (samples[i] - 127.0) + coefficient * s1 - s2;
+        s2 = s1;
+        s1 = s0;
+    }
+    return 2 * std::sqrt(std::max(s1 * s1 + s2 * s2 - coefficient * s1 * s2, 0.0)) / windowSum;
+}
+
+// Four voices on A: partial n at k / n of 4 * 127 / 10 byte steps, k =
+// 1.151 / (1 + 1/2 + ... + 1/8) = 0.42350, so the fundamental swings 21.5
+// steps, less the 0.64 that truncating every sample toward zero takes off
+// it (a square wave of 0.5 in step with the tone: 4 / pi x 0.5). The soft
+// clip has no second partial at all.
+TEST(FullClip, HasPartialsOneToEightFallingAsOneOverN) {
+    const Bytes full = Samples(BuildClip({4400, 4400, 4400, 4400}, 1000, 127, Timbre::Full));
+    const double first = ClipLine(full, 440);
+    EXPECT_NEAR(first, 0.42350 * 4 * 127 / 10 - 0.64, 0.2);
+    for (int n = 2; n <= 8; ++n)
+        EXPECT_NEAR(ClipLine(full, 440.0 * n) / first, 1.0 / n, 0.02) << "partial " << n;
+    const Bytes soft = Samples(BuildClip({4400, 4400, 4400, 4400}, 1000, 127));
+    EXPECT_LT(ClipLine(soft, 880), 0.05) << "the default clip is not the soft one";
+}
+
+TEST(FullClip, KeepsTheClipsHeadRestAndRange) {
+    const Bytes soft = BuildClip(kStartTriad, 2500, 60);
+    const Bytes full = BuildClip(kStartTriad, 2500, 60, Timbre::Full);
+    ASSERT_EQ(full.size(), soft.size());
+    EXPECT_TRUE(std::equal(soft.begin(), soft.begin() + kWavHeaderSize, full.begin()));
+    EXPECT_EQ(full.at(kWavHeaderSize), 127);
+    EXPECT_NE(full, soft);
+    // At full volume four voices in unison stay within 127 -+ 117 (4 x 1.151
+    // x 255 / 10 = 117.4), like the soft tone's.
+    const Bytes loud = Samples(BuildClip({2616, 2616, 2616, 2616}, 1000, 255, Timbre::Full));
+    const auto [low, high] = std::minmax_element(loud.begin(), loud.end());
+    EXPECT_GE(*low, 127 - 117);
+    EXPECT_LE(*high, 127 + 117);
+    EXPECT_GT(*high - *low, 100) << "the unison does not swing";
+    EXPECT_EQ(Samples(BuildClip(kStartTriad, 300, 0, Timbre::Full)), Bytes(3307, 127));
+}
+
+// The main window's phrases, and the WAV files, in the chosen timbre.
+TEST(FullClip, PhrasesPlayAndRenderInTheChosenTimbre) {
+    const FreqTable table = SlotNumberTable();
+    testing::RecordingOutput output;
+    ClipSink full(output, Timbre::Full);
+    PlayPhrase(TriadPhrase({60, 4}), table, 0, full);
+    ASSERT_EQ(output.clips.size(), 1u);
+    EXPECT_EQ(output.clips[0], BuildClip({1000, 1004, 1007, 1000}, 200, 60, Timbre::Full));
+    EXPECT_EQ(output.phrasesBegun, 1);
+    EXPECT_EQ(output.phrasesEnded, 1);
+
+    const Bytes rendered = RenderPhrase(ScalePhrase({60, 2}), table, 0, Timbre::Full);
+    EXPECT_EQ(Bytes(rendered.begin(), rendered.begin() + 220),
+              Samples(BuildClip({1000, 1000, 1000, 1000}, 20, 60, Timbre::Full)));
+    EXPECT_NE(rendered, RenderPhrase(ScalePhrase({60, 2}), table, 0));
+    EXPECT_EQ(rendered.size(), RenderPhrase(ScalePhrase({60, 2}), table, 0).size());
 }
 
 } // namespace

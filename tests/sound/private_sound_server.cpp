@@ -180,6 +180,12 @@ PrivateSoundServer::PrivateSoundServer() {
     ::chmod(runtimeDir_.c_str(), 0700);
 }
 
+PrivateSoundServer::PrivateSoundServer(int sinkRate, std::string sinkFormat)
+    : PrivateSoundServer() {
+    sinkRate_ = sinkRate;
+    sinkFormat_ = std::move(sinkFormat);
+}
+
 PrivateSoundServer::~PrivateSoundServer() {
     stop();
     std::error_code ignored;
@@ -201,8 +207,12 @@ bool PrivateSoundServer::start(std::string &why) {
     std::error_code ignored;
     std::filesystem::remove(socketPath(), ignored);
     // The command line is the shell helper's, which the scripts use too.
-    const std::vector<std::string> argv = {"bash", HARMOVIK_PRIVATE_SOUND_SERVER_SCRIPT, "--exec",
-                                           runtimeDir_};
+    const std::vector<std::string> argv = {"bash",
+                                           HARMOVIK_PRIVATE_SOUND_SERVER_SCRIPT,
+                                           "--exec",
+                                           runtimeDir_,
+                                           std::to_string(sinkRate_),
+                                           sinkFormat_};
     const std::vector<std::string> environment =
         EnvironmentWith({"XDG_RUNTIME_DIR=" + runtimeDir_, "HOME=" + runtimeDir_});
     ++starts_;

@@ -47,7 +47,10 @@ private:
 class PrivateSoundServer {
 public:
     // Makes the runtime folder (mode 700); the server is not started yet.
+    // Its sink runs at the clips' format, or at `sinkRate` in `sinkFormat`
+    // (a PulseAudio sample format name such as "float32le").
     PrivateSoundServer();
+    PrivateSoundServer(int sinkRate, std::string sinkFormat);
     // Stops the server and removes the folder.
     ~PrivateSoundServer();
     PrivateSoundServer(const PrivateSoundServer &) = delete;
@@ -77,6 +80,8 @@ public:
 
 private:
     std::string runtimeDir_;
+    int sinkRate_ = 11025;
+    std::string sinkFormat_ = "u8";
     ChildProcess process_;
     int starts_ = 0;
 };

@@ -10,19 +10,21 @@
 # The server's command line is written here only: the C++ tests' server
 # (private_sound_server.cpp) runs this file too, as
 #
-#   bash private_sound_server.sh --exec DIR
+#   bash private_sound_server.sh --exec DIR [RATE FORMAT]
 #
 # which replaces the shell with the server in the foreground, so that its
-# process is the server itself.
+# process is the server itself. RATE and FORMAT give the sink another
+# format, such as 48000 float32le, for the held chord's stream, which plays
+# at the sink's own rate.
 
 # Replaces the current shell with the server for runtime folder DIR; its
-# socket is DIR/pulse/native.
+# socket is DIR/pulse/native. RATE and FORMAT default to the clips' own.
 exec_private_sound_server() {
-  local dir=$1
+  local dir=$1 rate=${2:-11025} format=${3:-u8}
   mkdir -p "$dir/pulse"
   XDG_RUNTIME_DIR=$dir HOME=$dir exec pulseaudio --daemonize=no --exit-idle-time=-1 --disallow-exit \
     -n --use-pid-file=no \
-    --load="module-null-sink sink_name=cap rate=11025 format=u8 channels=1 norewinds=1" \
+    --load="module-null-sink sink_name=cap rate=$rate format=$format channels=1 norewinds=1" \
     --load="module-native-protocol-unix auth-anonymous=1 socket=$dir/pulse/native"
 }
 
@@ -50,5 +52,5 @@ stop_private_sound_server() {
 
 # Run rather than sourced: `--exec DIR` becomes the server.
 if [ "${BASH_SOURCE[0]}" = "$0" ] && [ "${1:-}" = --exec ] && [ -n "${2:-}" ]; then
-  exec_private_sound_server "$2"
+  exec_private_sound_server "$2" "${3:-}" "${4:-}"
 fi

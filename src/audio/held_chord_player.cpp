@@ -1,0 +1,487 @@
+// The held chord's stream. Everything that touches the server runs on
+// libpulse's threaded main loop; the caller's thread only posts settings to
+// the mailbox and, to connect or to wake a paused stream, takes the loop's
+// lock for a moment (the loop holds it only while it dispatches, never
+// while it waits on the server).
+//
+// The write callback takes the newest settings from the mailbox, applies
+// them to the generator and renders exactly what the server asked for,
+// straight into the stream's own buffer: it takes no lock and allocates
+// nothing of its own. Once a
+// chord has faded out and the buffer holds nothing but silence, the stream
+// is corked, so an idle player costs nothing; the next start() flushes the
+// silence and uncorks it.
+//
+// A watchdog on the loop gives up a connection that has not come up within
+// kStallLimit, or a playing stream the server has not asked for more for as
+// long (a stopped server), with one line on standard error for each run of
+// failures, as the clip player does.
+
+#include "audio/held_chord_player.h"
+
+#include "core/tone_generator.h"
+#include "core/tone_mailbox.h"
+
+#include <pulse/context.h>
+#include <pulse/error.h>
+#include <pulse/introspect.h>
+#include <pulse/mainloop-api.h>
+#include <pulse/sample.h>
+#include <pulse/stream.h>
+#include <pulse/thread-mainloop.h>
+#include <pulse/timeval.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <mutex>
+#include <vector>
+
+namespace harmovik {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr pa_usec_t kWatchdogUsec = 200 * 1000;
+// Silence written after a fade before the stream is corked: more than the
+// whole buffer, so that the fade itself has been heard.
+constexpr pa_usec_t kSilenceBeforeCorkUsec = 50 * 1000;
+constexpr int kFallbackRate = 48000;
+
+std::int64_t NowTicks() {
+    return Clock::now().time_since_epoch().count();
+}
+
+std::int64_t Ticks(std::chrono::milliseconds ms) {
+    return std::chrono::duration_cast<Clock::duration>(ms).count();
+}
+
+} // namespace
+
+struct HeldChordPlayer::Engine {
+    std::string applicationName;
+    std::string serverName;
+
+    // The caller's side.
+    std::mutex settingsMutex;
+    ToneSettings settings;
+    ToneMailbox mailbox;
+
+    // The loop's side; touched only with the loop's lock held.
+    pa_threaded_mainloop *loop = nullptr;
+    pa_context *context = nullptr;
+    pa_stream *stream = nullptr;
+    pa_time_event *watchdog = nullptr;
+    std::unique_ptr<ToneGenerator> generator;
+    ToneSettings taken;
+    std::uint32_t seen = 0;
+    bool corked = false;
+    std::size_t silenceWritten = 0; // bytes since the chord faded out
+    std::size_t silenceBeforeCork = 0;
+    bool failedThisConnection = false;
+
+    // Read from anywhere.
+    std::atomic<State> state{State::Idle};
+    std::atomic<int> rate{0};
+    std::atomic<std::uint64_t> underruns{0};
+    std::atomic<std::uint64_t> requests{0};
+    std::atomic<std::int64_t> lastRequest{0};
+    std::atomic<std::int64_t> connectStarted{0};
+    std::atomic<bool> reportedFailure{false};
+
+    mutable std::mutex statusMutex;
+    std::string error;
+    StatusHandler handler;
+
+    Engine() { taken.frequencies.reserve(ToneSettings::kMaxVoices); }
+
+    // --- Reporting (any thread) ---------------------------------------------
+
+    void setState(State next, std::string why = {}) {
+        StatusHandler call;
+        Status status;
+        {
+            const std::lock_guard lock(statusMutex);
+            state = next;
+            error = std::move(why);
+            status = {next, error};
+            call = handler;
+        }
+        if (call)
+            call(status);
+    }
+
+    void report(const std::string &reason) {
+        if (reportedFailure.exchange(true))
+            return;
+        std::fprintf(stderr, "harmovik: no sound: %s\n", reason.c_str());
+    }
+
+    // --- Connection (loop lock held) ---------------------------------------
+
+    void closeStream() {
+        if (stream == nullptr)
+            return;
+        pa_stream_set_state_callback(stream, nullptr, nullptr);
+        pa_stream_set_write_callback(stream, nullptr, nullptr);
+        pa_stream_set_underflow_callback(stream, nullptr, nullptr);
+        pa_stream_disconnect(stream); // the server drops whatever is queued
+        pa_stream_unref(stream);
+        stream = nullptr;
+        corked = false;
+    }
+
+    void closeConnection() {
+        closeStream();
+        if (watchdog != nullptr) {
+            pa_threaded_mainloop_get_api(loop)->time_free(watchdog);
+            watchdog = nullptr;
+        }
+        if (context != nullptr) {
+            pa_context_set_state_callback(context, nullptr, nullptr);
+            pa_context_disconnect(context);
+            pa_context_unref(context);
+            context = nullptr;
+        }
+    }
+
+    // Gives the connection up. It is closed on the loop's next turn, not
+    // from inside the callback of the very stream or context being closed.
+    void fail(const std::string &reason) {
+        if (failedThisConnection)
+            return;
+        failedThisConnection = true;
+        pa_mainloop_api_once(pa_threaded_mainloop_get_api(loop), &Engine::onDeferredClose, this);
+        report(reason);
+        setState(State::Failed, reason);
+    }
+
+    static void onDeferredClose(pa_mainloop_api *, void *userdata) {
+        auto *self = static_cast<Engine *>(userdata);
+        if (self->failedThisConnection) // not since replaced by a new connection
+            self->closeConnection();
+    }
+
+    bool usable() const {
+        return context != nullptr && PA_CONTEXT_IS_GOOD(pa_context_get_state(context)) &&
+               !failedThisConnection;
+    }
+
+    void failWithContextError(const char *what) {
+        const int code = context != nullptr ? pa_context_errno(context) : PA_ERR_UNKNOWN;
+        fail(std::string(what) + ": " + pa_strerror(code));
+    }
+
+    bool connect() {
+        closeConnection();
+        failedThisConnection = false;
+        pa_mainloop_api *api = pa_threaded_mainloop_get_api(loop);
+        context = pa_context_new(api, applicationName.c_str());
+        if (context == nullptr) {
+            fail("the sound library could not start");
+            return false;
+        }
+        pa_context_set_state_callback(context, &Engine::onContextState, this);
+        connectStarted = NowTicks();
+        setState(State::Connecting);
+        if (pa_context_connect(context, serverName.empty() ? nullptr : serverName.c_str(),
+                               PA_CONTEXT_NOFLAGS, nullptr) < 0) {
+            failWithContextError("cannot connect");
+            return false;
+        }
+        watchdog = api->time_new(api, nullptr, &Engine::onWatchdog, this);
+        armWatchdog();
+        return true;
+    }
+
+    void armWatchdog() {
+        if (watchdog == nullptr)
+            return;
+        timeval when{};
+        pa_timeval_add(pa_gettimeofday(&when), kWatchdogUsec);
+        pa_threaded_mainloop_get_api(loop)->time_restart(watchdog, &when);
+    }
+
+    void openStream(int sampleRate) {
+        if (stream != nullptr)
+            return;
+        generator = std::make_unique<ToneGenerator>(sampleRate);
+        seen = 0; // the new generator takes the settings afresh
+        pa_sample_spec format{};
+        format.format = PA_SAMPLE_FLOAT32NE;
+        format.rate = static_cast<std::uint32_t>(sampleRate);
+        format.channels = 1;
+        pa_buffer_attr attr{};
+        attr.maxlength = static_cast<std::uint32_t>(-1);
+        attr.tlength = static_cast<std::uint32_t>(
+            pa_usec_to_bytes(static_cast<pa_usec_t>(kTargetBuffer.count()), &format));
+        attr.prebuf = static_cast<std::uint32_t>(-1);
+        attr.minreq = static_cast<std::uint32_t>(
+            pa_usec_to_bytes(static_cast<pa_usec_t>(kSmallestRequest.count()), &format));
+        attr.fragsize = static_cast<std::uint32_t>(-1);
+        silenceBeforeCork = pa_usec_to_bytes(kSilenceBeforeCorkUsec, &format);
+        stream = pa_stream_new(context, "Held chord", &format, nullptr);
+        if (stream == nullptr) {
+            failWithContextError("cannot open a stream");
+            return;
+        }
+        pa_stream_set_state_callback(stream, &Engine::onStreamState, this);
+        pa_stream_set_write_callback(stream, &Engine::onWrite, this);
+        pa_stream_set_underflow_callback(stream, &Engine::onUnderflow, this);
+        if (pa_stream_connect_playback(stream, nullptr, &attr, PA_STREAM_ADJUST_LATENCY, nullptr,
+                                       nullptr) < 0)
+            failWithContextError("cannot open a stream");
+    }
+
+    // From silence, a paused stream starts again without the silence it
+    // still holds.
+    void wake() {
+        if (stream == nullptr || !corked)
+            return;
+        corked = false;
+        silenceWritten = 0;
+        pa_operation *flushed = pa_stream_flush(stream, nullptr, nullptr);
+        if (flushed != nullptr)
+            pa_operation_unref(flushed);
+        pa_operation *uncorked = pa_stream_cork(stream, 0, nullptr, nullptr);
+        if (uncorked != nullptr)
+            pa_operation_unref(uncorked);
+        lastRequest = NowTicks();
+    }
+
+    // --- Callbacks (on the loop) -------------------------------------------
+
+    static void onContextState(pa_context *c, void *userdata) {
+        auto *self = static_cast<Engine *>(userdata);
+        switch (pa_context_get_state(c)) {
+        case PA_CONTEXT_READY: {
+            pa_operation *o = pa_context_get_server_info(c, &Engine::onServerInfo, self);
+            if (o != nullptr)
+                pa_operation_unref(o);
+            else
+                self->failWithContextError("cannot ask the sound server");
+            break;
+        }
+        case PA_CONTEXT_FAILED:
+        case PA_CONTEXT_TERMINATED:
+            self->failWithContextError("the sound server went away");
+            break;
+        default:
+            break;
+        }
+    }
+
+    static void onServerInfo(pa_context *c, const pa_server_info *info, void *userdata) {
+        auto *self = static_cast<Engine *>(userdata);
+        if (info == nullptr || info->default_sink_name == nullptr) {
+            self->openStream(info != nullptr && info->sample_spec.rate > 0
+                                 ? static_cast<int>(info->sample_spec.rate)
+                                 : kFallbackRate);
+            return;
+        }
+        self->rate = static_cast<int>(info->sample_spec.rate);
+        pa_operation *o =
+            pa_context_get_sink_info_by_name(c, info->default_sink_name, &Engine::onSinkInfo, self);
+        if (o != nullptr)
+            pa_operation_unref(o);
+        else
+            self->failWithContextError("cannot ask the sound server");
+    }
+
+    static void onSinkInfo(pa_context *, const pa_sink_info *info, int eol, void *userdata) {
+        auto *self = static_cast<Engine *>(userdata);
+        if (info != nullptr && eol == 0) {
+            self->openStream(static_cast<int>(info->sample_spec.rate));
+            return;
+        }
+        // The list ended: without the default sink, the server's own rate.
+        if (self->stream == nullptr && self->context != nullptr) {
+            const int serverRate = self->rate.load();
+            self->openStream(serverRate > 0 ? serverRate : kFallbackRate);
+        }
+    }
+
+    static void onStreamState(pa_stream *s, void *userdata) {
+        auto *self = static_cast<Engine *>(userdata);
+        switch (pa_stream_get_state(s)) {
+        case PA_STREAM_READY:
+            self->rate = static_cast<int>(pa_stream_get_sample_spec(s)->rate);
+            self->lastRequest = NowTicks();
+            self->reportedFailure = false; // the server is back: its next failure is news
+            self->setState(State::Playing);
+            break;
+        case PA_STREAM_FAILED:
+        case PA_STREAM_TERMINATED:
+            self->failWithContextError("the stream ended");
+            break;
+        default:
+            break;
+        }
+    }
+
+    static void onWrite(pa_stream *s, std::size_t bytes, void *userdata) {
+        auto *self = static_cast<Engine *>(userdata);
+        self->write(s, bytes);
+    }
+
+    void write(pa_stream *s, std::size_t bytes) {
+        ++requests;
+        lastRequest = NowTicks();
+        if (!generator || failedThisConnection)
+            return;
+        if (mailbox.take(taken, seen))
+            generator->apply(taken);
+        // Straight into the stream's own memory where it offers enough.
+        std::size_t left = bytes - bytes % sizeof(float);
+        while (left > 0) {
+            void *data = nullptr;
+            std::size_t size = left;
+            if (pa_stream_begin_write(s, &data, &size) < 0 || data == nullptr ||
+                size < sizeof(float)) {
+                failWithContextError("cannot write to the stream");
+                return;
+            }
+            size = std::min(size - size % sizeof(float), left);
+            generator->render(std::span<float>(static_cast<float *>(data), size / sizeof(float)));
+            if (pa_stream_write(s, data, size, nullptr, 0, PA_SEEK_RELATIVE) < 0) {
+                failWithContextError("cannot write to the stream");
+                return;
+            }
+            left -= size;
+        }
+        if (generator->sounding()) {
+            silenceWritten = 0;
+            return;
+        }
+        silenceWritten += bytes;
+        if (!corked && silenceWritten >= silenceBeforeCork) {
+            corked = true;
+            pa_operation *o = pa_stream_cork(s, 1, nullptr, nullptr);
+            if (o != nullptr)
+                pa_operation_unref(o);
+        }
+    }
+
+    static void onUnderflow(pa_stream *, void *userdata) {
+        ++static_cast<Engine *>(userdata)->underruns;
+    }
+
+    static void onWatchdog(pa_mainloop_api *, pa_time_event *, const timeval *, void *userdata) {
+        auto *self = static_cast<Engine *>(userdata);
+        if (self->failedThisConnection)
+            return;
+        const std::int64_t now = NowTicks();
+        const std::int64_t limit = Ticks(kStallLimit);
+        const State current = self->state;
+        const bool connecting = current == State::Connecting && now - self->connectStarted > limit;
+        const bool stalled = current == State::Playing && self->stream != nullptr &&
+                             !self->corked && now - self->lastRequest > limit;
+        if (connecting || stalled) {
+            self->fail("the sound server did not answer for 2 s");
+            return; // the watchdog went with the connection
+        }
+        self->armWatchdog();
+    }
+};
+
+HeldChordPlayer::HeldChordPlayer(std::string applicationName, std::string serverName)
+    : engine_(std::make_unique<Engine>()) {
+    engine_->applicationName = std::move(applicationName);
+    engine_->serverName = std::move(serverName);
+}
+
+HeldChordPlayer::~HeldChordPlayer() {
+    Engine &e = *engine_;
+    if (e.loop == nullptr)
+        return;
+    pa_threaded_mainloop_lock(e.loop);
+    e.closeConnection();
+    pa_threaded_mainloop_unlock(e.loop);
+    pa_threaded_mainloop_stop(e.loop);
+    pa_threaded_mainloop_free(e.loop);
+}
+
+void HeldChordPlayer::post() {
+    engine_->mailbox.post(engine_->settings);
+}
+
+void HeldChordPlayer::start(std::span<const double> frequencies) {
+    Engine &e = *engine_;
+    {
+        const std::lock_guard lock(e.settingsMutex);
+        e.settings.frequencies.assign(frequencies.begin(), frequencies.end());
+        e.settings.holding = true;
+        post();
+    }
+    if (e.loop == nullptr) {
+        e.loop = pa_threaded_mainloop_new();
+        if (e.loop == nullptr || pa_threaded_mainloop_start(e.loop) < 0) {
+            if (e.loop != nullptr)
+                pa_threaded_mainloop_free(e.loop);
+            e.loop = nullptr;
+            e.report("the sound library could not start");
+            e.setState(State::Failed, "the sound library could not start");
+            return;
+        }
+    }
+    pa_threaded_mainloop_lock(e.loop);
+    if (!e.usable())
+        e.connect();
+    else
+        e.wake();
+    pa_threaded_mainloop_unlock(e.loop);
+}
+
+void HeldChordPlayer::retune(std::span<const double> frequencies) {
+    const std::lock_guard lock(engine_->settingsMutex);
+    engine_->settings.frequencies.assign(frequencies.begin(), frequencies.end());
+    post();
+}
+
+void HeldChordPlayer::stop() {
+    const std::lock_guard lock(engine_->settingsMutex);
+    engine_->settings.holding = false;
+    post();
+}
+
+void HeldChordPlayer::setVolume(int volume) {
+    const std::lock_guard lock(engine_->settingsMutex);
+    engine_->settings.volume = std::clamp(volume, 0, 127);
+    post();
+}
+
+void HeldChordPlayer::setTimbre(Timbre timbre) {
+    const std::lock_guard lock(engine_->settingsMutex);
+    engine_->settings.timbre = timbre;
+    post();
+}
+
+bool HeldChordPlayer::holding() const {
+    const std::lock_guard lock(engine_->settingsMutex);
+    return engine_->settings.holding;
+}
+
+HeldChordPlayer::Status HeldChordPlayer::status() const {
+    const std::lock_guard lock(engine_->statusMutex);
+    return {engine_->state.load(), engine_->error};
+}
+
+void HeldChordPlayer::setStatusHandler(StatusHandler handler) {
+    const std::lock_guard lock(engine_->statusMutex);
+    engine_->handler = std::move(handler);
+}
+
+int HeldChordPlayer::sampleRate() const {
+    return engine_->state == State::Playing ? engine_->rate.load() : 0;
+}
+
+std::uint64_t HeldChordPlayer::underruns() const {
+    return engine_->underruns;
+}
+
+std::uint64_t HeldChordPlayer::writeRequests() const {
+    return engine_->requests;
+}
+
+} // namespace harmovik

@@ -1,0 +1,87 @@
+// Held chords through the desktop's sound server: a stream that plays the
+// tone generator at the default sink's own sample rate with a buffer of
+// about 10 ms, so that a retune is heard within 20 ms. It sits beside the
+// clip player (PulseOutput) and shares nothing with it.
+//
+// Every call returns at once, whatever the server does: the connection is
+// made and kept by a sound thread of its own (libpulse's threaded main
+// loop), and the settings reach that thread through a lock-free mailbox.
+// A server that is missing, stops answering for 2 s or goes away while a
+// chord is held costs the chord, with one line on standard error; the next
+// start() tries again from a new connection.
+#pragma once
+
+#include "core/tone.h"
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <span>
+#include <string>
+
+namespace harmovik {
+
+class HeldChordPlayer {
+public:
+    // The longest the player waits for the server to connect, or for a
+    // held stream to ask for more, before it gives the chord up.
+    static constexpr std::chrono::milliseconds kStallLimit{2000};
+    // The stream's buffer: its target length and the smallest request.
+    static constexpr std::chrono::microseconds kTargetBuffer{10000};
+    static constexpr std::chrono::microseconds kSmallestRequest{2500};
+
+    enum class State {
+        Idle,       // no connection (not started yet, or given up)
+        Connecting, // waiting for the server
+        Playing,    // the stream is open (sounding or silent)
+        Failed,     // the last attempt failed; start() tries again
+    };
+    struct Status {
+        State state = State::Idle;
+        std::string error; // why it failed, in English, for the failed state
+    };
+    // Called on the sound thread whenever the state changes: keep it short
+    // and hand it on to the window's thread.
+    using StatusHandler = std::function<void(const Status &)>;
+
+    // `serverName` empty means the user's default server.
+    explicit HeldChordPlayer(std::string applicationName = "Harmovik", std::string serverName = {});
+    // Ends the sound at once and closes the connection.
+    ~HeldChordPlayer();
+    HeldChordPlayer(const HeldChordPlayer &) = delete;
+    HeldChordPlayer &operator=(const HeldChordPlayer &) = delete;
+
+    // Holds the voices (hertz; 0 keeps a voice silent, so a caller may give
+    // each note of its keyboard a voice of its own), fading in. Connects
+    // first when needed, without waiting for it.
+    void start(std::span<const double> frequencies);
+    // New pitches for the voices while they sound, phase-continuous; voices
+    // that come or go fade in or out. Outside a hold it only remembers them.
+    void retune(std::span<const double> frequencies);
+    // Fades the chord out within 10 ms; the connection stays for the next.
+    void stop();
+    // The volume bar's 0..127 (60 at start: as loud as the phrases).
+    void setVolume(int volume);
+    // "Fuld" (the default) or "Blød"; changed while holding, it blends over.
+    void setTimbre(Timbre timbre);
+
+    bool holding() const;
+    Status status() const;
+    void setStatusHandler(StatusHandler handler);
+
+    // For measurements: the stream's sample rate (0 before it is open),
+    // underruns the server reported since the player was made, and
+    // how many times the write callback ran.
+    int sampleRate() const;
+    std::uint64_t underruns() const;
+    std::uint64_t writeRequests() const;
+
+private:
+    struct Engine;
+    void post();
+
+    std::unique_ptr<Engine> engine_;
+};
+
+} // namespace harmovik

@@ -1,0 +1,47 @@
+// Hands ToneSettings from the window's thread to the sound thread without a
+// lock on the sound thread's side: a sequence lock over atomics. The writer
+// never waits for the reader, and the reader never waits at all: when it
+// meets a write in progress it tries a few times and otherwise keeps what it
+// had, taking the new settings at its next look a few milliseconds later.
+#pragma once
+
+#include "core/tone_generator.h"
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+
+namespace harmovik {
+
+class ToneMailbox {
+public:
+    ToneMailbox() = default;
+    ToneMailbox(const ToneMailbox &) = delete;
+    ToneMailbox &operator=(const ToneMailbox &) = delete;
+
+    // Any thread; writers take turns among themselves. Voices past
+    // ToneSettings::kMaxVoices are dropped.
+    void post(const ToneSettings &settings);
+
+    // The sound thread. When settings newer than `seen` have been posted,
+    // copies them into `out` (whose frequencies should have room for
+    // kMaxVoices, so that no memory is taken), moves `seen` on and returns
+    // true. False when nothing is new or a write was in progress.
+    bool take(ToneSettings &out, std::uint32_t &seen) const;
+
+    // The last posted settings as the writer sees them.
+    ToneSettings posted() const;
+
+private:
+    mutable std::mutex writers_;
+    ToneSettings posted_;                    // under writers_
+    std::atomic<std::uint32_t> sequence_{0}; // odd while a write is in progress
+    std::array<std::atomic<double>, ToneSettings::kMaxVoices> frequencies_{};
+    std::atomic<std::uint32_t> voiceCount_{0};
+    std::atomic<int> volume_{0};
+    std::atomic<int> timbre_{0};
+    std::atomic<bool> holding_{false};
+};
+
+} // namespace harmovik

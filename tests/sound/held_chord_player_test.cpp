@@ -1,0 +1,333 @@
+// The held chord through a private PulseAudio server: its null sink runs at
+// 11025 Hz, 8-bit, so the player's stream must open at that rate; the
+// monitor is recorded back and its pitches read with a windowed DFT.
+
+#include "audio/held_chord_player.h"
+#include "sound/private_sound_server.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <numbers>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace harmovik {
+namespace {
+
+using namespace std::chrono_literals;
+using soundtest::kMonitorSilence;
+using soundtest::MonitorRecorder;
+using soundtest::PrivateSoundServer;
+using Bytes = std::vector<std::uint8_t>;
+using Clock = std::chrono::steady_clock;
+using State = HeldChordPlayer::State;
+
+constexpr int kRate = 11025; // the private server's sink
+constexpr std::size_t kPerMs = 11;
+
+// C, E and G of the middle octave in equal temperament at A = 440 Hz and at
+// A = 415 Hz (a semitone apart: 440 * 2^(-9/12) = 261.63, 415 * 2^(-9/12)
+// = 246.76, and so on), as the frequency table holds them in tenths.
+const std::vector<double> kTriad440 = {261.6, 329.6, 392.0};
+const std::vector<double> kTriad415 = {246.8, 310.9, 369.7};
+
+// Amplitude of the sinusoid at `hz` in the recorded bytes [begin, end),
+// under a Hann window.
+double LineAmplitude(const Bytes &r, std::size_t begin, std::size_t end, double hz) {
+    const double n = static_cast<double>(end - begin);
+    const double coefficient = 2 * std::cos(2 * std::numbers::pi * hz / kRate);
+    double s1 = 0, s2 = 0, windowSum = 0;
+    for (std::size_t i = begin; i < end; ++i) {
+        const double window =
+            0.5 - 0.5 * std::cos(2 * std::numbers::pi * static_cast<double>(i - begin) / n);
+        windowSum += window;
+        const double s0 = window * (r[i] - 128.0) / 128.0 + coefficient * s1 - s2;
+        s2 = s1;
+        s1 = s0;
+    }
+    return 2 * std::sqrt(std::max(s1 * s1 + s2 * s2 - coefficient * s1 * s2, 0.0)) / windowSum;
+}
+
+// The weakest of a chord's three lines in a window.
+double ChordStrength(const Bytes &r, std::size_t begin, std::size_t end,
+                     const std::vector<double> &chord) {
+    double weakest = 1e9;
+    for (double hz : chord)
+        weakest = std::min(weakest, LineAmplitude(r, begin, end, hz));
+    return weakest;
+}
+
+std::size_t FirstSound(const Bytes &r) {
+    return static_cast<std::size_t>(
+        std::find_if(r.begin(), r.end(), [](std::uint8_t b) { return b != kMonitorSilence; }) -
+        r.begin());
+}
+
+std::size_t EndOfSound(const Bytes &r) {
+    const auto last =
+        std::find_if(r.rbegin(), r.rend(), [](std::uint8_t b) { return b != kMonitorSilence; });
+    return static_cast<std::size_t>(r.rend() - last);
+}
+
+template <typename Condition> bool WaitUntil(Condition done, std::chrono::milliseconds timeout) {
+    const auto deadline = Clock::now() + timeout;
+    while (!done()) {
+        if (Clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(2ms);
+    }
+    return true;
+}
+
+double Ms(Clock::duration d) {
+    return std::chrono::duration<double, std::milli>(d).count();
+}
+
+struct Sink {
+    int rate;
+    const char *format;
+};
+
+class HeldChordPlayerTest : public testing::Test {
+protected:
+    void SetUp() override { startServer({kRate, "u8"}); }
+    void startServer(Sink sink) {
+        server_ = std::make_unique<PrivateSoundServer>(sink.rate, sink.format);
+        std::string why;
+        ASSERT_TRUE(server_->start(why)) << why;
+    }
+    void TearDown() override {
+        recorder_.reset();
+        server_.reset();
+    }
+    MonitorRecorder &startRecorder() {
+        recorder_ = std::make_unique<MonitorRecorder>(*server_);
+        std::string why;
+        EXPECT_TRUE(recorder_->start(why)) << why;
+        return *recorder_;
+    }
+    Bytes finishRecording() {
+        recorder_->waitForTrailingSilence(2000, 5s);
+        Bytes recording = recorder_->stop();
+        recorder_.reset();
+        return recording;
+    }
+    // Holds `chord` until the stream plays, then for `ms` more.
+    static void HoldFor(HeldChordPlayer &player, const std::vector<double> &chord,
+                        std::chrono::milliseconds ms) {
+        player.start(chord);
+        ASSERT_TRUE(WaitUntil([&] { return player.status().state == State::Playing; }, 5s))
+            << player.status().error;
+        std::this_thread::sleep_for(ms);
+    }
+
+    std::unique_ptr<PrivateSoundServer> server_;
+    std::unique_ptr<MonitorRecorder> recorder_;
+};
+
+class HeldChordPlayerSinkTest : public HeldChordPlayerTest,
+                                public testing::WithParamInterface<Sink> {
+protected:
+    void SetUp() override { startServer(GetParam()); }
+};
+
+// A held triad switched to the other table while it sounds: the recording
+// (always at 11025 Hz, 8-bit) holds the first chord, then the second, and
+// no silence between them.
+TEST_P(HeldChordPlayerSinkTest, RetuningWhileHoldingChangesThePitchesWithoutAGap) {
+    HeldChordPlayer player("Harmovik test", server_->serverName());
+    player.setTimbre(Timbre::Soft);
+    startRecorder();
+    HoldFor(player, kTriad440, 700ms);
+    EXPECT_EQ(player.sampleRate(), GetParam().rate) << "not at the sink's own rate";
+    player.retune(kTriad415);
+    std::this_thread::sleep_for(700ms);
+    player.stop();
+    const Bytes r = finishRecording();
+
+    const std::size_t start = FirstSound(r), end = EndOfSound(r);
+    ASSERT_LT(start, r.size()) << "nothing was heard";
+    ASSERT_GT(end - start, 1200 * kPerMs) << "the hold was cut short";
+    const std::size_t window = 200 * kPerMs;
+    const std::size_t early = start + 100 * kPerMs, late = end - 100 * kPerMs - window;
+    EXPECT_GT(ChordStrength(r, early, early + window, kTriad440),
+              10 * ChordStrength(r, early, early + window, kTriad415))
+        << "the first chord is not at A = 440 Hz";
+    EXPECT_GT(ChordStrength(r, late, late + window, kTriad415),
+              10 * ChordStrength(r, late, late + window, kTriad440))
+        << "the retuned chord is not at A = 415 Hz";
+
+    // No gap: from the first sound to the stop the chord never rests near
+    // silence for even 3 ms (a chord at volume 60 swings 27 steps either
+    // side and crosses zero at more than a step a sample).
+    std::size_t run = 0, longest = 0, longestEnd = 0;
+    for (std::size_t i = start; i < end - 15 * kPerMs; ++i) {
+        run = std::abs(int{r[i]} - 128) <= 1 ? run + 1 : 0;
+        if (run > longest) {
+            longest = run;
+            longestEnd = i;
+        }
+    }
+    EXPECT_LT(longest, 3 * kPerMs) << "silent for " << longest << " samples, "
+                                   << (longestEnd - start) / kPerMs << " ms into the hold";
+}
+
+INSTANTIATE_TEST_SUITE_P(Sinks, HeldChordPlayerSinkTest,
+                         testing::Values(Sink{kRate, "u8"}, Sink{48000, "float32le"},
+                                         Sink{44100, "s16le"}),
+                         [](const testing::TestParamInfo<Sink> &p) {
+                             return std::to_string(p.param.rate) + p.param.format;
+                         });
+
+// Stopping fades out within 10 ms; closing the player ends the sound at
+// once, without the fade. Either way nothing sounds on.
+TEST_F(HeldChordPlayerTest, StopAndCloseEndTheSound) {
+    for (const bool close : {false, true}) {
+        SCOPED_TRACE(close ? "closed" : "stopped");
+        auto player = std::make_unique<HeldChordPlayer>("Harmovik test", server_->serverName());
+        startRecorder();
+        HoldFor(*player, kTriad440, 500ms);
+        if (close)
+            player.reset();
+        else
+            player->stop();
+        std::this_thread::sleep_for(300ms);
+        const auto requests = player ? player->writeRequests() : 0;
+        std::this_thread::sleep_for(200ms);
+        if (player) { // silent and corked: the server asks for nothing more
+            EXPECT_EQ(player->writeRequests(), requests) << "an idle stream keeps running";
+        }
+        const Bytes r = finishRecording();
+        const std::size_t start = FirstSound(r), end = EndOfSound(r);
+        ASSERT_LT(start, r.size());
+        // From the first sound to the end: the hold up to `ended` (the stream
+        // starts at once, so at most the 10 ms buffer later), plus the
+        // buffer and, for a stop, the fade.
+        const double heardMs = static_cast<double>(end - start) / kRate * 1000;
+        EXPECT_GE(heardMs, 480);
+        EXPECT_LE(heardMs, 500 + 60) << "sounded on";
+        player.reset();
+    }
+}
+
+// Held again after a stop, the chord sounds again on the same connection.
+TEST_F(HeldChordPlayerTest, HoldsAgainAfterAStop) {
+    HeldChordPlayer player("Harmovik test", server_->serverName());
+    HoldFor(player, kTriad440, 200ms);
+    player.stop();
+    std::this_thread::sleep_for(300ms);
+    startRecorder();
+    player.start(kTriad415);
+    std::this_thread::sleep_for(500ms);
+    player.stop();
+    const Bytes r = finishRecording();
+    const std::size_t start = FirstSound(r);
+    ASSERT_LT(start + 400 * kPerMs, r.size()) << "the second hold was not heard";
+    EXPECT_GT(ChordStrength(r, start + 100 * kPerMs, start + 300 * kPerMs, kTriad415), 0.01);
+}
+
+// --- Server faults -------------------------------------------------------
+
+struct CallTimes {
+    Clock::duration longest{};
+    template <typename Call> void time(Call call) {
+        const auto before = Clock::now();
+        call();
+        longest = std::max(longest, Clock::now() - before);
+    }
+};
+
+TEST_F(HeldChordPlayerTest, NoServerFailsAtOnceWithOneLine) {
+    testing::internal::CaptureStderr();
+    CallTimes calls;
+    auto player = std::make_unique<HeldChordPlayer>("Harmovik test", server_->deadServerName());
+    calls.time([&] { player->start(kTriad440); });
+    EXPECT_TRUE(WaitUntil([&] { return player->status().state == State::Failed; }, 1s));
+    EXPECT_FALSE(player->status().error.empty());
+    calls.time([&] { player->retune(kTriad415); });
+    calls.time([&] { player->stop(); });
+    calls.time([&] { player->start(kTriad440); }); // tries again, fails again
+    EXPECT_TRUE(WaitUntil([&] { return player->status().state == State::Failed; }, 1s));
+    calls.time([&] { player.reset(); });
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_LT(calls.longest, 200ms) << Ms(calls.longest) << " ms in one call";
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    EXPECT_TRUE(err.starts_with("harmovik: no sound: ")) << err;
+}
+
+// A server stopped in its tracks (SIGSTOP) while a chord is held: no call
+// waits on it, the chord is given up after 2 s with one line, and closing
+// returns at once. Let go again, it plays the next hold.
+TEST_F(HeldChordPlayerTest, AStoppedServerNeverHoldsTheCaller) {
+    testing::internal::CaptureStderr();
+    CallTimes calls;
+    auto player = std::make_unique<HeldChordPlayer>("Harmovik test", server_->serverName());
+    HoldFor(*player, kTriad440, 200ms);
+    server_->pause();
+    const auto paused = Clock::now();
+    calls.time([&] { player->retune(kTriad415); });
+    calls.time([&] { player->setVolume(90); });
+    calls.time([&] { player->stop(); });
+    calls.time([&] { player->start(kTriad440); });
+    EXPECT_TRUE(WaitUntil([&] { return player->status().state == State::Failed; }, 4s));
+    const auto gaveUp = Clock::now() - paused;
+    calls.time([&] { player->start(kTriad440); }); // a new attempt, into the stopped server
+    calls.time([&] { player.reset(); });
+    const std::string err = testing::internal::GetCapturedStderr();
+
+    EXPECT_LT(calls.longest, 200ms) << Ms(calls.longest) << " ms in one call";
+    EXPECT_GE(gaveUp, 1900ms);
+    EXPECT_LE(gaveUp, 2600ms) << "gave up after " << Ms(gaveUp) << " ms";
+    EXPECT_EQ(err, "harmovik: no sound: the sound server did not answer for 2 s\n");
+
+    server_->resume();
+    HeldChordPlayer next("Harmovik test", server_->serverName());
+    startRecorder();
+    HoldFor(next, kTriad415, 400ms);
+    next.stop();
+    const Bytes r = finishRecording();
+    EXPECT_LT(FirstSound(r) + 300 * kPerMs, r.size()) << "the next hold was not heard";
+}
+
+// The server killed while a chord is held, as a crash would: one line, and
+// after a restart of the server the next hold plays on the same player.
+TEST_F(HeldChordPlayerTest, AServerKilledMidHoldIsReportedOnceAndTheNextHoldPlays) {
+    HeldChordPlayer player("Harmovik test", server_->serverName());
+    std::atomic<int> failures = 0;
+    player.setStatusHandler([&](const HeldChordPlayer::Status &s) {
+        if (s.state == State::Failed)
+            ++failures;
+    });
+    testing::internal::CaptureStderr();
+    HoldFor(player, kTriad440, 300ms);
+    server_->stop(true);
+    EXPECT_TRUE(WaitUntil([&] { return player.status().state == State::Failed; }, 2s));
+    CallTimes calls;
+    calls.time([&] { player.retune(kTriad415); });
+    calls.time([&] { player.start(kTriad415); }); // no server now: fails again, quietly
+    EXPECT_TRUE(WaitUntil([&] { return player.status().state == State::Failed; }, 2s));
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_LT(calls.longest, 200ms);
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    EXPECT_TRUE(err.starts_with("harmovik: no sound: ")) << err;
+    EXPECT_GE(failures, 1);
+
+    std::string why;
+    ASSERT_TRUE(server_->start(why)) << why;
+    startRecorder();
+    HoldFor(player, kTriad415, 500ms);
+    player.stop();
+    const Bytes r = finishRecording();
+    const std::size_t start = FirstSound(r);
+    ASSERT_LT(start + 400 * kPerMs, r.size()) << "the hold after the restart was not heard";
+    EXPECT_GT(ChordStrength(r, start + 100 * kPerMs, start + 300 * kPerMs, kTriad415),
+              10 * ChordStrength(r, start + 100 * kPerMs, start + 300 * kPerMs, kTriad440));
+}
+
+} // namespace
+} // namespace harmovik
