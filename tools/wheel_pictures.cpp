@@ -1,6 +1,7 @@
 // Draws a tuning's temperament wheel, as the README shows it, to standard
 // output: wheel_pictures [--svg] [--ratio 1|2] [--dark] NAME [COMPARED]
 // with NAME and COMPARED any names --list-tunings gives.
+#include "core/builtin_tunings.h"
 #include "core/temperaments.h"
 #include "gui/temperament_wheel.h"
 
@@ -19,9 +20,9 @@ std::optional<harmovik::WheelTuning> Wheel(const std::string &name) {
     const std::optional<harmovik::NamedTuning> tuning = harmovik::FindNamedTuning(name);
     if (!tuning)
         return std::nullopt;
-    const QString title =
-        QString::fromStdString(tuning->title) + QStringLiteral(", A = %1 Hz").arg(tuning->pitchA);
-    return harmovik::MakeWheelTuning(title, tuning->table);
+    const QString title = QString::fromStdString(tuning->name) +
+                          QStringLiteral(", A = %1 Hz").arg(tuning->middleOctave[9] / 10);
+    return harmovik::MakeWheelTuning(title, harmovik::TableFromMiddleOctave(tuning->middleOctave));
 }
 
 // A dark window palette, as a dark desktop theme gives.

@@ -16,11 +16,6 @@ namespace {
 constexpr std::array<IntervalKind, 3> kKinds = {IntervalKind::Fifth, IntervalKind::MajorThird,
                                                 IntervalKind::MinorThird};
 
-// The window's names of the pitch classes. Kept here until the shared table
-// of note names is in the core; the two must read the same.
-constexpr std::array<std::string_view, 12> kNoteNames = {
-    "C", "C#/Db", "D", "D#/Eb", "E", "F", "F#/Gb", "G", "G#/Ab", "A", "A#/Bb", "H"};
-
 std::size_t KindIndex(IntervalKind kind) {
     switch (kind) {
     case IntervalKind::Fifth:
@@ -91,8 +86,8 @@ using Row = std::array<std::string, 8>;
 
 Row Fields(const Interval &interval, std::string_view missing) {
     return {std::string(IntervalKindName(interval.kind)),
-            std::string(IntervalNoteName(interval.lowerSlot)),
-            std::string(IntervalNoteName(interval.upperSlot % 12)),
+            std::string(NoteName(interval.lowerSlot)),
+            std::string(NoteName(interval.upperSlot % 12)),
             Hertz(interval.lower),
             Hertz(interval.upper),
             OptionalFixed(interval.cents, 3, missing),
@@ -120,12 +115,6 @@ double PureIntervalCents(IntervalKind kind) {
 std::string_view IntervalKindName(IntervalKind kind) {
     constexpr std::array<std::string_view, 3> kNames = {"fifth", "major-third", "minor-third"};
     return kNames[KindIndex(kind)];
-}
-
-std::string_view IntervalNoteName(int pitchClass) {
-    if (pitchClass < 0 || pitchClass >= 12)
-        throw std::out_of_range("pitch class " + std::to_string(pitchClass) + " is outside 0..11");
-    return kNoteNames[static_cast<std::size_t>(pitchClass)];
 }
 
 IntervalTable TuningIntervals(const FreqTable &table) {

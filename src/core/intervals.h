@@ -2,6 +2,7 @@
 // from pure, and how fast it beats.
 #pragma once
 
+#include "core/note_names.h"
 #include "core/tuning.h"
 
 #include <array>
@@ -66,10 +67,6 @@ IntervalTable TuningIntervals(const FreqTable &table);
 // `lowerPitchClass` (0..11). Throws std::out_of_range for another pitch class.
 const Interval &FindInterval(const IntervalTable &intervals, IntervalKind kind,
                              int lowerPitchClass);
-
-// The name of a pitch class as the window writes it: "C", "C#/Db", ..., "H".
-// Throws std::out_of_range outside 0..11.
-std::string_view IntervalNoteName(int pitchClass);
 
 // The command line's forms of the table, every number with a point:
 // hertz with one decimal, cents with three, beats with two; an interval

@@ -236,12 +236,6 @@ std::string TitleWithPitch(const std::string &title, int pitchA) {
     return text;
 }
 
-// Keeps the name a built-in load gives the tuning.
-struct NameOnly : TuningDisplay {
-    std::string name;
-    void setTuningName(const std::string &n) override { name = n; }
-};
-
 } // namespace
 
 long double PythagoreanCommaCents() {
@@ -330,33 +324,22 @@ MiddleOctave TemperamentMiddleOctave(const TemperamentDefinition &temperament, T
 }
 
 std::optional<NamedTuning> FindNamedTuning(std::string_view name) {
-    for (std::string_view builtin : kBuiltinTuningNames) {
-        if (builtin != name)
-            continue;
-        NamedTuning tuning;
-        NameOnly display;
-        LoadBuiltinTuning(builtin, tuning.table, display, '.');
-        tuning.name = std::string(builtin);
-        tuning.title = display.name;
-        tuning.pitchA = tuning.table.at(9) / 10;
-        return tuning;
-    }
+    if (std::optional<NamedTuning> builtin = FindBuiltinTuning(name))
+        return builtin;
     for (const TemperamentDefinition &temperament : kTemperaments)
         for (int pitch : kHistoricalPitches)
             if (std::string(temperament.name) + PitchSuffix(pitch) == name)
-                return NamedTuning{
-                    std::string(name), std::string(temperament.title), pitch,
-                    TableFromMiddleOctave(TemperamentMiddleOctave(temperament, pitch * 10))};
+                return NamedTuning{TemperamentMiddleOctave(temperament, pitch * 10),
+                                   std::string(temperament.title)};
     return std::nullopt;
 }
 
 std::vector<TuningListEntry> TuningList() {
     std::vector<TuningListEntry> list;
-    for (std::string_view builtin : kBuiltinTuningNames) {
-        const std::optional<NamedTuning> tuning = FindNamedTuning(builtin);
-        if (tuning)
-            list.push_back({tuning->name, TitleWithPitch(tuning->title, tuning->pitchA)});
-    }
+    for (std::string_view builtin : kBuiltinTuningNames)
+        if (const std::optional<NamedTuning> tuning = FindBuiltinTuning(builtin))
+            list.push_back(
+                {std::string(builtin), TitleWithPitch(tuning->name, tuning->middleOctave[9] / 10)});
     for (const TemperamentDefinition &temperament : kTemperaments)
         for (int pitch : kHistoricalPitches)
             list.push_back({std::string(temperament.name) + PitchSuffix(pitch),

@@ -72,15 +72,9 @@ MiddleOctave TemperamentMiddleOctave(const TemperamentDefinition &temperament, T
 // The concert pitches the library offers every temperament at, in hertz.
 inline constexpr std::array<int, 2> kHistoricalPitches = {440, 415};
 
-// A tuning that can be loaded by name: the eight built-ins and the library.
-struct NamedTuning {
-    std::string name;  // "equal-440", "meantone-quarter-415"
-    std::string title; // what the window shows as the tuning's name
-    int pitchA;        // in hertz
-    FreqTable table;   // as a load without a window leaves it
-};
-
-// The tuning called `name`, built-in or historical, or nothing.
+// The tuning called `name`, built-in ("equal-440", as FindBuiltinTuning
+// gives it) or historical ("meantone-quarter-415": the temperament at that
+// pitch, named by its title), or nothing.
 std::optional<NamedTuning> FindNamedTuning(std::string_view name);
 
 // One line of the list of tunings: the name and a title that says the pitch.

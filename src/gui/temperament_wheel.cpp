@@ -245,8 +245,7 @@ void PaintTemperamentWheel(QPainter &painter, const QRectF &area, const WheelTun
     painter.setFont(SizedFont(base, kNoteFont * s, true));
     const QFontMetricsF metrics(painter.font());
     for (int i = 0; i < 12; ++i) {
-        const std::string_view note =
-            IntervalNoteName(kCircleOfFifths[static_cast<std::size_t>(i)]);
+        const std::string_view note = NoteName(kCircleOfFifths[static_cast<std::size_t>(i)]);
         const QString name = QString::fromUtf8(note.data(), static_cast<qsizetype>(note.size()));
         const QPointF at = Polar(c, kNoteRadius * s, NoteAngle(i));
         const QSizeF box(metrics.horizontalAdvance(name) + 0.02 * s, metrics.height());

@@ -59,7 +59,7 @@ TEST(TuningIntervals, EqualTemperamentAt440DeviatesAsPublishedWithinTheTenthsRou
             const Interval &interval = FindInterval(intervals, kind, p);
             ASSERT_TRUE(interval.deviationCents);
             EXPECT_NEAR(*interval.deviationCents, published, RoundingBound(interval))
-                << IntervalKindName(kind) << " from " << IntervalNoteName(p);
+                << IntervalKindName(kind) << " from " << NoteName(p);
         }
 }
 
@@ -91,7 +91,7 @@ TEST(TuningIntervals, BeatsAreTheDifferenceOfTheMeetingPartials) {
         EXPECT_EQ(interval.lower, c.lowerValue);
         EXPECT_EQ(interval.upper, c.upperValue);
         EXPECT_DOUBLE_EQ(interval.beatsHz, c.beats)
-            << IntervalKindName(c.kind) << " from " << IntervalNoteName(c.lower);
+            << IntervalKindName(c.kind) << " from " << NoteName(c.lower);
     }
 }
 
@@ -109,7 +109,7 @@ TEST(TuningIntervals, PythagoreanHasOneWolfAndItsTabulatedFifthFC) {
         if (p == 8)
             EXPECT_NEAR(*fifth.deviationCents, -23.460, 2 * RoundingBound(fifth));
         else
-            EXPECT_NEAR(*fifth.deviationCents, 0.0, 2.0) << "fifth from " << IntervalNoteName(p);
+            EXPECT_NEAR(*fifth.deviationCents, 0.0, 2.0) << "fifth from " << NoteName(p);
     }
     EXPECT_NEAR(*FindInterval(intervals, IntervalKind::Fifth, 5).deviationCents, -1.991, 0.001);
 }
@@ -160,9 +160,9 @@ TEST(TuningIntervals, ScalaMeantoneFileHasPureThirdsAndOneWolf) {
         const Interval &third = FindInterval(intervals, IntervalKind::MajorThird, p);
         ASSERT_TRUE(fifth.deviationCents && third.deviationCents);
         EXPECT_NEAR(*fifth.deviationCents, p == 8 ? 35.683 : -5.377, RoundingBound(fifth))
-            << "fifth from " << IntervalNoteName(p);
+            << "fifth from " << NoteName(p);
         EXPECT_NEAR(*third.deviationCents, wolfThirds.count(p) ? 41.059 : 0.0, RoundingBound(third))
-            << "major third from " << IntervalNoteName(p);
+            << "major third from " << NoteName(p);
     }
 }
 

@@ -257,23 +257,20 @@ TEST(TemperamentMiddleOctave, RefusesAPitchThatIsNotPositive) {
 TEST(FindNamedTuning, FindsTheBuiltInsAsTheyLoadAndTheLibraryAtBothPitches) {
     const std::optional<NamedTuning> equal = FindNamedTuning("equal-415");
     ASSERT_TRUE(equal);
-    EXPECT_EQ(equal->title, "Ligesvævende stemning");
-    EXPECT_EQ(equal->pitchA, 415);
-    EXPECT_EQ(equal->table, *BuiltinTuningTable("equal-415"));
+    EXPECT_EQ(equal->name, "Ligesvævende stemning");
+    EXPECT_EQ(TableFromMiddleOctave(equal->middleOctave), *BuiltinTuningTable("equal-415"));
 
     const std::optional<NamedTuning> just = FindNamedTuning("just-5-limit-440");
     ASSERT_TRUE(just);
-    EXPECT_EQ(just->name, "just-5-limit-440");
-    EXPECT_EQ(just->title, "Ren stemning, 5-grænse");
-    EXPECT_EQ(just->pitchA, 440);
-    EXPECT_EQ(just->table.at(6), 3712);  // the tie
-    EXPECT_EQ(just->table.at(18), 7424); // its octave above, derived
-    EXPECT_EQ(just->table.at(-6), 1856); // and below
+    EXPECT_EQ(just->name, "Ren stemning, 5-grænse");
+    EXPECT_EQ(just->middleOctave[9], 4400);
+    EXPECT_EQ(just->middleOctave[6], 3712); // the tie
 
     const std::optional<NamedTuning> werckmeister = FindNamedTuning("werckmeister-3-415");
     ASSERT_TRUE(werckmeister);
-    EXPECT_EQ(werckmeister->table.at(9), 4150);
-    EXPECT_EQ(werckmeister->table.at(4), 3112);
+    EXPECT_EQ(werckmeister->name, "Werckmeister III (1691)");
+    EXPECT_EQ(werckmeister->middleOctave[9], 4150);
+    EXPECT_EQ(werckmeister->middleOctave[4], 3112);
 
     for (std::string_view unknown :
          {"werckmeister-3", "werckmeister-3-442", "equal", "", "Vallotti-440"})

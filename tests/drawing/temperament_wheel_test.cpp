@@ -21,7 +21,8 @@ WheelTuning Named(const char *name) {
     const std::optional<NamedTuning> tuning = FindNamedTuning(name);
     if (!tuning)
         throw std::invalid_argument(name);
-    return MakeWheelTuning(QString::fromStdString(tuning->title), tuning->table);
+    return MakeWheelTuning(QString::fromStdString(tuning->name),
+                           TableFromMiddleOctave(tuning->middleOctave));
 }
 
 QPalette Light() {
@@ -84,7 +85,7 @@ QStringList InLocale(const QStringList &numbers, const QLocale &locale) {
     return result;
 }
 
-const QStringList kNoteNames = {
+const QStringList kWindowNoteNames = {
     QStringLiteral("C"),     QStringLiteral("C#/Db"), QStringLiteral("D"),
     QStringLiteral("D#/Eb"), QStringLiteral("E"),     QStringLiteral("F"),
     QStringLiteral("F#/Gb"), QStringLiteral("G"),     QStringLiteral("G#/Ab"),
@@ -128,7 +129,7 @@ private slots:
             if (IsNumber(t.text))
                 numbers.append(t.text);
         }
-        for (const QString &note : kNoteNames)
+        for (const QString &note : kWindowNoteNames)
             QCOMPARE(all.count(note), 1);
         QVERIFY(all.contains(QStringLiteral("Ligesvævende stemning")));
         QCOMPARE(Sorted(numbers), Sorted(InLocale(kEqualFifths + kEqualThirds, locale)));
