@@ -1,10 +1,12 @@
 // What every Scala fuzz target checks on each input, whatever the input was:
 // the reader either refuses with a ScalaError whose message starts with the
 // file's name, or gives twelve positive 32-bit values, and those values
-// written out as a pair and read back are the same twelve again.
+// written out as a pair and read back are the same twelve again, both as
+// exact ratios and as the file's own lines.
 #pragma once
 
-#include "core/scala.h"
+#include "core/scala_reader.h"
+#include "core/scala_writer.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -34,7 +36,7 @@ inline void CheckRead(const harmovik::ScalaText &scale,
             Fail("the message names another file", message);
         if (e.line() < 0 || !StartsWith(message, e.fileName() + (e.line() > 0 ? ", line " : ":")))
             Fail("the message does not start with the file and line", message);
-        if (e.reason().empty() || message.find(e.reason()) == std::string::npos)
+        if (e.englishReason().empty() || message.find(e.englishReason()) == std::string::npos)
             Fail("the message holds no reason", message);
         return;
     } catch (const std::exception &e) {
@@ -46,16 +48,23 @@ inline void CheckRead(const harmovik::ScalaText &scale,
     if (!mapping && tuning.middleOctave[9] != 4400)
         Fail("without a mapping A is not 440 Hz", std::to_string(tuning.middleOctave[9]));
 
-    const harmovik::ScalaPair pair = harmovik::WriteScalaTuning(tuning.middleOctave, tuning.name);
-    harmovik::ScalaTuning back;
-    try {
-        back = harmovik::ReadScalaTuning({"back.scl", pair.scale},
-                                         harmovik::ScalaText{"back.kbm", pair.mapping});
-    } catch (const std::exception &e) {
-        Fail("the written pair is refused", e.what());
+    const harmovik::ScalaPair pairs[] = {
+        harmovik::WriteScalaTuning(tuning.middleOctave, tuning.name),
+        harmovik::WriteScalaTuning(tuning.middleOctave, tuning.name, tuning.scale,
+                                   tuning.mapping),
+    };
+    for (const harmovik::ScalaPair &pair : pairs) {
+        harmovik::ScalaTuning back;
+        try {
+            back = harmovik::ReadScalaTuning({"back.scl", pair.scale},
+                                             harmovik::ScalaText{"back.kbm", pair.mapping});
+        } catch (const std::exception &e) {
+            Fail("the written pair is refused", std::string(e.what()) + "\n" + pair.scale +
+                                                    pair.mapping);
+        }
+        if (back.middleOctave != tuning.middleOctave)
+            Fail("the written pair reads back differently", pair.scale + pair.mapping);
     }
-    if (back.middleOctave != tuning.middleOctave)
-        Fail("the written pair reads back differently", pair.scale + pair.mapping);
 }
 
 } // namespace scala_fuzz

@@ -1,19 +1,32 @@
 #include "core/scala_paths.h"
 
+#include "core/scala_error.h"
+
 #include <algorithm>
+#include <cstdint>
 #include <string>
+#include <string_view>
 #include <system_error>
 
 namespace harmovik {
 
 namespace {
 
-bool IsKeyboardMappingSuffix(const std::filesystem::path &extension) {
-    std::string text = extension.string();
+bool HasSuffix(const std::filesystem::path &path, std::string_view suffix) {
+    std::string text = path.extension().string();
     std::transform(text.begin(), text.end(), text.begin(), [](char c) {
         return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
     });
-    return text == ".kbm";
+    return text == suffix;
+}
+
+[[noreturn]] void Refuse(ScalaReason reason, const std::filesystem::path &path,
+                         std::int64_t files = 0) {
+    ScalaProblem problem;
+    problem.reason = reason;
+    problem.fileName = path.filename().string();
+    problem.files = files;
+    throw ScalaError(problem);
 }
 
 bool IsRegularFile(const std::filesystem::path &path) {
@@ -38,7 +51,7 @@ std::optional<std::filesystem::path> FindMappingBeside(const std::filesystem::pa
     std::optional<std::filesystem::path> found;
     for (const std::filesystem::directory_entry &entry : entries) {
         const std::filesystem::path name = entry.path().filename();
-        if (name.stem() != scale.stem() || !IsKeyboardMappingSuffix(name.extension()))
+        if (name.stem() != scale.stem() || !HasSuffix(name, ".kbm"))
             continue;
         const std::filesystem::path candidate = scale.has_parent_path() ? folder / name : name;
         // Of several spellings, the first in byte order, so the choice does
@@ -47,6 +60,39 @@ std::optional<std::filesystem::path> FindMappingBeside(const std::filesystem::pa
             found = candidate;
     }
     return found;
+}
+
+ScalaFiles SortScalaFiles(std::span<const std::filesystem::path> paths) {
+    if (paths.size() > 2)
+        Refuse(ScalaReason::TooManyFiles, {}, static_cast<std::int64_t>(paths.size()));
+    std::optional<std::filesystem::path> scale;
+    std::optional<std::filesystem::path> mapping;
+    for (const std::filesystem::path &path : paths) {
+        if (HasSuffix(path, ".scl")) {
+            if (scale)
+                Refuse(ScalaReason::TwoScales, path);
+            scale = path;
+        } else if (HasSuffix(path, ".kbm")) {
+            if (mapping)
+                Refuse(ScalaReason::TwoMappings, path);
+            mapping = path;
+        } else {
+            Refuse(ScalaReason::NotAScalaFile, path);
+        }
+    }
+    if (!scale) {
+        if (mapping)
+            Refuse(ScalaReason::MappingWithoutScale, *mapping);
+        Refuse(ScalaReason::NoFiles, {});
+    }
+    return ScalaFiles{*scale, mapping};
+}
+
+ScalaFiles ScalaFilesToOpen(std::span<const std::filesystem::path> paths) {
+    ScalaFiles files = SortScalaFiles(paths);
+    if (!files.mapping)
+        files.mapping = FindMappingBeside(files.scale);
+    return files;
 }
 
 } // namespace harmovik

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <optional>
+#include <span>
 
 namespace harmovik {
 
@@ -14,5 +15,22 @@ namespace harmovik {
 // exact lower-case "NAME.kbm" wins over other spellings. Nothing when there
 // is no such regular file (or link to one).
 std::optional<std::filesystem::path> FindMappingBeside(const std::filesystem::path &scale);
+
+struct ScalaFiles {
+    std::filesystem::path scale;
+    std::optional<std::filesystem::path> mapping;
+};
+
+// A scale and at most one keyboard mapping, given in any order, told apart
+// by their suffix in any letter case: "foo.kbm foo.scl" is the scale foo.scl
+// with the mapping foo.kbm. Throws ScalaError, naming the file (its base
+// name) where there is one: TooManyFiles beyond two, NotAScalaFile for
+// another suffix, TwoScales, TwoMappings, MappingWithoutScale for a .kbm
+// alone, NoFiles for none.
+ScalaFiles SortScalaFiles(std::span<const std::filesystem::path> paths);
+
+// SortScalaFiles, and the mapping beside the scale (FindMappingBeside) when
+// none is among the paths.
+ScalaFiles ScalaFilesToOpen(std::span<const std::filesystem::path> paths);
 
 } // namespace harmovik

@@ -1,4 +1,7 @@
-#include "core/scala.h"
+// Reading Scala scales and keyboard mappings: the twelve values of the
+// middle octave, the reasons a file is refused for, the values read, and
+// the tuning of every key.
+#include "core/scala_reader.h"
 
 #include "core/tuning.h"
 
@@ -119,6 +122,18 @@ const Accepted kAccepted[] = {
      kJustScale,
      "0\n60\n71\n60\n72\n523.2\n0\n",
      {2616, 2790, 2943, 3139, 3270, 3488, 3679, 3924, 4186, 4360, 4709, 4905}},
+    {"BlankLinesAmongPitchesAreSkipped",
+     "Just\n12\n16/15\n\n9/8\n \t\n6/5\n5/4\n4/3\n45/32\n3/2\n8/5\n5/3\n9/5\n15/8\n\n2/1\n",
+     std::nullopt, kJustAt440},
+    {"RemarksGluedToTheValues",
+     "Just\n12\n16/15!C#\n9/8D\n6/5\n5/4\n4/3\n45/32\n701.955!G\n8/5\n5/3\n9/5\n15/8\n"
+     "2/1!Low_C3=131.4\n",
+     std::nullopt, kJustAt440},
+    {"TermsBeyond32BitsAreExact",
+     // 8589934592/4294967296 is 2/1 and 12884901888/8589934592 is 3/2.
+     "Large terms\n12\n16/15\n9/8\n6/5\n5/4\n4/3\n45/32\n12884901888/8589934592\n8/5\n5/3\n"
+     "9/5\n15/8\n8589934592/4294967296\n",
+     std::nullopt, kJustAt440},
     {"LargestTermsStayExact",
      // 2147483647/1073741824 is just under 2/1; A, the reference, is 1/1.
      "Extremes\n12\n2147483647/2147483646\n9/8\n6/5\n5/4\n4/3\n45/32\n3/2\n8/5\n1/1\n"
@@ -136,6 +151,10 @@ struct Refused {
     const char *name;
     std::string scale;
     std::optional<std::string> mapping;
+    ScalaReason reason;
+    int line;
+    ScalaItem item;
+    const char *found; // the file's text the message quotes
     const char *message;
 };
 
@@ -145,12 +164,18 @@ void PrintTo(const Refused &c, std::ostream *os) {
 
 class ReadScalaRefuses : public testing::TestWithParam<Refused> {};
 
-TEST_P(ReadScalaRefuses, WithAMessageNamingFileLineAndReason) {
+// The reason and its values, and the English message the command line
+// prints, which is built from them alone.
+TEST_P(ReadScalaRefuses, WithTheReasonItsValuesAndTheMessage) {
     const Refused &c = GetParam();
     try {
         ReadScalaTuning({"scale.scl", c.scale}, Mapping(c.mapping));
         FAIL() << "accepted";
     } catch (const ScalaError &e) {
+        EXPECT_EQ(e.reason(), c.reason);
+        EXPECT_EQ(e.line(), c.line);
+        EXPECT_EQ(e.problem().item, c.item);
+        EXPECT_EQ(e.problem().found, c.found);
         EXPECT_EQ(std::string(e.what()), c.message);
     }
 }
@@ -158,125 +183,162 @@ TEST_P(ReadScalaRefuses, WithAMessageNamingFileLineAndReason) {
 constexpr const char *kLinear440 = "0\n0\n127\n60\n69\n440.0\n0\n";
 
 const Refused kRefused[] = {
-    {"EmptyFile", "", std::nullopt,
+    {"EmptyFile", "", std::nullopt, ScalaReason::NoDescription, 0, ScalaItem::None, "",
      "scale.scl: the file holds no description and no note count: it is not a scale"},
-    {"OnlyComments", "! nothing\n!\n", std::nullopt,
+    {"OnlyComments", "! nothing\n!\n", std::nullopt, ScalaReason::NoDescription, 0,
+     ScalaItem::None, "",
      "scale.scl: the file holds no description and no note count: it is not a scale"},
-    {"NoNoteCount", "A description\n", std::nullopt,
-     "scale.scl: the file ends after the description: the note count is missing"},
-    {"EmptyNoteCountLine", "Name\n\n12\n", std::nullopt,
+    {"NoNoteCount", "A description\n", std::nullopt, ScalaReason::NoNoteCount, 0, ScalaItem::None,
+     "", "scale.scl: the file ends after the description: the note count is missing"},
+    {"EmptyNoteCountLine", "Name\n\n12\n", std::nullopt, ScalaReason::EmptyLine, 2,
+     ScalaItem::NoteCount, "",
      "scale.scl, line 2: the line is empty: the note count is expected here"},
-    {"NoteCountNotANumber", "Name\ntwelve\n", std::nullopt,
+    {"NoteCountNotANumber", "Name\ntwelve\n", std::nullopt, ScalaReason::NotAWholeNumber, 2,
+     ScalaItem::NoteCount, "twelve",
      "scale.scl, line 2: 'twelve' is not a note count: expected a whole number such as 12"},
-    {"NegativeNoteCount", "Name\n-12\n", std::nullopt,
+    {"NegativeNoteCount", "Name\n-12\n", std::nullopt, ScalaReason::NotAWholeNumber, 2,
+     ScalaItem::NoteCount, "-12",
      "scale.scl, line 2: '-12' is not a note count: expected a whole number such as 12"},
-    {"NoteCountTooLarge", "Name\n99999999999\n", std::nullopt,
+    {"NoteCountTooLarge", "Name\n99999999999\n", std::nullopt, ScalaReason::NoteCountTooLarge, 2,
+     ScalaItem::None, "99999999999",
      "scale.scl, line 2: '99999999999' is not a note count: it is too large"},
-    {"MissingPitchLines", "Name\n12\n!\n16/15\n9/8\n", std::nullopt,
-     "scale.scl: the file ends after 2 of its 12 pitches"},
-    {"EmptyPitchLine", "Name\n12\n16/15\n\n", std::nullopt,
-     "scale.scl, line 4: the line is empty: pitch 2 of 12 is expected here"},
+    {"MissingPitchLines", "Name\n12\n!\n16/15\n9/8\n", std::nullopt, ScalaReason::PitchesMissing,
+     0, ScalaItem::None, "", "scale.scl: the file ends after 2 of its 12 pitches"},
+    // A blank line among the pitches is skipped, so a file that ends with
+    // blank lines before its last pitch still lacks it.
+    {"BlankLinesInsteadOfTheLastPitches", "Name\n12\n16/15\n\n \n\t\n", std::nullopt,
+     ScalaReason::PitchesMissing, 0, ScalaItem::None, "",
+     "scale.scl: the file ends after 1 of its 12 pitches"},
     {"DenominatorZero", "Name\n12\n!\n!\n16/15\n9/8\n5/0\n", std::nullopt,
+     ScalaReason::ZeroDenominator, 7, ScalaItem::None, "5/0",
      "scale.scl, line 7: '5/0' is not a pitch: the denominator is zero"},
-    {"NumeratorZero", "Name\n12\n0/5\n", std::nullopt,
-     "scale.scl, line 3: '0/5' is not a pitch: a ratio must be above zero"},
-    {"NegativeRatio", "Name\n12\n-5/4\n", std::nullopt,
+    {"LongDenominatorOfZeros", "Name\n12\n5/00000000000000000000000000!x\n", std::nullopt,
+     ScalaReason::ZeroDenominator, 3, ScalaItem::None, "5/00000000000000000000000000",
+     "scale.scl, line 3: '5/00000000000000000000000000' is not a pitch: the denominator is zero"},
+    {"NumeratorZero", "Name\n12\n0/5\n", std::nullopt, ScalaReason::ZeroRatio, 3, ScalaItem::None,
+     "0/5", "scale.scl, line 3: '0/5' is not a pitch: a ratio must be above zero"},
+    {"NegativeRatio", "Name\n12\n-5/4 E\n", std::nullopt, ScalaReason::NegativeRatio, 3,
+     ScalaItem::None, "-5/4",
      "scale.scl, line 3: '-5/4' is not a pitch: a ratio must be above zero (only cents, "
      "written with a period, may be negative)"},
-    {"NumeratorTooLarge", "Name\n12\n2147483648/2\n", std::nullopt,
-     "scale.scl, line 3: '2147483648/2' is not a pitch: the numerator is larger than "
-     "2147483647"},
-    {"DenominatorTooLarge", "Name\n12\n3/2147483648\n", std::nullopt,
-     "scale.scl, line 3: '3/2147483648' is not a pitch: the denominator is larger than "
-     "2147483647"},
-    {"TwoSlashes", "Name\n12\n3/2/1\n", std::nullopt,
-     "scale.scl, line 3: '3/2/1' is not a pitch: a ratio has one slash, such as 5/4"},
-    {"NotANumber", "Name\n12\nfifth\n", std::nullopt,
+    {"NotANumber", "Name\n12\nfifth\n", std::nullopt, ScalaReason::NotAPitch, 3, ScalaItem::None,
+     "fifth",
      "scale.scl, line 3: 'fifth' is not a pitch: expected a ratio such as 5/4, a whole number "
      "such as 2, or cents such as 386.3"},
-    {"SlashWithoutDenominator", "Name\n12\n3/\n", std::nullopt,
-     "scale.scl, line 3: '3/' is not a pitch: expected a ratio such as 5/4, a whole number "
+    {"LonePeriod", "Name\n12\n. cents\n", std::nullopt, ScalaReason::NotAPitch, 3,
+     ScalaItem::None, ".",
+     "scale.scl, line 3: '.' is not a pitch: expected a ratio such as 5/4, a whole number such "
+     "as 2, or cents such as 386.3"},
+    {"SignedRatio", "Name\n12\n+5/4\n", std::nullopt, ScalaReason::NotAPitch, 3, ScalaItem::None,
+     "+5/4",
+     "scale.scl, line 3: '+5/4' is not a pitch: expected a ratio such as 5/4, a whole number "
      "such as 2, or cents such as 386.3"},
-    {"CentsWithTwoPeriods", "Name\n12\n1.2.3\n", std::nullopt,
-     "scale.scl, line 3: '1.2.3' is not a pitch: cents are digits with one period, such as "
-     "701.955"},
-    {"CentsWithExponent", "Name\n12\n1.2e3\n", std::nullopt,
-     "scale.scl, line 3: '1.2e3' is not a pitch: cents are digits with one period, such as "
-     "701.955"},
-    {"LonePeriod", "Name\n12\n.\n", std::nullopt,
-     "scale.scl, line 3: '.' is not a pitch: cents are digits with one period, such as "
-     "701.955"},
     {"CentsTooLarge", "Name\n1\n" + std::string(400, '9') + ".0\n", "0\n0\n127\n60\n60\n1\n0\n",
+     ScalaReason::CentsTooLarge, 3, ScalaItem::None,
+     "9999999999999999999999999999999999999999...",
      "scale.scl, line 3: '9999999999999999999999999999999999999999...' is not a pitch: the "
      "number of cents is too large"},
     {"ElevenNotesWithoutMapping", "Name\n11\n1\n2\n3\n4\n5\n6\n7\n8\n9\n10\n2/1\n", std::nullopt,
+     ScalaReason::NeedsTwelveNotes, 2, ScalaItem::None, "",
      "scale.scl, line 2: the scale has 11 notes: without a keyboard mapping (.kbm) it needs "
      "exactly 12"},
-    {"NoNotesWithMapping", "Name\n0\n", kLinear440,
+    {"NoNotesWithMapping", "Name\n0\n", kLinear440, ScalaReason::NoNotes, 2, ScalaItem::None, "",
      "scale.scl, line 2: the scale has no notes besides 1/1, so it has no octave to repeat at"},
     {"PeriodNotAnOctave", "Tritave\n12\n1\n1\n1\n1\n1\n1\n1\n1\n1\n1\n1\n!\n3/1\n", std::nullopt,
+     ScalaReason::PeriodNotOctave, 15, ScalaItem::None, "",
      "scale.scl, line 15: the scale repeats at 3/1, not at the octave 2/1 (1200 cents): the "
      "outer octaves are derived by doubling"},
     {"PeriodReducesTo21ButCentsJustOff", "Name\n12\n1\n1\n1\n1\n1\n1\n1\n1\n1\n1\n1\n1199.999999\n",
-     std::nullopt,
+     std::nullopt, ScalaReason::PeriodNotOctave, 14, ScalaItem::None, "",
      "scale.scl, line 14: the scale repeats at 1199.999999 cents, not at the octave 2/1 (1200 "
      "cents): the outer octaves are derived by doubling"},
     {"FormalOctaveOfMappingNotAnOctave", kJustScale,
      "12\n0\n127\n60\n69\n440\n7\n0\n1\n2\n3\n4\n5\n6\n7\n8\n9\n10\n11\n",
+     ScalaReason::FormalOctaveNotOctave, 7, ScalaItem::None, "",
      "map.kbm, line 7: the formal octave, degree 7 of the scale, is 3/2, not the octave 2/1 "
      "(1200 cents): the outer octaves are derived by doubling"},
-    {"FirstKeyAboveC", kJustScale, "0\n61\n127\n60\n69\n440\n0\n",
+    {"FirstKeyAboveC", kJustScale, "0\n61\n127\n60\n69\n440\n0\n", ScalaReason::FirstKeyTooHigh, 2,
+     ScalaItem::None, "",
      "map.kbm, line 2: the mapping retunes keys from 61 on, but keys 60 to 71 (C to H) must all "
      "be retuned"},
-    {"LastKeyBelowH", kJustScale, "0\n0\n70\n60\n69\n440\n0\n",
+    {"LastKeyBelowH", kJustScale, "0\n0\n70\n60\n69\n440\n0\n", ScalaReason::LastKeyTooLow, 3,
+     ScalaItem::None, "",
      "map.kbm, line 3: the mapping retunes keys up to 70 only, but keys 60 to 71 (C to H) must "
      "all be retuned"},
     {"KeyOfTheMiddleOctaveUnmapped", kJustScale,
      "12\n0\n127\n60\n69\n440\n12\n0\n1\n2\n3\nx\n5\n6\n7\n8\n9\n10\n11\n",
+     ScalaReason::KeyUnmapped, 12, ScalaItem::None, "",
      "map.kbm, line 12: key 64 (E) is unmapped (x), but keys 60 to 71 (C to H) must all be "
      "mapped"},
     {"MappingEndsBeforeH", kJustScale,
-     "12\n0\n127\n60\n69\n440\n12\n0\n1\n2\n3\n4\n5\n6\n7\n8\n9\n",
+     "12\n0\n127\n60\n69\n440\n12\n0\n1\n2\n3\n4\n5\n6\n7\n8\n9\n", ScalaReason::KeyMissing, 0,
+     ScalaItem::None, "",
      "map.kbm: key 70 (A#/Bb) is unmapped: the mapping ends before its entry, but keys 60 to 71 "
      "(C to H) must all be mapped"},
     {"ReferenceKeyUnmapped", kJustScale,
      "24\n0\n127\n60\n72\n440\n12\n0\n1\n2\n3\n4\n5\n6\n7\n8\n9\n10\n11\n",
+     ScalaReason::ReferenceKeyUnmapped, 5, ScalaItem::None, "",
      "map.kbm, line 5: the reference key 72 is unmapped, so the mapping gives no key its "
      "frequency"},
-    {"MappingEmpty", kJustScale, "",
-     "map.kbm: the file ends before the map size: it is not a "
-     "complete keyboard mapping"},
-    {"MappingHeaderCutShort", kJustScale, "0\n0\n127\n60\n69\n",
+    {"MappingEmpty", kJustScale, "", ScalaReason::MappingEndsEarly, 0, ScalaItem::MapSize, "",
+     "map.kbm: the file ends before the map size: it is not a complete keyboard mapping"},
+    {"MappingHeaderCutShort", kJustScale, "0\n0\n127\n60\n69\n", ScalaReason::MappingEndsEarly, 0,
+     ScalaItem::ReferenceFrequency, "",
      "map.kbm: the file ends before the reference frequency: it is not a complete keyboard "
      "mapping"},
-    {"MappingEmptyHeaderLine", kJustScale, "0\n0\n\n60\n69\n440\n0\n",
-     "map.kbm, line 3: the line is empty: the last key is expected here"},
-    {"NegativeMapSize", kJustScale, "-1\n0\n127\n60\n69\n440\n0\n",
+    {"MappingEmptyHeaderLine", kJustScale, "0\n0\n\n60\n69\n440\n0\n", ScalaReason::EmptyLine, 3,
+     ScalaItem::LastKey, "", "map.kbm, line 3: the line is empty: the last key is expected here"},
+    {"NegativeMapSize", kJustScale, "-1\n0\n127\n60\n69\n440\n0\n", ScalaReason::OutOfRange, 1,
+     ScalaItem::MapSize, "-1",
      "map.kbm, line 1: '-1' is not a map size: it must lie between 0 and 2147483647"},
-    {"KeyBeyondMidi", kJustScale, "0\n0\n128\n60\n69\n440\n0\n",
+    {"KeyBeyondMidi", kJustScale, "0\n0\n128\n60\n69\n440\n0\n", ScalaReason::OutOfRange, 3,
+     ScalaItem::LastKey, "128",
      "map.kbm, line 3: '128' is not a last key: it must lie between 0 and 127"},
     {"MiddleKeyNotANumber", kJustScale, "0\n0\n127\nC4\n69\n440\n0\n",
+     ScalaReason::NotAWholeNumber, 4, ScalaItem::MiddleKey, "C4",
      "map.kbm, line 4: 'C4' is not a middle key: expected a whole number"},
     {"ReferenceFrequencyZero", kJustScale, "0\n0\n127\n60\n69\n0.0\n0\n",
+     ScalaReason::FrequencyNotPositive, 6, ScalaItem::None, "0.0",
      "map.kbm, line 6: '0.0' is not a reference frequency: it must be above 0 Hz and finite"},
     {"ReferenceFrequencyNegative", kJustScale, "0\n0\n127\n60\n69\n-440\n0\n",
+     ScalaReason::FrequencyNotPositive, 6, ScalaItem::None, "-440",
      "map.kbm, line 6: '-440' is not a reference frequency: it must be above 0 Hz and finite"},
     {"ReferenceFrequencyWithComma", kJustScale, "0\n0\n127\n60\n69\n440,0\n0\n",
+     ScalaReason::NotAFrequency, 6, ScalaItem::None, "440,0",
      "map.kbm, line 6: '440,0' is not a reference frequency: expected hertz such as 440.0"},
     {"MappingEntryNotADegree", kJustScale, "12\n0\n127\n60\n69\n440\n12\n0\n1\n-\n",
+     ScalaReason::NotAWholeNumber, 10, ScalaItem::MappingEntry, "-",
      "map.kbm, line 10: '-' is not a scale degree or x: expected a whole number"},
-    {"MappingEntryEmpty", kJustScale, "12\n0\n127\n60\n69\n440\n12\n0\n\n",
+    {"MappingEntryEmpty", kJustScale, "12\n0\n127\n60\n69\n440\n12\n0\n\n", ScalaReason::EmptyLine,
+     9, ScalaItem::MappingEntry, "",
      "map.kbm, line 9: the line is empty: a degree or x is expected here"},
     {"FrequencyAboveTheTable", kJustScale, LinearMapping(69, "214748364.7"),
+     ScalaReason::FrequencyOutOfRange, 0, ScalaItem::None, "",
      "map.kbm: key 70 (A#/Bb) would sound at 231928233.9 Hz: a frequency must lie between 0.1 Hz "
      "and 214748364.7 Hz"},
     {"FrequencyBelowATenth", kJustScale, LinearMapping(69, "0.08"),
+     ScalaReason::FrequencyOutOfRange, 0, ScalaItem::None, "",
      "map.kbm: key 60 (C) would sound at 0.048 Hz: a frequency must lie between 0.1 Hz and "
      "214748364.7 Hz"},
     {"FrequencyBeyondDoubleRange", "Far\n12\n1\n1\n1\n1\n1\n1\n1\n1\n-4000000.0\n1\n1\n2/1\n",
-     std::nullopt,
+     std::nullopt, ScalaReason::FrequencyOutOfRange, 0, ScalaItem::None, "",
      "scale.scl: key 60 (C) would sound at inf Hz: a frequency must lie between 0.1 Hz and "
      "214748364.7 Hz"},
+    // Terms of any length are read; only the frequency they give is refused.
+    {"TermsGiveAFrequencyBeyondTheTable",
+     "Far\n12\n16/15\n10000000000000000000000000/8\n6/5\n5/4\n4/3\n45/32\n3/2\n8/5\n5/3\n9/5\n"
+     "15/8\n2/1\n",
+     std::nullopt, ScalaReason::FrequencyOutOfRange, 0, ScalaItem::None, "",
+     "scale.scl: key 62 (D) would sound at 3.3e+26 Hz: a frequency must lie between 0.1 Hz and "
+     "214748364.7 Hz"},
+    {"NulByte", std::string("Name\n12\n16/15\0\n", 14), std::nullopt, ScalaReason::NotText, 0,
+     ScalaItem::None, "",
+     "scale.scl: the file is not a text file: it holds NUL bytes (binary data, or UTF-16 "
+     "without a byte order mark)"},
+    {"NulCharacterInUtf16", std::string("\xFF\xFEN\0\n\0\0\0", 8), std::nullopt,
+     ScalaReason::NotText, 0, ScalaItem::None, "",
+     "scale.scl: the file is not a text file: it holds NUL bytes (binary data, or UTF-16 "
+     "without a byte order mark)"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Scala, ReadScalaRefuses, testing::ValuesIn(kRefused),
@@ -295,6 +357,8 @@ TEST(ReadScalaRefuses, TextsLongerThanOneMebibyte) {
             EXPECT_EQ(std::string(e.what()), std::string(file) +
                                                  ": the file is larger than 1 MiB (1048577 "
                                                  "bytes): it is not a scale or keyboard mapping");
+            EXPECT_EQ(e.reason(), ScalaReason::FileTooLarge);
+            EXPECT_EQ(e.problem().bytes, 1048577);
             EXPECT_EQ(e.line(), 0);
             EXPECT_EQ(e.fileName(), file);
         }
@@ -312,7 +376,7 @@ TEST(ReadScalaRefuses, KeepsFileLineAndReasonApart) {
     } catch (const ScalaError &e) {
         EXPECT_EQ(e.fileName(), "meantone.scl");
         EXPECT_EQ(e.line(), 3);
-        EXPECT_EQ(e.reason(), "'5/0' is not a pitch: the denominator is zero");
+        EXPECT_EQ(e.englishReason(), "'5/0' is not a pitch: the denominator is zero");
     }
 }
 
@@ -321,8 +385,60 @@ TEST(ReadScalaRefuses, QuotesUnreadableBytesReadably) {
         ReadScalaTuning({"s.scl", std::string("x\n12\n\xE9t\x01\xff\n", 10)}, std::nullopt);
         FAIL() << "accepted";
     } catch (const ScalaError &e) {
-        EXPECT_EQ(e.reason(), "'\xC3\xA9t?\xC3\xBF' is not a pitch: expected a ratio such as "
+        EXPECT_EQ(e.englishReason(), "'\xC3\xA9t?\xC3\xBF' is not a pitch: expected a ratio such as "
                               "5/4, a whole number such as 2, or cents such as 386.3");
+    }
+}
+
+// The numbers a message speaks of, each in its own field, the others left
+// at zero.
+TEST(ReadScalaRefuses, GivesTheNumbersItsReasonSpeaksOf) {
+    struct Numbers {
+        std::int64_t pitchesRead = 0, noteCount = 0, lowest = 0, highest = 0, key = 0, degree = 0;
+        double hertz = 0;
+        std::optional<ScalaRatio> ratio = std::nullopt;
+        double cents = 0;
+    };
+    const struct {
+        const char *name;
+        std::string scale;
+        std::optional<std::string> mapping;
+        Numbers expected;
+    } cases[] = {
+        {"pitches missing", "Name\n12\n16/15\n9/8\n", std::nullopt, {.pitchesRead = 2, .noteCount = 12}},
+        {"seven notes alone", "Name\n7\n1\n2\n3\n4\n5\n6\n2\n", std::nullopt, {.noteCount = 7}},
+        {"map size out of range", kJustScale, "-1\n0\n127\n60\n69\n440\n0\n",
+         {.lowest = 0, .highest = 2147483647}},
+        {"mapping entry out of range", kJustScale, "12\n0\n127\n60\n69\n440\n12\n0\n-2147483648\n",
+         {.lowest = -2147483647, .highest = 2147483647}},
+        {"E unmapped", kJustScale, "12\n0\n127\n60\n69\n440\n12\n0\n1\n2\n3\nx\n5\n6\n7\n8\n9\n10\n11\n",
+         {.key = 64}},
+        {"first key", kJustScale, "0\n61\n127\n60\n69\n440\n0\n", {.key = 61}},
+        {"formal octave a fifth", kJustScale,
+         "12\n0\n127\n60\n69\n440\n7\n0\n1\n2\n3\n4\n5\n6\n7\n8\n9\n10\n11\n",
+         {.degree = 7, .ratio = ScalaRatio{3, 2}, .cents = 701.955000865}},
+        {"period in cents", "Name\n12\n1\n1\n1\n1\n1\n1\n1\n1\n1\n1\n1\n1199.5\n", std::nullopt,
+         {.cents = 1199.5}},
+        {"A# too high", kJustScale, LinearMapping(69, "214748364.7"),
+         {.key = 70, .hertz = 231928233.876}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        try {
+            ReadScalaTuning({"scale.scl", c.scale}, Mapping(c.mapping));
+            ADD_FAILURE() << "accepted";
+        } catch (const ScalaError &e) {
+            const ScalaProblem &p = e.problem();
+            EXPECT_EQ(p.pitchesRead, c.expected.pitchesRead);
+            EXPECT_EQ(p.noteCount, c.expected.noteCount);
+            EXPECT_EQ(p.lowest, c.expected.lowest);
+            EXPECT_EQ(p.highest, c.expected.highest);
+            EXPECT_EQ(p.key, c.expected.key);
+            EXPECT_EQ(p.degree, c.expected.degree);
+            EXPECT_NEAR(p.hertz, c.expected.hertz, 1e-3);
+            EXPECT_EQ(p.pitch.ratio, c.expected.ratio);
+            EXPECT_NEAR(static_cast<double>(p.pitch.cents), c.expected.cents, 1e-9);
+        }
     }
 }
 
@@ -375,9 +491,9 @@ const NameCase kNames[] = {
      "\xE2\x80\x9CWohltemperiert\xE2\x80\x9D"},
     {"OverlongUtf8IsNotUtf8", "\xC0\xAF", "x.scl", "\xC3\x80\xC2\xAF"},
     {"ControlsBecomeBlanks",
-     std::string("a\tb\x01"
-                 "c\0d",
-                 7),
+     "a\tb\x01"
+     "c\x7f"
+     "d",
      "x.scl", "a b c d"},
 };
 
@@ -447,12 +563,21 @@ TEST(ReadScalaFiles, EveryGoodFixtureGivesItsTableAndName) {
     const Expected expected[] = {
         {"dos-line-ends.scl", nullptr, kJustAt440, "Just intonation, DOS line ends"},
         {"dos-line-ends.scl", "dos-line-ends.kbm", justOnC, "Just intonation, DOS line ends"},
+        {"old-mac-line-ends.scl", nullptr, kJustAt440, "Just"},
         {"latin1-description.scl", nullptr, kJustAt440,
          "Renstemt skala fra K\xC3\xB8"
          "benhavn, \xC3\xA6\xC3\xB8\xC3\xA5"},
         {"no-final-newline.scl", nullptr, kEqualAt440, "no-final-newline"},
         {"utf8-with-byte-order-mark.scl", nullptr, kJustAt440,
          "Ren stemning \xE2\x80\x93 \xC3\xA6\xC3\xB8\xC3\xA5"},
+        {"utf16-le-with-byte-order-mark.scl", nullptr, kJustAt440, "Just"},
+        // U+1D11E, the G clef, is a surrogate pair in UTF-16.
+        {"utf16-be-with-byte-order-mark.scl", nullptr, kJustAt440,
+         "Ren stemning \xE2\x80\x93 \xC3\xA6\xC3\xB8\xC3\xA5 \xF0\x9D\x84\x9E"},
+        {"glued-remarks.scl", nullptr, kJustAt440, "Just intonation, remarks glued to the values"},
+        {"terms-beyond-64-bits.scl", nullptr, kJustAt440, "Just intonation, terms beyond 64 bits"},
+        {"blank-lines-among-pitches.scl", nullptr, kJustAt440,
+         "Just intonation, blank lines among the pitches"},
     };
     std::vector<std::string> covered;
     for (const Expected &e : expected) {
@@ -473,134 +598,193 @@ TEST(ReadScalaFiles, EveryGoodFixtureGivesItsTableAndName) {
             << entry.path() << " has no expectation here";
 }
 
-// A scale is read alone, a mapping beside a good scale; every one is refused
-// with a message that starts with its own name.
-TEST(ReadScalaFiles, EveryBadFixtureIsRefused) {
+// A scale is read alone, a mapping beside a good scale; each is refused for
+// its own reason, so that a fixture refused for another one fails.
+TEST(ReadScalaFiles, EveryBadFixtureIsRefusedForItsReason) {
+    const struct {
+        const char *file;
+        ScalaReason reason;
+        int line;
+    } expected[] = {
+        {"binary.scl", ScalaReason::NotText, 0},
+        {"utf16-without-byte-order-mark.scl", ScalaReason::NotText, 0},
+        {"black-keys-unmapped.kbm", ScalaReason::KeyUnmapped, 10},
+        {"cut-short.kbm", ScalaReason::MappingEndsEarly, 0},
+        {"cut-short.scl", ScalaReason::PitchesMissing, 0},
+        {"cut-short-after-blank-lines.scl", ScalaReason::PitchesMissing, 0},
+        {"mapping-instead-of-scale.scl", ScalaReason::NeedsTwelveNotes, 3},
+        {"scale-instead-of-mapping.kbm", ScalaReason::NotAWholeNumber, 2},
+        {"seven-notes.scl", ScalaReason::NeedsTwelveNotes, 2},
+        {"term-beyond-the-table.scl", ScalaReason::FrequencyOutOfRange, 0},
+    };
     const ScalaText goodScale = ReadFixture(kData / "good" / "dos-line-ends.scl");
-    int files = 0;
-    for (const auto &entry : std::filesystem::directory_iterator(kData / "bad")) {
-        const ScalaText bad = ReadFixture(entry.path());
-        SCOPED_TRACE(bad.fileName);
-        ++files;
+    std::vector<std::string> covered;
+    for (const auto &e : expected) {
+        SCOPED_TRACE(e.file);
+        covered.emplace_back(e.file);
+        const ScalaText bad = ReadFixture(kData / "bad" / e.file);
         try {
-            if (entry.path().extension() == ".kbm")
+            if (std::filesystem::path(e.file).extension() == ".kbm")
                 ReadScalaTuning(goodScale, bad);
             else
                 ReadScalaTuning(bad, std::nullopt);
             ADD_FAILURE() << "accepted";
-        } catch (const ScalaError &e) {
-            EXPECT_EQ(e.fileName(), bad.fileName);
-            EXPECT_EQ(std::string(e.what()).rfind(bad.fileName + ":", 0) == 0 ||
-                          std::string(e.what()).rfind(bad.fileName + ", line ", 0) == 0,
-                      true)
-                << e.what();
+        } catch (const ScalaError &error) {
+            EXPECT_EQ(error.reason(), e.reason) << error.what();
+            EXPECT_EQ(error.line(), e.line) << error.what();
+            EXPECT_EQ(error.fileName(), bad.fileName);
         }
     }
-    EXPECT_GT(files, 0);
+    for (const auto &entry : std::filesystem::directory_iterator(kData / "bad"))
+        EXPECT_NE(std::find(covered.begin(), covered.end(), entry.path().filename().string()),
+                  covered.end())
+            << entry.path() << " has no expected reason here";
 }
 
-// --- Writing ----------------------------------------------------------------
+// --- The values read ---------------------------------------------------------
 
-ScalaTuning RoundTrip(const MiddleOctave &octave, const std::string &description) {
-    const ScalaPair pair = WriteScalaTuning(octave, description);
-    return ReadScalaTuning({"written.scl", pair.scale}, ScalaText{"written.kbm", pair.mapping});
-}
-
-MiddleOctave MiddleOf(const FreqTable &table) {
-    MiddleOctave octave{};
-    for (int p = 0; p < 12; ++p)
-        octave[static_cast<std::size_t>(p)] = table.at(p);
-    return octave;
-}
-
-TEST(WriteScalaTuning, EveryBuiltInTuningReadsBackExactly) {
-    TuningDisplay noWindow;
-    for (const int pitch : {440, 415}) {
-        FreqTable table;
-        LoadEqualTemperament(table, pitch, noWindow, '.');
-        EXPECT_EQ(RoundTrip(MiddleOf(table), kEqualTemperamentName).middleOctave, MiddleOf(table))
-            << pitch;
-        for (const Temperament t :
-             {Temperament::Just, Temperament::Pythagorean, Temperament::WellTempered}) {
-            LoadPreset(table, t, pitch, noWindow, '.');
-            const ScalaTuning back = RoundTrip(MiddleOf(table), TemperamentName(t));
-            EXPECT_EQ(back.middleOctave, MiddleOf(table)) << TemperamentName(t) << " " << pitch;
-            EXPECT_EQ(back.name, TemperamentName(t));
-        }
-    }
-}
-
-// Every positive 32-bit value is written and read back exactly, however
-// large the ratio's terms get.
-TEST(WriteScalaTuning, HandEditedTablesReadBackExactly) {
-    const MiddleOctave tables[] = {
-        {1, 7, 2147483647, 2, 3, 5, 11, 13, 17, 19, 23, 29},
-        {2147483647, 1, 2147483646, 7, 1073741824, 3, 2147483647, 9, 4400, 11, 12, 13},
-        {2147483646, 2147483647, 2147483645, 2147483643, 2147483629, 2147483587, 2147483579,
-         2147483563, 2147483549, 2147483543, 2147483497, 2147483489},
-        {4400, 4400, 4400, 4400, 4400, 4400, 4400, 4400, 4400, 4400, 4400, 4400},
-        {4939, 4662, 4400, 4153, 3920, 3700, 3492, 3296, 3111, 2937, 2772, 2616},
-        {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1},
-    };
-    for (const MiddleOctave &table : tables) {
-        const ScalaTuning back = RoundTrip(table, "Hand-edited");
-        EXPECT_EQ(back.middleOctave, table) << table[0] << " " << table[1];
-    }
-}
-
-TEST(WriteScalaTuning, WritesStandardRatiosAndALinearTwelveKeyMapping) {
-    const ScalaPair pair = WriteScalaTuning(kJustAt440, "Just");
-    EXPECT_EQ(pair.scale, "! Twelve notes as exact ratios to C; the keyboard mapping beside this "
-                          "file tunes C.\n"
-                          "Just\n 12\n!\n 16/15\n 9/8\n 6/5\n 5/4\n 4/3\n 232/165\n 3/2\n 8/5\n"
-                          " 5/3\n 9/5\n 15/8\n 2/1\n");
-    EXPECT_EQ(pair.mapping, "! Keys 60 to 71 play the twelve notes of the scale, key 60 (C) at "
-                            "264.0 Hz.\n"
-                            "! Map size\n12\n"
-                            "! First and last key retuned\n0\n127\n"
-                            "! Key that plays degree 0\n60\n"
-                            "! Key whose frequency is given, and that frequency in Hz\n60\n264.0\n"
-                            "! Degree of the formal octave\n12\n"
-                            "! Degrees of the twelve keys from the key of degree 0 on\n"
-                            "0\n1\n2\n3\n4\n5\n6\n7\n8\n9\n10\n11\n");
-}
-
-TEST(WriteScalaTuning, DescriptionBecomesOneLineThatReadsBackAsTheName) {
+// A pitch line's value is the longest number at its start; what follows is
+// kept as the line's remark.
+TEST(ReadScale, TakesTheLongestValueAtTheLineStart) {
     const struct {
-        const char *given;
-        const char *readBack;
+        const char *line;
+        const char *value;
+        const char *remark;
+        std::optional<ScalaRatio> ratio;
+        double cents;
     } cases[] = {
-        {"Two\nlines\r\nhere", "Two lines  here"},
-        {"! not a comment", "! not a comment"},
-        {"Tr\xC3\xA6stende", "Tr\xC3\xA6stende"},
-        {"", "written"}, // the file's base name
-    };
-    for (const auto &c : cases)
-        EXPECT_EQ(RoundTrip(kJustAt440, c.given).name, c.readBack) << c.given;
-}
-
-TEST(WriteScalaTuning, RefusesZeroAndNegativeFrequenciesNamingTheNote) {
-    const struct {
-        int pitchClass;
-        Tenths value;
-        const char *message;
-    } cases[] = {
-        {0, 0, "C is 0 Hz: a Scala scale needs positive frequencies"},
-        {1, 0, "C#/Db is 0 Hz: a Scala scale needs positive frequencies"},
-        {11, -5, "H is -0.5 Hz: a Scala scale needs positive frequencies"},
-        {9, -2147483647 - 1, "A is -214748364.8 Hz: a Scala scale needs positive frequencies"},
+        {"2/1!Low_C3=131.4", "2/1", "!Low_C3=131.4", ScalaRatio{2, 1}, 1200.0},
+        {"2957/2048!Gb", "2957/2048", "!Gb", ScalaRatio{2957, 2048}, 635.902233744389},
+        {"1091.!", "1091.", "!", std::nullopt, 1091.0},
+        {"\t 5/4 E  ", "5/4", " E", ScalaRatio{5, 4}, 386.3137138648348},
+        {"100.0 cents", "100.0", " cents", std::nullopt, 100.0},
+        {"-5.0", "-5.0", "", std::nullopt, -5.0},
+        {"+.5", "+.5", "", std::nullopt, 0.5},
+        {"3/2/1", "3/2", "/1", ScalaRatio{3, 2}, 701.9550008653874},
+        {"7/", "7", "/", ScalaRatio{7, 1}, 3368.825906469125},
+        {"1.2.3", "1.2", ".3", std::nullopt, 1.2},
+        {"1.2e3", "1.2", "e3", std::nullopt, 1.2},
+        {"5/4.0", "5/4", ".0", ScalaRatio{5, 4}, 386.3137138648348},
+        {"10/20", "10/20", "", ScalaRatio{1, 2}, -1200.0},
+        {"254754959781491/249729352508160", "254754959781491/249729352508160", "",
+         ScalaRatio{254754959781491, 249729352508160}, 34.49379908679141},
+        // 3^41 / 2^64: both terms beyond 64 bits.
+        {"36472996377170786403/18446744073709551616", "36472996377170786403/18446744073709551616",
+         "", std::nullopt, 1180.155035480884},
     };
     for (const auto &c : cases) {
-        MiddleOctave octave = kJustAt440;
-        octave[static_cast<std::size_t>(c.pitchClass)] = c.value;
-        try {
-            WriteScalaTuning(octave, "x");
-            ADD_FAILURE() << c.message;
-        } catch (const std::invalid_argument &e) {
-            EXPECT_STREQ(e.what(), c.message);
-        }
+        SCOPED_TRACE(c.line);
+        const Scale scale = ReadScale({"one.scl", std::string("One\n1\n") + c.line + "\n"});
+        ASSERT_EQ(scale.pitches.size(), 1u);
+        const ScalePitchLine &pitch = scale.pitches[0];
+        EXPECT_EQ(pitch.value, c.value);
+        EXPECT_EQ(pitch.remark, c.remark);
+        EXPECT_EQ(pitch.line, 3);
+        EXPECT_EQ(pitch.pitch.ratio, c.ratio);
+        EXPECT_NEAR(static_cast<double>(pitch.pitch.cents), c.cents, 1e-9);
     }
 }
 
+TEST(ReadKeyboardMapping, KeepsEveryValueAndItsLine) {
+    const KeyboardMapping mapping = ReadKeyboardMapping(
+        {"seven.kbm", "! seven.kbm\n12\n48\n84\n60\n69\n440.000 Hz\n7\n0\nx\n1\nx\n2\n3\n!\nx\n4\n"});
+    EXPECT_EQ(mapping.fileName, "seven.kbm");
+    EXPECT_EQ(mapping.size, 12);
+    EXPECT_EQ(mapping.firstKey, 48);
+    EXPECT_EQ(mapping.lastKey, 84);
+    EXPECT_EQ(mapping.middleKey, 60);
+    EXPECT_EQ(mapping.referenceKey, 69);
+    EXPECT_EQ(mapping.frequency.text, "440.000");
+    EXPECT_EQ(mapping.frequency.exact, (ScalaRatio{440, 1}));
+    EXPECT_EQ(mapping.formalOctaveDegree, 7);
+    const std::vector<std::optional<std::int64_t>> degrees = {0, std::nullopt, 1, std::nullopt,
+                                                              2, 3,            std::nullopt, 4};
+    EXPECT_EQ(mapping.degrees, degrees);
+    EXPECT_EQ(mapping.lines.frequency, 7);
+    EXPECT_EQ(mapping.lines.degrees, (std::vector<int>{9, 10, 11, 12, 13, 14, 16, 17}));
+}
+
+// --- Every key ------------------------------------------------------------------
+
+// The format's own rules for any key: no doubling, the period or the formal
+// octave repeats the scale, x and keys outside the retuned range give nothing.
+TEST(KeyboardTuning, AnswersEveryMidiKey) {
+    std::string equal = "Equal\n12\n";
+    for (int k = 1; k <= 12; ++k)
+        equal += std::to_string(100 * k) + ".0\n";
+    const KeyboardTuning twelve(ReadScale({"equal.scl", equal}), DefaultKeyboardMapping());
+    // MIDI's own table: key 0 is 8.1758 Hz, key 127 12543.854 Hz.
+    EXPECT_NEAR(*twelve.hertz(0), 8.175798915643707, 1e-9);
+    EXPECT_NEAR(*twelve.hertz(127), 12543.853951415975, 1e-6);
+    EXPECT_EQ(twelve.hertz(69), 440.0);
+    EXPECT_EQ(twelve.degreeOfKey(0), -60);
+    EXPECT_EQ(twelve.hertz(-1), std::nullopt);
+    EXPECT_EQ(twelve.hertz(128), std::nullopt);
+    EXPECT_EQ(twelve.tenths(0), 82);
+
+    // The white keys play a diatonic scale that repeats every seven degrees.
+    const KeyboardTuning white(
+        ReadScale({"diatonic.scl", "Diatonic\n7\n9/8\n5/4\n4/3\n3/2\n5/3\n15/8\n2/1\n"}),
+        ReadKeyboardMapping({"white.kbm", "12\n48\n84\n60\n69\n440\n7\n0\nx\n1\nx\n2\n3\nx\n4\nx\n5\n"
+                                          "x\n6\n"}));
+    const struct {
+        std::int64_t key;
+        std::optional<std::int64_t> degree;
+        std::optional<Tenths> tenths;
+    } keys[] = {
+        {60, 0, 2640},  {62, 1, 2970}, {69, 5, 4400},  {71, 6, 4950},
+        {72, 7, 5280},  {59, -1, 2475}, {48, -7, 1320}, {84, 14, 10560},
+        {61, std::nullopt, std::nullopt}, {70, std::nullopt, std::nullopt},
+        {47, -8, std::nullopt}, // mapped, but below the first key retuned
+        {85, std::nullopt, std::nullopt},
+    };
+    for (const auto &k : keys) {
+        SCOPED_TRACE(k.key);
+        EXPECT_EQ(white.degreeOfKey(k.key), k.degree);
+        EXPECT_EQ(white.tenths(k.key), k.tenths);
+        EXPECT_EQ(white.hertz(k.key).has_value(), k.tenths.has_value());
+    }
+    EXPECT_EQ(white.hertz(59), 247.5);
+
+    // A scale repeating at 3/1 triples from key to key.
+    const KeyboardTuning tritaves(ReadScale({"tritave.scl", "Tritave\n1\n3/1\n"}),
+                                  ReadKeyboardMapping({"t.kbm", "0\n0\n127\n60\n60\n100\n0\n"}));
+    EXPECT_EQ(tritaves.hertz(62), 900.0);
+    EXPECT_NEAR(*tritaves.hertz(59), 100.0 / 3.0, 1e-12);
+    EXPECT_EQ(tritaves.tenths(59), 333);
+}
+
+TEST(KeyboardTuning, RefusesAScaleOfNoNotesAndAnUnmappedReferenceKey) {
+    try {
+        KeyboardTuning(ReadScale({"none.scl", "None\n0\n"}), DefaultKeyboardMapping());
+        ADD_FAILURE() << "accepted";
+    } catch (const ScalaError &e) {
+        EXPECT_EQ(e.reason(), ScalaReason::NoNotes);
+        EXPECT_EQ(e.fileName(), "none.scl");
+    }
+    try {
+        KeyboardTuning(ReadScale({"just.scl", kJustScale}),
+                       ReadKeyboardMapping({"x.kbm", "2\n0\n127\n60\n61\n440\n12\n0\nx\n"}));
+        ADD_FAILURE() << "accepted";
+    } catch (const ScalaError &e) {
+        EXPECT_EQ(e.reason(), ScalaReason::ReferenceKeyUnmapped);
+        EXPECT_EQ(e.problem().key, 61);
+        EXPECT_EQ(e.fileName(), "x.kbm");
+        EXPECT_EQ(e.line(), 5);
+    }
+}
+
+// What a save needs to write the file as it was: both values kept.
+TEST(ReadScalaTuning, KeepsTheScaleAndMappingItRead) {
+    const ScalaTuning alone = ReadScalaTuning({"just.scl", kJustScale}, std::nullopt);
+    EXPECT_EQ(alone.scale.pitches.size(), 12u);
+    EXPECT_EQ(alone.scale.pitches[5].value, "45/32");
+    EXPECT_FALSE(alone.mapping);
+    const ScalaTuning both = ReadScalaTuning({"just.scl", kJustScale},
+                                             ScalaText{"c.kbm", LinearMapping(60, "261.6")});
+    ASSERT_TRUE(both.mapping);
+    EXPECT_EQ(both.mapping->frequency.text, "261.6");
+    EXPECT_EQ(both.mapping->referenceKey, 60);
+}
 } // namespace
 } // namespace harmovik

@@ -50,22 +50,23 @@ namespace {
 
 // What "Gem som Scala-fil..." writes for just.scl with H at 500 Hz, without
 // the comment lines: the description, the count, each note's exact ratio to
-// C, the octave; and a linear twelve-key mapping with key 60 at C.
+// C with its cents (and the 5-limit ratio it lies near), the octave; and a
+// linear twelve-key mapping with key 60 at C.
 const QStringList kSavedScale = {
     QStringLiteral("Ren stemning fra en fil, 5-grænse"),
     QStringLiteral(" 12"),
-    QStringLiteral(" 16/15"),
-    QStringLiteral(" 9/8"),
-    QStringLiteral(" 6/5"),
-    QStringLiteral(" 5/4"),
-    QStringLiteral(" 4/3"),
-    QStringLiteral(" 232/165"),
-    QStringLiteral(" 3/2"),
-    QStringLiteral(" 8/5"),
-    QStringLiteral(" 5/3"),
-    QStringLiteral(" 9/5"),
-    QStringLiteral(" 125/66"),
-    QStringLiteral(" 2/1"),
+    QStringLiteral(" 16/15 ! 111.73 cents"),
+    QStringLiteral(" 9/8 ! 203.91 cents"),
+    QStringLiteral(" 6/5 ! 315.64 cents"),
+    QStringLiteral(" 5/4 ! 386.31 cents"),
+    QStringLiteral(" 4/3 ! 498.04 cents"),
+    QStringLiteral(" 232/165 ! 589.99 cents, 45/32 -0.23"),
+    QStringLiteral(" 3/2 ! 701.96 cents"),
+    QStringLiteral(" 8/5 ! 813.69 cents"),
+    QStringLiteral(" 5/3 ! 884.36 cents"),
+    QStringLiteral(" 9/5 ! 1017.60 cents"),
+    QStringLiteral(" 125/66 ! 1105.67 cents"),
+    QStringLiteral(" 2/1 ! 1200.00 cents"),
 };
 const QStringList kSavedMapping = {
     QStringLiteral("12"), QStringLiteral("0"),     QStringLiteral("127"), QStringLiteral("60"),
