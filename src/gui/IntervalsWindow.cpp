@@ -173,6 +173,8 @@ void IntervalsWindow::createControls() {
     splitter->addWidget(wheel_);
     splitter->setStretchFactor(0, 3);
     splitter->setStretchFactor(1, 2);
+    // Room for the table with a compared tuning's columns beside it.
+    splitter->setSizes({800, 440});
 
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(top);
@@ -198,7 +200,7 @@ void IntervalsWindow::createControls() {
 
     setTabOrder(compareBox_, table_);
     table_->setFocus();
-    resize(1120, 600);
+    resize(1280, 640);
 }
 
 void IntervalsWindow::present() {
