@@ -3,7 +3,8 @@
 # rendering speed, the rhythm of the phrases and the time from the triad's
 # start to its first sample at a private sound server, the held chord's
 # retune, processor time and underruns against a bare client, and start-up
-# time and memory against a minimal Qt program.
+# time and memory against a minimal Qt program, and the intervals window's
+# time from a box commit to its table and wheel.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
@@ -20,5 +21,7 @@ echo "== Held chord against a bare one-sine client =="
 build/bench/bench/held_chord_measure --runs 20 --seconds 60
 echo "== Rendering the cadence in every tuning and key to WAV files =="
 HARMOVIK_BENCH_BUILT=1 HARMOVIK_BENCH_BUILD=build/bench bench/render.sh
+echo "== Intervals window: box commit to table and wheel =="
+build/bench/bench/intervals_window_measure --runs 500
 echo "== Start-up =="
 HARMOVIK_BENCH_BUILD=build/bench bench/startup.sh
