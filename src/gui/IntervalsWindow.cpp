@@ -91,7 +91,6 @@ IntervalsWindow::IntervalsWindow(TuningSession &session, HeldChordPlayer &player
     createControls();
     fillCompareBox();
     showTuning();
-    table_->resizeColumnToContents(0);
     for (int column = 0; column < kIntervalColumnCount; ++column)
         table_->resizeColumnToContents(column);
     showStatus();
@@ -323,8 +322,8 @@ void IntervalsWindow::compareChosen(int index) {
             compareBox_->setCurrentIndex(compareIndexBefore_);
             return;
         }
-    } else if (key == kLoadedFileKey && compared_ && compared_->key == kLoadedFileKey) {
-        chosen = compared_;
+    } else if (key == kLoadedFileKey) {
+        chosen = loadedFile_;
     }
     compared_ = chosen;
     selectCompareEntry(compared_ ? compared_->key : kNoCompare);
@@ -361,7 +360,8 @@ std::optional<IntervalsWindow::Compared> IntervalsWindow::comparedFromFile() {
         } else {
             compareBox_->setItemText(row, entry);
         }
-        return Compared{kLoadedFileKey, name, TableFromMiddleOctave(tuning.middleOctave)};
+        loadedFile_ = Compared{kLoadedFileKey, name, TableFromMiddleOctave(tuning.middleOctave)};
+        return loadedFile_;
     } catch (const std::exception &error) {
         reportError(error);
         return std::nullopt;

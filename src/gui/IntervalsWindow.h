@@ -115,6 +115,9 @@ private:
     HeldChordPlayer &player_;
     std::optional<HeldInterval> held_;
     std::optional<Compared> compared_;
+    // The Scala file last chosen, which its entry in the compare box brings
+    // back without reading it again.
+    std::optional<Compared> loadedFile_;
     QString lastFolder_;
     int compareIndexBefore_ = 0;
 

@@ -381,6 +381,13 @@ private slots:
         QVERIFY(!comparedColumnsShown(window.table()));
         QVERIFY(!window.wheel()->compared().has_value());
         QCOMPARE(pixelsOf(window.wheel(), second), 0);
+
+        // The file once chosen stays in the list, and comes back from it.
+        if (entry == QStringLiteral("Fra fil...")) {
+            chooseCompare(window, QStringLiteral("Fil: ") + name);
+            QTRY_COMPARE(window.comparedName(), name);
+            QCOMPARE(cellText(window.table(), kind, lower, column), local(expected));
+        }
     }
 
     // A compared store that is cleared leaves nothing to compare with; one
