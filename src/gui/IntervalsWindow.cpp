@@ -406,7 +406,7 @@ void IntervalsWindow::stopInterval() {
 void IntervalsWindow::sound() {
     if (!held_)
         return;
-    const Interval &interval =
+    const Interval interval =
         FindInterval(TuningIntervals(session_.table()), held_->kind, held_->lowerPitchClass);
     const std::array<double, 2> voices = {Hertz(interval.lower), Hertz(interval.upper)};
     if (player_.holding())
@@ -423,7 +423,7 @@ void IntervalsWindow::showStatus() {
             QStringLiteral("Klik på et interval, eller vælg det og tryk Enter, for at høre det."));
         return;
     }
-    const Interval &interval =
+    const Interval interval =
         FindInterval(TuningIntervals(session_.table()), held_->kind, held_->lowerPitchClass);
     statusLine_->setText(QStringLiteral("Holder %1–%2 (%3 Hz og %4 Hz). Klik igen eller tryk "
                                         "Esc for at stoppe.")

@@ -231,6 +231,12 @@ private slots:
                  local(QStringLiteral("740.0")));
         QVERIFY(!comparedColumnsShown(table));
         QCOMPARE(window.tuningLine()->text(), QStringLiteral("Stemning: Ligesvævende stemning"));
+
+        // The wheel grows with the window.
+        const QSize before = window.wheel()->size();
+        window.resize(window.size() + QSize(400, 300));
+        QTRY_VERIFY(window.wheel()->width() > before.width() &&
+                    window.wheel()->height() > before.height());
     }
 
     void followsTheSession_data() {
