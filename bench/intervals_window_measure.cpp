@@ -107,7 +107,7 @@ int main(int argc, char **argv) {
     Compare(window, QStringLiteral("Pytagoræisk stemning, A = 440 Hz"));
     QApplication::processEvents();
 
-    std::vector<double> toModel, toPainted;
+    std::vector<double> toModel, toPainted, tablePaint, wheelPaint;
     const char separator = '.';
     for (int i = 0; i < runs; ++i) {
         const char *text = i % 2 == 0 ? "400" : "392";
@@ -115,13 +115,18 @@ int main(int argc, char **argv) {
         session.commitBoxText(7, text, separator);
         const auto updated = Clock::now();
         window.table()->viewport()->repaint();
+        const auto tablePainted = Clock::now();
         window.wheel()->repaint();
         const auto painted = Clock::now();
         toModel.push_back(Ms(updated - start));
         toPainted.push_back(Ms(painted - start));
+        tablePaint.push_back(Ms(tablePainted - updated));
+        wheelPaint.push_back(Ms(painted - tablePainted));
     }
     Report("box commit to table and wheel", toModel);
     Report("box commit to both repainted", toPainted);
+    Report("  of which the table's repaint", tablePaint);
+    Report("  and the wheel's repaint", wheelPaint);
 
     if (!screenshots.isEmpty()) {
         QDir().mkpath(screenshots);
