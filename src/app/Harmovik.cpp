@@ -9,6 +9,7 @@
 #include "core/scala_error.h"
 #include "core/scala_paths.h"
 #include "core/session.h"
+#include "gui/IntervalsWindow.h"
 #include "gui/ListeningWindow.h"
 #include "gui/Main.h"
 #include "gui/file_names.h"
@@ -16,6 +17,7 @@
 #ifdef _WIN32
 #include "audio/windows_output.h"
 #else
+#include "audio/held_chord_player.h"
 #include "audio/pulse_held_chord.h"
 #include "audio/pulse_output.h"
 #endif
@@ -29,6 +31,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -194,14 +197,22 @@ int main(int argc, char *argv[]) {
 #endif
     // The working state every window of the run shows and changes.
     harmovik::TuningSession session;
-    TForm1 form(session, output);
-    // "Lyt og sammenlign" (Ctrl+L): beside the main window, once, with a
-    // held-chord stream of its own. "Intervaller og svævninger" joins through
-    // form.setIntervalsWindowFactory once that window is part of the
-    // program; until then its entry stays disabled.
 #ifndef _WIN32
+    // The held intervals' stream, made when the intervals window first
+    // opens; it outlives the windows, which go with the main window.
+    std::unique_ptr<harmovik::HeldChordPlayer> intervalsPlayer;
+#endif
+    TForm1 form(session, output);
+#ifndef _WIN32
+    // "Lyt og sammenlign" (Ctrl+L) and "Intervaller og svævninger" (Ctrl+I):
+    // beside the main window, each once, with a held-chord stream of its own.
     form.setListeningWindowFactory([&session, &form]() -> QWidget * {
         return OpenListeningWindow(session, &form, [] { return harmovik::MakeHeldChordOutput(); });
+    });
+    form.setIntervalsWindowFactory([&session, &form, &intervalsPlayer]() -> QWidget * {
+        if (!intervalsPlayer)
+            intervalsPlayer = std::make_unique<harmovik::HeldChordPlayer>();
+        return new harmovik::IntervalsWindow(session, *intervalsPlayer, &form);
     });
 #endif
     // After the start-up, before the window is shown, so that it opens

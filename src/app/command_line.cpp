@@ -1,11 +1,14 @@
 #include "app/command_line.h"
 
 #include "app/export_mts_mode.h"
+#include "app/intervals_mode.h"
 #include "app/list_tunings_mode.h"
 #include "app/render_mode.h"
+#include "app/wheel_mode.h"
 #include "core/builtin_tunings.h"
 #include "core/concert_pitch.h"
 #include "core/scala_paths.h"
+#include "core/temperaments.h"
 
 #include <algorithm>
 #include <array>
@@ -154,9 +157,9 @@ TuningOptions ResolveTuning(const Options &options) {
         throw UsageError("--mapping needs --scale");
 
     TuningOptions source;
-    source.builtin = tuning ? *tuning : std::string(kDefaultTuningName);
-    if (!scale && !FindBuiltinTuning(source.builtin))
-        throw UsageError("unknown tuning '" + source.builtin + "': use " + BuiltinTuningList(", "));
+    source.name = tuning ? *tuning : std::string(kDefaultTuningName);
+    if (!scale && !FindNamedTuning(source.name))
+        throw UsageError(UnknownTuning(source.name));
     if (scale) {
         source.scale = std::filesystem::path(*scale);
         if (mapping) {
@@ -211,10 +214,11 @@ std::string UsageOf(std::span<const Mode> modes) {
             "\n";
     for (const Mode &mode : modes) {
         text += Column(Named(mode.option, std::string(mode.value)), mode.summary);
-        text += Column("--output " + std::string(mode.outputValue),
-                       mode.output == OutputKind::File
-                           ? "the file to write; - writes to standard output"
-                           : "the file to write (default: standard output)");
+        text +=
+            Column("--output " + std::string(mode.outputValue),
+                   mode.output == OutputKind::Text ? "the file to write (default: standard output)"
+                   : mode.writesStandardOutput ? "the file to write; - writes to standard output"
+                                               : "the file to write");
         for (const ModeOption &option : mode.options)
             text += Column(Named(option.name, option.value), option.help);
         text += "\n";
@@ -229,8 +233,11 @@ std::string UsageOf(std::span<const Mode> modes) {
                      (end < kBuiltinTuningNames.size() ? ",\n" : "");
         }
         text += "Tuning options, the same in every mode that plays or shows a tuning:\n";
-        text += Column("--tuning NAME", "a built-in tuning (default " +
-                                            std::string(kDefaultTuningName) + "):\n" + names);
+        text +=
+            Column("--tuning NAME", "a tuning by name (default " + std::string(kDefaultTuningName) +
+                                        "): the window's\n" + names + ",\n" + indent +
+                                        "or a historical temperament such as\n" + indent +
+                                        "werckmeister-3-440 (--list-tunings lists them all)");
         text += Column("--scale FILE.scl",
                        "a Scala scale in place of a built-in tuning; the keyboard\n" +
                            std::string(kHelpColumn, ' ') +
@@ -254,7 +261,11 @@ std::string UsageOf(std::span<const Mode> modes) {
             "\n"
             "Example: the cadence in just intonation and in equal temperament, to compare:\n"
             "  harmovik --render cadence --tuning just-440 --output cadence-just.wav\n"
-            "  harmovik --render cadence --tuning equal-440 --output cadence-equal.wav\n";
+            "  harmovik --render cadence --tuning equal-440 --output cadence-equal.wav\n"
+            "Werckmeister III's fifths and thirds, and its wheel beside meantone's:\n"
+            "  harmovik --intervals --tuning werckmeister-3-440\n"
+            "  harmovik --wheel --tuning werckmeister-3-440 --compare meantone-quarter-440 \\\n"
+            "      --output wheel.svg\n";
     return text;
 }
 
@@ -269,9 +280,13 @@ int RunModes(std::span<const Mode> modes, std::span<const std::string_view> args
         }
         const Mode &mode = NamedMode(modes, args);
         Options options = Parse(modes, mode, args);
-        if (mode.output == OutputKind::File && !options.contains(kOutput))
-            throw UsageError("--output " + std::string(mode.outputValue) +
-                             " is missing (- writes to standard output)");
+        const std::string *output = Find(options, kOutput);
+        if (mode.output == OutputKind::File && output == nullptr)
+            throw UsageError("--output " + std::string(mode.outputValue) + " is missing" +
+                             (mode.writesStandardOutput ? " (- writes to standard output)" : ""));
+        if (!mode.writesStandardOutput && output != nullptr && *output == "-")
+            throw UsageError(std::string(mode.option) + " writes no standard output: --output " +
+                             "takes " + std::string(mode.outputValue));
         const TuningOptions tuning = mode.takesTuning ? ResolveTuning(options) : TuningOptions{};
         const ModeContext context(mode, std::move(options), tuning, out, err);
         RefuseOutputAmongInputs(context, tuning);
@@ -288,9 +303,8 @@ int RunModes(std::span<const Mode> modes, std::span<const std::string_view> args
 
 std::span<const Mode> Modes() {
     // A new mode is one row here and a file of its own beside render_mode.cpp.
-    static const std::array<Mode, 3> kModes = {
-        RenderMode(), ExportMtsMode(), ListTuningsMode(),
-        // --intervals and --wheel join here.
+    static const std::array<Mode, 5> kModes = {
+        RenderMode(), IntervalsMode(), WheelMode(), ExportMtsMode(), ListTuningsMode(),
     };
     return kModes;
 }

@@ -5,7 +5,9 @@
 #include "core/file_io.h"
 #include "core/scala.h"
 #include "core/session.h"
+#include "core/temperaments.h"
 
+#include <algorithm>
 #include <iostream>
 #include <stdexcept>
 #include <system_error>
@@ -41,10 +43,10 @@ LoadedTuning ReadWithoutPitch(const TuningOptions &source) {
             throw RunFailure(e.what());
         }
     }
-    std::optional<NamedTuning> builtin = FindBuiltinTuning(source.builtin);
-    if (!builtin)
-        throw std::logic_error("the tuning name was not checked: " + source.builtin);
-    return Loaded(builtin->middleOctave, std::move(builtin->name));
+    std::optional<NamedTuning> named = FindNamedTuning(source.name);
+    if (!named)
+        throw UsageError(UnknownTuning(source.name));
+    return Loaded(named->middleOctave, std::move(named->name));
 }
 
 } // namespace
@@ -121,6 +123,15 @@ void ModeContext::writeOutput(std::string_view text) const {
     writeOutput(std::span(reinterpret_cast<const std::uint8_t *>(text.data()), text.size()));
 }
 
+bool HasSuffix(std::string_view path, std::string_view suffix) {
+    if (path.size() < suffix.size())
+        return false;
+    const std::string_view end = path.substr(path.size() - suffix.size());
+    return std::equal(end.begin(), end.end(), suffix.begin(), [](char a, char b) {
+        return (a >= 'A' && a <= 'Z' ? static_cast<char>(a - 'A' + 'a') : a) == b;
+    });
+}
+
 std::string Joined(std::span<const std::string_view> names, std::string_view separator) {
     std::string text;
     for (std::string_view name : names) {
@@ -131,8 +142,8 @@ std::string Joined(std::span<const std::string_view> names, std::string_view sep
     return text;
 }
 
-std::string BuiltinTuningList(std::string_view separator) {
-    return Joined(kBuiltinTuningNames, separator);
+std::string UnknownTuning(const std::string &name) {
+    return "unknown tuning '" + name + "' (harmovik --list-tunings lists them)";
 }
 
 } // namespace harmovik::cli

@@ -57,7 +57,10 @@ struct Mode {
     OutputKind output = OutputKind::File;
     std::string_view outputValue; // "FILE.wav", as the help and messages name it
     std::string_view outputName;  // "the WAV file", for a failed write
-    bool takesTuning = false;     // --tuning, --scale, --mapping, --pitch
+    // Whether "--output -" writes to standard output; a mode whose format
+    // follows the output's suffix (a picture) needs a file named.
+    bool writesStandardOutput = true;
+    bool takesTuning = false; // --tuning, --scale, --mapping, --pitch
     std::vector<ModeOption> options;
     std::string synopsis; // after "harmovik " in the help's usage, lines after the first indented
     std::string summary;  // its help entry, lines after the first indented
@@ -66,7 +69,7 @@ struct Mode {
 
 // The tuning options as given, checked but not yet read.
 struct TuningOptions {
-    std::string builtin; // used when there is no scale
+    std::string name; // a name FindNamedTuning knows ("werckmeister-3-440"), used without a scale
     std::optional<std::filesystem::path> scale;
     std::optional<std::filesystem::path> mapping; // given, or found beside the scale
     bool mappingFoundBeside = false;
@@ -95,6 +98,8 @@ public:
     // Reads the tuning the options name (status 1 for a file that cannot be
     // read or is refused) and applies --pitch to it.
     LoadedTuning loadTuning() const;
+    // The tuning options themselves: where the tuning comes from.
+    const TuningOptions &tuningOptions() const { return tuning_; }
 
     // Refuses (status 2) an --output that is the file `input`, however either
     // is spelt, so that writing cannot replace a file the mode reads.
@@ -127,8 +132,12 @@ private:
 // and applies its pitch, if any: for a mode that compares a second tuning.
 LoadedTuning LoadTuning(const TuningOptions &source);
 
-// The names of the built-in tunings as the help and messages list them.
-std::string BuiltinTuningList(std::string_view separator);
+// The message for a tuning name that --tuning does not know.
+std::string UnknownTuning(const std::string &name);
+
+// Whether `path` ends in `suffix` (".mid", lower case), in any letter case:
+// how a mode whose format follows its output's name reads that name.
+bool HasSuffix(std::string_view path, std::string_view suffix);
 
 // "a, b, c" from the names.
 std::string Joined(std::span<const std::string_view> names, std::string_view separator);

@@ -1,11 +1,6 @@
 #include "app/list_tunings_mode.h"
 
-#include "core/builtin_tunings.h"
-
-#include <algorithm>
-#include <cstddef>
-#include <stdexcept>
-#include <string>
+#include "core/temperaments.h"
 
 namespace harmovik::cli {
 
@@ -14,17 +9,7 @@ namespace {
 // One a line, the name first, the titles in a column of their own, so that
 // a script takes the first word and a person reads the rest.
 void ListTunings(const ModeContext &context) {
-    std::size_t width = 0;
-    for (std::string_view name : kBuiltinTuningNames)
-        width = std::max(width, name.size());
-    std::string text;
-    for (std::string_view name : kBuiltinTuningNames) {
-        const std::optional<NamedTuning> tuning = FindBuiltinTuning(name);
-        if (!tuning)
-            throw std::logic_error("a built-in tuning without a load: " + std::string(name));
-        text += std::string(name) + std::string(width - name.size() + 2, ' ') + tuning->name + "\n";
-    }
-    context.writeOutput(text);
+    context.writeOutput(TuningListText());
 }
 
 } // namespace
@@ -37,7 +22,8 @@ Mode ListTuningsMode() {
     mode.outputName = "the list";
     mode.synopsis = "--list-tunings [--output FILE]";
     mode.summary = "lists the names --tuning takes, one a line, each with\n"
-                   "                      the tuning's title";
+                   "                      the tuning's title and concert pitch: the window's\n"
+                   "                      eight tunings, then the historical temperaments";
     mode.run = ListTunings;
     return mode;
 }

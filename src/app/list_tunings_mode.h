@@ -1,4 +1,5 @@
-// --list-tunings: every name --tuning takes, with the tuning's title.
+// --list-tunings: every name --tuning takes, built-in and historical, with
+// the tuning's title.
 #pragma once
 
 #include "app/display_free_mode.h"

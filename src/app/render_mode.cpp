@@ -4,6 +4,7 @@
 #include "core/keys.h"
 #include "core/midi_file.h"
 #include "core/phrases.h"
+#include "core/tone.h"
 #include "core/wav.h"
 
 #include <algorithm>
@@ -73,16 +74,6 @@ int KeyOffset(const ModeContext &context) {
 
 enum class PhraseFormat { Wav, Midi };
 
-bool EndsWithMidSuffix(std::string_view path) {
-    constexpr std::string_view kSuffix = ".mid";
-    if (path.size() < kSuffix.size())
-        return false;
-    const std::string_view end = path.substr(path.size() - kSuffix.size());
-    return std::equal(end.begin(), end.end(), kSuffix.begin(), [](char a, char b) {
-        return (a >= 'A' && a <= 'Z' ? static_cast<char>(a - 'A' + 'a') : a) == b;
-    });
-}
-
 // --format, or else the output's suffix: .mid (any letter case) a MIDI file,
 // anything else, standard output included, a WAV file.
 PhraseFormat Format(const ModeContext &context) {
@@ -93,8 +84,23 @@ PhraseFormat Format(const ModeContext &context) {
             return PhraseFormat::Midi;
         throw UsageError("--format takes wav or mid, not '" + *format + "'");
     }
-    return EndsWithMidSuffix(context.option("--output").value_or("")) ? PhraseFormat::Midi
+    return HasSuffix(context.option("--output").value_or(""), ".mid") ? PhraseFormat::Midi
                                                                       : PhraseFormat::Wav;
+}
+
+// --timbre: the voices' partials in a WAV file; a MIDI file leaves the
+// sound to the synthesizer.
+Timbre TimbreOf(const ModeContext &context, PhraseFormat format) {
+    const std::optional<std::string> name = context.option("--timbre");
+    if (!name)
+        return Timbre::Soft; // the window's phrases, as they start
+    const std::optional<Timbre> timbre = TimbreFromName(*name);
+    if (!timbre)
+        throw UsageError("--timbre takes " + std::string(TimbreName(Timbre::Soft)) + " or " +
+                         std::string(TimbreName(Timbre::Full)) + ", not '" + *name + "'");
+    if (format == PhraseFormat::Midi)
+        throw UsageError("--timbre applies to a WAV file, not to MIDI");
+    return *timbre;
 }
 
 void Render(const ModeContext &context) {
@@ -103,14 +109,13 @@ void Render(const ModeContext &context) {
     const int keyOffset = KeyOffset(context);
     const PhraseSettings settings{BarValue(context, kVolume), BarValue(context, kLength)};
     const PhraseFormat format = Format(context);
-    // The choice of tone (--timbre) is read here once the sound has more
-    // than one, and goes with the settings to the chords' sink.
+    const Timbre timbre = TimbreOf(context, format);
     const LoadedTuning tuning = context.loadTuning();
     const Phrase phrase = kind.chords(settings);
     if (format == PhraseFormat::Midi)
         context.writeOutput(PhraseAsMidiFile(phrase, tuning.table, keyOffset), "the MIDI file");
     else
-        context.writeOutput(WavFile(RenderPhrase(phrase, tuning.table, keyOffset)));
+        context.writeOutput(WavFile(RenderPhrase(phrase, tuning.table, keyOffset, timbre)));
 }
 
 std::string PhraseLines() {
@@ -155,11 +160,16 @@ Mode RenderMode() {
          "the file's format: WAV, or a MIDI file that a synthesizer\n"
          "                      with the MIDI Tuning Standard plays in the tuning\n"
          "                      (default: mid for an output ending in .mid, else wav)"},
-        // --timbre soft|full, the tone of the chords, joins here.
+        {"--timbre", "soft|full",
+         "the tone of a WAV file's voices: soft, the window's own\n"
+         "                      (partials 1, 3 and 5), or full, partials 1 to 8,\n"
+         "                      in which mistuned fifths and thirds beat (default soft)"},
     };
     mode.synopsis = "--render PHRASE --output FILE.wav|FILE.mid [TUNING]\n"
                     "                [--key KEY] [--volume " +
-                    Range(kVolume) + "] [--length " + Range(kLength) + "] [--format wav|mid]";
+                    Range(kVolume) + "] [--length " + Range(kLength) +
+                    "]\n"
+                    "                [--format wav|mid] [--timbre soft|full]";
     mode.summary = "writes a phrase as a WAV file (8-bit mono, 11025 Hz),\n"
                    "                      sample for sample what the window plays, or as\n"
                    "                      a MIDI file with the same chords and times:" +

@@ -67,7 +67,7 @@ const std::array<TemperamentDefinition, 11> kTemperaments = {{
      Fifths{ByP(1, 6), ByP(1, 6), ByP(1, 6), ByP(1, 6), kPure, kPure, kPure, ByP(1, 12), ByP(1, 12),
             ByP(1, 12), ByP(-1, 12), ByP(1, 6)},
      std::nullopt},
-    {"pythagorean-pure", "Pythagoræisk, rene kvinter", std::nullopt,
+    {"pythagorean-pure", "Pytagoræisk, rene kvinter", std::nullopt,
      Ratios{{{1, 1},
              {2187, 2048},
              {9, 8},

@@ -7,16 +7,22 @@
 #include "core/mts.h"
 #include "core/phrases.h"
 #include "core/scala.h"
+#include "core/temperaments.h"
+#include "core/tone.h"
 #include "core/wav.h"
 #include "support/file_bytes.h"
 #include "support/tunings.h"
+
+#include <QImage>
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <random>
+#include <regex>
 #include <set>
 #include <sstream>
 #include <stdexcept>
@@ -344,26 +350,74 @@ INSTANTIATE_TEST_SUITE_P(Cases, CommandLineExportsMts,
                              return std::string(p.param.name);
                          });
 
-// The names the help and --tuning know, each with the title its button
-// gives the tuning, to standard output or to --output.
+// Every name --tuning takes, one a line, the name first and then the title
+// with the concert pitch: the window's eight, then the eleven historical
+// temperaments at 440 and 415 (the names as the library's table gives them),
+// to standard output or to --output.
 TEST_F(CommandLineTest, ListTuningsPrintsEveryNameWithItsTitle) {
-    const std::string expected = "equal-440          Ligesvævende stemning\n"
-                                 "equal-415          Ligesvævende stemning\n"
-                                 "just-440           Ren stemning\n"
-                                 "just-415           Ren stemning\n"
-                                 "pythagorean-440    Pytagoræisk stemning\n"
-                                 "pythagorean-415    Pytagoræisk stemning\n"
-                                 "well-tempered-440  \"Wohltemperiert\" stemning\n"
-                                 "well-tempered-415  \"Wohltemperiert\" stemning\n";
+    const std::vector<std::string> names = {"equal-440",
+                                            "equal-415",
+                                            "just-440",
+                                            "just-415",
+                                            "pythagorean-440",
+                                            "pythagorean-415",
+                                            "well-tempered-440",
+                                            "well-tempered-415",
+                                            "meantone-quarter-440",
+                                            "meantone-quarter-415",
+                                            "meantone-sixth-440",
+                                            "meantone-sixth-415",
+                                            "werckmeister-3-440",
+                                            "werckmeister-3-415",
+                                            "kirnberger-2-440",
+                                            "kirnberger-2-415",
+                                            "kirnberger-3-440",
+                                            "kirnberger-3-415",
+                                            "vallotti-440",
+                                            "vallotti-415",
+                                            "young-1799-440",
+                                            "young-1799-415",
+                                            "kellner-440",
+                                            "kellner-415",
+                                            "lehman-440",
+                                            "lehman-415",
+                                            "pythagorean-pure-440",
+                                            "pythagorean-pure-415",
+                                            "just-5-limit-440",
+                                            "just-5-limit-415"};
+    // The titles in a column after the longest name and two blanks.
+    const std::map<std::string, std::string> titles = {
+        {"equal-440", "Ligesvævende stemning, A = 440 Hz"},
+        {"equal-415", "Ligesvævende stemning, A = 415 Hz"},
+        {"just-440", "Ren stemning, A = 440 Hz"},
+        {"pythagorean-415", "Pytagoræisk stemning, A = 415 Hz"},
+        {"well-tempered-440", "\"Wohltemperiert\" stemning, A = 440 Hz"},
+        {"meantone-quarter-440", "Middeltone, 1/4 komma, A = 440 Hz"},
+        {"werckmeister-3-415", "Werckmeister III (1691), A = 415 Hz"},
+        {"kirnberger-3-440", "Kirnberger III (1779), A = 440 Hz"}};
     CommandRun result = run({"--list-tunings"});
     EXPECT_EQ(result.status, 0) << result.err;
-    EXPECT_EQ(result.out, expected);
     EXPECT_TRUE(files().empty());
+    std::istringstream lines(result.out);
+    std::string line;
+    std::size_t count = 0;
+    for (; std::getline(lines, line); ++count) {
+        ASSERT_LT(count, names.size()) << line;
+        const std::string &name = names[count];
+        EXPECT_EQ(line.substr(0, name.size() + 1), name + " ") << line;
+        EXPECT_GT(line.size(), 22u) << line;
+        EXPECT_EQ(line.find_first_not_of(' ', name.size()), 22u) << line;
+        if (const auto title = titles.find(name); title != titles.end()) {
+            EXPECT_EQ(line.substr(22), title->second);
+        }
+    }
+    EXPECT_EQ(count, 30u);
 
+    const std::string printed = result.out;
     result = run({"--list-tunings", "--output=tunings.txt"});
     EXPECT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(result.out, "");
-    EXPECT_EQ(ReadFileText("tunings.txt"), expected);
+    EXPECT_EQ(ReadFileText("tunings.txt"), printed);
 }
 
 TEST_F(CommandLineTest, DashWritesTheSameFileToStandardOutput) {
@@ -468,6 +522,264 @@ TEST(ManualPage, NamesEveryModeOptionAndPhrase) {
         EXPECT_NE(line.find(" " + std::string(kind.id) + " "), std::string::npos) << kind.id;
 }
 
+// --- The tone of a WAV file ------------------------------------------------
+
+// soft is the window's own tone, byte for byte the file without --timbre;
+// full is the core's eight-partial clip of the same chords.
+TEST_F(CommandLineTest, TimbreChoosesTheVoicesOfTheWavFile) {
+    const Phrase triad = TriadPhrase({60, 5});
+    const FreqTable table = Builtin("just-440");
+    const Args common = {"--render", "triad", "--length", "5", "--tuning", "just-440"};
+    struct Case {
+        Args timbre;
+        Bytes expected;
+    };
+    const Bytes soft = WavFile(RenderPhrase(triad, table, 0));
+    const Bytes full = WavFile(RenderPhrase(triad, table, 0, Timbre::Full));
+    ASSERT_FALSE(soft == full);
+    for (const Case &c :
+         {Case{{}, soft}, Case{{"--timbre", "soft"}, soft}, Case{{"--timbre=full"}, full}}) {
+        Args args = common;
+        args.insert(args.end(), c.timbre.begin(), c.timbre.end());
+        args.insert(args.end(), {"--output", "-"});
+        const CommandRun result = run(args);
+        EXPECT_EQ(result.status, 0) << result.err;
+        EXPECT_EQ(result.err, "");
+        EXPECT_TRUE(AsBytes(result.out) == c.expected) << ::testing::PrintToString(c.timbre);
+    }
+}
+
+// --- The library's tunings by name ---------------------------------------
+
+TEST_F(CommandLineTest, AHistoricalTuningRendersAndExportsByName) {
+    const std::optional<NamedTuning> werckmeister = FindNamedTuning("werckmeister-3-415");
+    ASSERT_TRUE(werckmeister.has_value());
+    EXPECT_EQ(werckmeister->middleOctave[9], 4150);
+    const FreqTable table = TableFromMiddleOctave(werckmeister->middleOctave);
+
+    CommandRun result = run({"--render", "cadence", "--tuning", "werckmeister-3-415", "--output",
+                             "-", "--length", "3"});
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_TRUE(AsBytes(result.out) == Wav(CadencePhrase, {60, 3}, table, 0));
+
+    // The synthesizer file carries the title: "Werckmeister III (1691)".
+    result = run({"--export-mts", "--tuning=werckmeister-3-415", "--output", "w.syx"});
+    EXPECT_EQ(result.status, 0) << result.err;
+    const Bytes file = ReadFileBytes("w.syx");
+    ASSERT_GE(file.size(), 22u);
+    EXPECT_EQ(std::string(file.begin() + 6, file.begin() + 22), "Werckmeister III");
+}
+
+// --- The fifths and thirds ------------------------------------------------
+
+std::vector<std::string> Lines(const std::string &text) {
+    std::vector<std::string> lines;
+    std::istringstream stream(text);
+    for (std::string line; std::getline(stream, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+// Rows worked out by hand from the middle octave's tenths: 1200 log2(upper /
+// lower), less the pure 701.955, 386.314 or 315.641 cents, and the beats
+// |3 lower - 2 upper| (fifth), |5 lower - 4 upper|, |6 lower - 5 upper|;
+// an upper note beyond H is the octave above, twice the tenths.
+struct IntervalRowsCase {
+    const char *name;
+    Args args; // besides --intervals --format csv
+    std::vector<std::string> rows;
+};
+
+void PrintTo(const IntervalRowsCase &c, std::ostream *os) {
+    *os << c.name;
+}
+
+class IntervalRows : public CommandLineTest,
+                     public ::testing::WithParamInterface<IntervalRowsCase> {};
+
+TEST_P(IntervalRows, AreTheHandWorkedValues) {
+    Args args = {"--intervals", "--format", "csv"};
+    args.insert(args.end(), GetParam().args.begin(), GetParam().args.end());
+    const CommandRun result = run(args);
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.err, "");
+    const std::vector<std::string> lines = Lines(result.out);
+    ASSERT_EQ(lines.size(), 37u);
+    EXPECT_EQ(lines[0], "kind,lower,upper,lower_hz,upper_hz,cents,deviation_cents,beats_hz");
+    for (const std::string &row : GetParam().rows)
+        EXPECT_NE(std::find(lines.begin(), lines.end(), row), lines.end()) << row;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, IntervalRows,
+    ::testing::Values(
+        // 2616 3920: |784.8 - 784.0| = 0.8; 2616 3296: |1308 - 1318.4| = 10.4;
+        // 4400 5232: |2640 - 2616| = 24; 4939 7400: |1481.7 - 1480| = 1.7.
+        IntervalRowsCase{"Equal440",
+                         {},
+                         {"fifth,C,G,261.6,392.0,700.189,-1.766,0.80",
+                          "fifth,H,F#/Gb,493.9,740.0,699.968,-1.987,1.70",
+                          "major-third,C,E,261.6,329.6,400.024,13.711,10.40",
+                          "minor-third,A,C,440.0,523.2,299.831,-15.810,24.00"}},
+        // At 442: D = 2937 x 4420 / 4400 = 2950.35, so 2950; E = 3310.98,
+        // so 3311, and 6622 an octave up.
+        IntervalRowsCase{"PitchMovesTheTuning",
+                         {"--tuning", "equal-440", "--pitch", "442"},
+                         {"fifth,D,A,295.0,442.0,699.998,-1.957,1.00",
+                          "fifth,A,E,442.0,662.2,699.865,-2.090,1.60"}}),
+    [](const ::testing::TestParamInfo<IntervalRowsCase> &p) { return std::string(p.param.name); });
+
+// Werckmeister III narrows C-G, G-D, D-A and H-F# by a quarter of the
+// Pythagorean comma, 23.460 / 4 = 5.865 cents, and leaves the other fifths
+// pure; rounding each note to a tenth of a hertz moves a fifth by at most
+// half a cent here.
+TEST_F(CommandLineTest, IntervalsOfAHistoricalTemperament) {
+    const CommandRun result =
+        run({"--intervals", "--tuning", "werckmeister-3-440", "--output", "w.csv"});
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.out, "");
+    std::map<std::string, double> fifths; // "C-G" -> deviation
+    for (const std::string &line : Lines(ReadFileText("w.csv"))) {
+        std::vector<std::string> fields;
+        std::istringstream row(line);
+        for (std::string field; std::getline(row, field, ',');)
+            fields.push_back(field);
+        ASSERT_EQ(fields.size(), 8u) << line;
+        if (fields[0] == "fifth")
+            fifths[fields[1] + "-" + fields[2]] = std::stod(fields[6]);
+    }
+    ASSERT_EQ(fifths.size(), 12u);
+    for (const char *tempered : {"C-G", "G-D", "D-A", "H-F#/Gb"})
+        EXPECT_NEAR(fifths.at(tempered), -5.865, 0.5) << tempered;
+    for (const char *pure : {"A-E", "E-H", "F#/Gb-C#/Db", "C#/Db-G#/Ab", "G#/Ab-D#/Eb",
+                             "D#/Eb-A#/Bb", "A#/Bb-F", "F-C"})
+        EXPECT_NEAR(fifths.at(pure), 0.0, 0.5) << pure;
+}
+
+// The text form: a header and the same 36 rows in aligned columns, names to
+// the left and numbers to the right, every number as the CSV has it.
+TEST_F(CommandLineTest, IntervalsAsTextForATerminal) {
+    const CommandRun text = run({"--intervals"});
+    const CommandRun csv = run({"--intervals", "--output", "t.CSV"});
+    ASSERT_EQ(text.status, 0) << text.err;
+    ASSERT_EQ(csv.status, 0) << csv.err;
+    const std::vector<std::string> lines = Lines(text.out);
+    const std::vector<std::string> rows = Lines(ReadFileText("t.CSV"));
+    ASSERT_EQ(lines.size(), 37u);
+    ASSERT_EQ(rows.size(), 37u);
+    EXPECT_EQ(lines[0],
+              "interval     lower  upper  lower Hz  upper Hz    cents  from pure  beats/s");
+    EXPECT_EQ(lines[1],
+              "fifth        C      G         261.6     392.0  700.189     -1.766     0.80");
+    EXPECT_EQ(lines[13],
+              "major-third  C      E         261.6     329.6  400.024     13.711    10.40");
+    for (std::size_t i = 1; i < lines.size(); ++i) {
+        std::istringstream words(lines[i]);
+        std::string joined;
+        for (std::string word; words >> word;)
+            joined += (joined.empty() ? "" : ",") + word;
+        EXPECT_EQ(joined, rows[i]);
+        EXPECT_EQ(lines[i].size(), lines[0].size()) << lines[i];
+    }
+}
+
+// --- The wheel -----------------------------------------------------------
+
+// The texts of an SVG picture, in the order they are drawn.
+std::vector<std::string> SvgTexts(const std::string &svg) {
+    static const std::regex kText(">([^<>]*)</text>");
+    std::vector<std::string> texts;
+    for (auto it = std::sregex_iterator(svg.begin(), svg.end(), kText);
+         it != std::sregex_iterator(); ++it)
+        texts.push_back((*it)[1].str());
+    return texts;
+}
+
+std::multiset<std::string> Numbers(const std::vector<std::string> &texts) {
+    static const std::regex kNumber("[-+]?[0-9]+\\.[0-9]");
+    std::multiset<std::string> numbers;
+    for (const std::string &text : texts)
+        if (std::regex_match(text, kNumber))
+            numbers.insert(text);
+    return numbers;
+}
+
+// Equal temperament at 440, from the rows worked out by hand above: each
+// fifth's and major third's deviation to a tenth of a cent.
+const std::multiset<std::string> kEqual440Deviations = {
+    "-1.8",  "-2.1",  "-2.2",  "-1.7",  "-1.8",  "-2.0",  "-1.9",  "-1.8",
+    "-2.1",  "-2.1",  "-2.2",  "-2.0",  "+13.7", "+13.4", "+13.5", "+13.9",
+    "+13.8", "+13.8", "+13.8", "+13.7", "+13.5", "+13.8", "+13.8", "+13.5"};
+
+TEST_F(CommandLineTest, WheelAsSvgShowsTheNotesAndTheDeviations) {
+    const CommandRun result = run({"--wheel", "--output", "wheel.svg"});
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(files(), std::set<std::string>{"wheel.svg"});
+    const std::vector<std::string> texts = SvgTexts(ReadFileText("wheel.svg"));
+    for (const char *note :
+         {"C", "G", "D", "A", "E", "H", "F#/Gb", "C#/Db", "G#/Ab", "D#/Eb", "A#/Bb", "F"})
+        EXPECT_EQ(std::count(texts.begin(), texts.end(), note), 1) << note;
+    EXPECT_EQ(std::count(texts.begin(), texts.end(), "Ligesvævende stemning, A = 440 Hz"), 1);
+    EXPECT_EQ(Numbers(texts), kEqual440Deviations);
+}
+
+// --pitch moves the first tuning only: the compared one keeps its own A and
+// is named with it. Just intonation's fifths C-G, G-D are pure (0.0 within
+// rounding), so its numbers differ from equal temperament's.
+TEST_F(CommandLineTest, WheelComparesASecondTuningAtItsOwnPitch) {
+    WriteFileText("five-limit.scl", testing::kFiveLimitScala);
+    struct Case {
+        Args args;
+        std::vector<std::string> titles;
+    };
+    for (const Case &c : {
+             Case{{"--tuning", "just-440", "--pitch", "442", "--compare", "just-440"},
+                  {"Ren stemning (A = 442 Hz)", "Ren stemning, A = 440 Hz"}},
+             Case{{"--compare", "equal-415", "--pitch", "440.0"},
+                  {"Ligesvævende stemning, A = 440 Hz", "Ligesvævende stemning, A = 415 Hz"}},
+             Case{{"--tuning=meantone-quarter-440", "--compare-scale", "five-limit.scl"},
+                  {"Middeltone, 1/4 komma, A = 440 Hz", "Five-limit just intonation"}},
+         }) {
+        Args args = {"--wheel", "--output", "compared.svg"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const CommandRun result = run(args);
+        ASSERT_EQ(result.status, 0) << result.err;
+        EXPECT_EQ(result.err, "");
+        const std::vector<std::string> texts = SvgTexts(ReadFileText("compared.svg"));
+        ASSERT_GE(texts.size(), 2u);
+        EXPECT_EQ(std::vector<std::string>(texts.begin(), texts.begin() + 2), c.titles);
+        EXPECT_EQ(Numbers(texts).size(), 48u) << "two numbers at each fifth and third";
+    }
+}
+
+// A PNG of 640 by 720 points, at twice the pixels each way for ratio 2.
+TEST_F(CommandLineTest, WheelAsPngAtPixelRatioOneAndTwo) {
+    struct Case {
+        Args ratio;
+        QSize pixels;
+    };
+    for (const Case &c : {Case{{}, {640, 720}}, Case{{"--pixel-ratio", "1"}, {640, 720}},
+                          Case{{"--pixel-ratio=2"}, {1280, 1440}}}) {
+        Args args = {"--wheel", "--tuning", "pythagorean-440", "--output", "wheel.PNG"};
+        args.insert(args.end(), c.ratio.begin(), c.ratio.end());
+        const CommandRun result = run(args);
+        ASSERT_EQ(result.status, 0) << result.err;
+        EXPECT_EQ(result.err, "");
+        const Bytes png = ReadFileBytes("wheel.PNG");
+        QImage image;
+        ASSERT_TRUE(image.loadFromData(png.data(), static_cast<int>(png.size()), "PNG"));
+        EXPECT_EQ(image.size(), c.pixels);
+        // Drawn: far more than a background and one colour of text.
+        std::set<QRgb> colours;
+        for (int y = 0; y < image.height(); y += 4)
+            for (int x = 0; x < image.width(); x += 4)
+                colours.insert(image.pixel(x, y));
+        EXPECT_GT(colours.size(), 20u);
+    }
+}
+
 // --- Refused arguments ---------------------------------------------------
 
 struct BadCase {
@@ -512,8 +824,39 @@ INSTANTIATE_TEST_SUITE_P(
                 "unknown phrase 'chord': use scale, triad, cadence"},
         BadCase{"UnknownTuning",
                 Args{"--render", "triad", "--output", "o.wav", "--tuning", "meantone-440"},
-                "unknown tuning 'meantone-440': use equal-440, equal-415, just-440, just-415, "
-                "pythagorean-440, pythagorean-415, well-tempered-440, well-tempered-415"},
+                "unknown tuning 'meantone-440' (harmovik --list-tunings lists them)"},
+        BadCase{"TimbreUnknown", Args{"--render", "triad", "--output", "o.wav", "--timbre", "loud"},
+                "--timbre takes soft or full, not 'loud'"},
+        BadCase{"TimbreOfAMidiFile",
+                Args{"--render", "triad", "--output", "o.mid", "--timbre", "full"},
+                "--timbre applies to a WAV file, not to MIDI"},
+        BadCase{"IntervalsFormatUnknown", Args{"--intervals", "--format", "xml"},
+                "--format takes text or csv, not 'xml'"},
+        BadCase{"IntervalsFormatOfRender", Args{"--intervals", "--format=wav"},
+                "--format takes text or csv, not 'wav'"},
+        BadCase{"IntervalsUnknownTuning", Args{"--intervals", "--tuning", "vallotti"},
+                "unknown tuning 'vallotti' (harmovik --list-tunings lists them)"},
+        BadCase{"IntervalsTakeNoComparison", Args{"--intervals", "--compare", "just-440"},
+                "--compare does not apply to --intervals"},
+        BadCase{"WheelWithoutOutput", Args{"--wheel", "--tuning", "kellner-440"},
+                "--output FILE.svg|FILE.png is missing"},
+        BadCase{"WheelToStandardOutput", Args{"--wheel", "--output", "-"},
+                "--wheel writes no standard output: --output takes FILE.svg|FILE.png"},
+        BadCase{"WheelOtherSuffix", Args{"--wheel", "--output", "w.jpg"},
+                "--output takes a file ending in .svg or .png, not 'w.jpg'"},
+        BadCase{"WheelPixelRatioThree", Args{"--wheel", "--output", "w.png", "--pixel-ratio", "3"},
+                "--pixel-ratio takes 1 or 2, not '3'"},
+        BadCase{"WheelPixelRatioOfSvg", Args{"--wheel", "--output", "w.svg", "--pixel-ratio=2"},
+                "--pixel-ratio applies to a PNG picture, not to SVG"},
+        BadCase{"WheelTwoComparedTunings",
+                Args{"--wheel", "--output", "w.svg", "--compare", "just-440", "--compare-scale",
+                     "a.scl"},
+                "--compare and --compare-scale cannot be used together"},
+        BadCase{"WheelComparedMappingAlone",
+                Args{"--wheel", "--output", "w.svg", "--compare-mapping", "a.kbm"},
+                "--compare-mapping needs --compare-scale"},
+        BadCase{"WheelComparedUnknown", Args{"--wheel", "--output", "w.svg", "--compare", "mean"},
+                "--compare: unknown tuning 'mean' (harmovik --list-tunings lists them)"},
         BadCase{"UnknownKey", Args{"--render", "triad", "--output", "o.wav", "--key", "Cb"},
                 "unknown key 'Cb': use C, C#, Db, D, D#, Eb, E, F, F#, Gb, G, G#, Ab, A, A#, "
                 "Bb, H or a name the key display shows, such as A#/Bb"},
@@ -694,6 +1037,36 @@ TEST_F(CommandLineTest, ScalaFilesThatCannotBeTakenGiveOneLineAndStatusOne) {
     EXPECT_EQ(files(), (std::set<std::string>{"big.scl", "broken.scl", "five-limit.scl"}));
 }
 
+// The compared scale is read as the first one is: a file that cannot be
+// read or taken ends with status 1 and writes no picture.
+TEST_F(CommandLineTest, AComparedScaleThatCannotBeTakenGivesStatusOne) {
+    WriteFileText("broken.scl", "! broken.scl\nBroken\n12\n16/15\n9/8\n");
+    WriteFileText("five-limit.scl", testing::kFiveLimitScala);
+    struct Case {
+        Args args;
+        std::string message;
+    };
+    for (const Case &c : {
+             Case{{"--compare-scale", "missing.scl"},
+                  "harmovik: missing.scl: No such file or directory\n"},
+             Case{{"--compare-scale", "five-limit.scl", "--compare-mapping", "none.kbm"},
+                  "harmovik: none.kbm: No such file or directory\n"},
+             Case{{"--scale", "missing.scl", "--compare-scale", "five-limit.scl"},
+                  "harmovik: missing.scl: No such file or directory\n"},
+         }) {
+        Args args = {"--wheel", "--output", "w.svg"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const CommandRun result = run(args);
+        EXPECT_EQ(result.status, 1) << c.args[1];
+        EXPECT_EQ(result.err, c.message);
+    }
+    const CommandRun broken =
+        run({"--wheel", "--output", "w.svg", "--compare-scale", "broken.scl"});
+    EXPECT_EQ(broken.status, 1);
+    EXPECT_EQ(broken.err.rfind("harmovik: broken.scl", 0), 0u) << broken.err;
+    EXPECT_EQ(files(), (std::set<std::string>{"broken.scl", "five-limit.scl"}));
+}
+
 // --- The output is never an input ----------------------------------------
 
 struct SameFileCase {
@@ -718,6 +1091,9 @@ protected:
         fs::create_directory("sub");
         fs::create_symlink("same.scl", "link.scl");
         fs::create_hard_link("same.scl", "hard.scl");
+        // Pictures' names that lead to a scale and a mapping.
+        fs::create_symlink("same.scl", "scale.svg");
+        fs::create_symlink("UP.KBM", "mapping.png");
         before_ = contents();
     }
     std::vector<std::pair<std::string, std::string>> contents() const {
@@ -763,6 +1139,23 @@ INSTANTIATE_TEST_SUITE_P(
                      {"--render", "triad", "--scale", "UP.SCL", "--output", "UP.KBM"},
                      "--output UP.KBM is the same file as the mapping UP.KBM found beside the "
                      "scale"},
+        SameFileCase{"WheelScale",
+                     {"--wheel", "--scale", "same.scl", "--output", "scale.svg"},
+                     "--output scale.svg is the same file as the scale same.scl"},
+        SameFileCase{"ComparedScale",
+                     {"--wheel", "--compare-scale", "same.scl", "--output", "scale.svg"},
+                     "--output scale.svg is the same file as the compared scale same.scl"},
+        SameFileCase{"ComparedMapping",
+                     {"--wheel", "--compare-scale", "same.scl", "--compare-mapping", "UP.KBM",
+                      "--output", "mapping.png"},
+                     "--output mapping.png is the same file as the compared mapping UP.KBM"},
+        SameFileCase{"ComparedMappingBeside",
+                     {"--wheel", "--compare-scale", "UP.SCL", "--output", "mapping.png"},
+                     "--output mapping.png is the same file as the compared mapping UP.KBM "
+                     "found beside the compared scale"},
+        SameFileCase{"IntervalsScale",
+                     {"--intervals", "--scale", "same.scl", "--output", "hard.scl"},
+                     "--output hard.scl is the same file as the scale same.scl"},
         SameFileCase{"MappingBesideOtherSpelling",
                      {"--render", "triad", "--scale", "UP.SCL", "--output", "./UP.KBM"},
                      "--output ./UP.KBM is the same file as the mapping UP.KBM found beside the "

@@ -13,6 +13,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <random>
@@ -135,6 +136,34 @@ TEST_F(ProgramTest, ASignalWhileWaitingToWriteEndsWith128PlusTheSignal) {
         EXPECT_EQ(result.signal, 0);
         EXPECT_EQ(workFiles(), std::set<std::string>{"pipe"});
     }
+}
+
+// The wheel is drawn with no display, and none is asked for: the program
+// sets up Qt's offscreen platform itself (QT_QPA_PLATFORM is taken out of
+// its environment here, and XDG_RUNTIME_DIR, whose absence Qt remarks on).
+TEST_F(ProgramTest, TheWheelIsDrawnWithoutADisplay) {
+    std::vector<std::string> unset = testing::DisplayAndSoundVariables();
+    unset.push_back("XDG_RUNTIME_DIR");
+    const ProgramResult result = testing::RunProgram(
+        {HARMOVIK_PROGRAM, "--wheel", "--tuning", "werckmeister-3-440", "--compare",
+         "meantone-quarter-440", "--pixel-ratio", "2", "--output", "wheel.png"},
+        {work_, unset});
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(workFiles(), std::set<std::string>{"wheel.png"});
+    // The PNG signature, then the IHDR chunk: width and height, big-endian.
+    const testing::Bytes png = ReadFileBytes(work_ / "wheel.png");
+    ASSERT_GT(png.size(), 24u);
+    EXPECT_TRUE(testing::Bytes(png.begin(), png.begin() + 8) ==
+                (testing::Bytes{0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'}));
+    EXPECT_EQ(std::string(png.begin() + 12, png.begin() + 16), "IHDR");
+    const auto big32 = [&](std::size_t at) {
+        return (std::uint32_t{png[at]} << 24) | (std::uint32_t{png[at + 1]} << 16) |
+               (std::uint32_t{png[at + 2]} << 8) | std::uint32_t{png[at + 3]};
+    };
+    EXPECT_EQ(big32(16), 1280u);
+    EXPECT_EQ(big32(20), 1440u);
 }
 
 TEST_F(ProgramTest, BadArgumentsEndWithStatusTwoAndOneLine) {

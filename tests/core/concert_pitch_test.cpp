@@ -1,6 +1,7 @@
 #include "core/concert_pitch.h"
 
 #include "core/builtin_tunings.h"
+#include "support/tunings.h"
 
 #include <gtest/gtest.h>
 
@@ -11,8 +12,7 @@
 namespace harmovik {
 namespace {
 
-constexpr MiddleOctave kJust440 = {2637, 2782, 2967, 3165, 3296, 3517,
-                                   3709, 3956, 4121, 4400, 4689, 4945};
+using testing::kJust440;
 constexpr MiddleOctave kPythagorean440 = {2607, 2784, 2933, 3090, 3299, 3480,
                                           3712, 3911, 4177, 4400, 4636, 4950};
 constexpr MiddleOctave kWellTempered415 = {2473, 2613, 2774, 2939, 3107, 3300,

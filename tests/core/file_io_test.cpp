@@ -1,6 +1,7 @@
 // Writing a file whole or not at all, keeping what it was, and reading one
 // with a size limit.
 #include "core/file_io.h"
+#include "support/file_bytes.h"
 
 #include <gtest/gtest.h>
 
@@ -18,9 +19,7 @@
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <random>
 #include <set>
 #include <string>
@@ -91,13 +90,10 @@ protected:
         return names;
     }
 
-    static std::string contents(const fs::path &path) {
-        std::ifstream in(path, std::ios::binary);
-        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    }
+    static std::string contents(const fs::path &path) { return testing::ReadFileText(path); }
 
     static void put(const fs::path &path, const std::string &text) {
-        std::ofstream(path, std::ios::binary) << text;
+        testing::WriteFileText(path, text);
     }
 
     // The FileError a call throws, or a failure when it throws none.
@@ -538,8 +534,8 @@ TEST_F(FileIoTest, TerminationMidWriteLeavesNoFileAndExitsWithTheSignal) {
     };
     for (const Case c : {Case{SIGTERM, false, false}, Case{SIGINT, false, true},
                          Case{SIGTERM, true, true}, Case{SIGINT, true, false}}) {
-        SCOPED_TRACE(testing::Message() << "signal " << c.signal << (c.unnamed ? " unnamed" : "")
-                                        << (c.existing ? " over an old file" : ""));
+        SCOPED_TRACE(::testing::Message() << "signal " << c.signal << (c.unnamed ? " unnamed" : "")
+                                          << (c.existing ? " over an old file" : ""));
         fs::remove(at("take.wav"));
         if (c.existing)
             put(at("take.wav"), "old");

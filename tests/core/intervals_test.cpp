@@ -2,12 +2,12 @@
 
 #include "core/builtin_tunings.h"
 #include "core/scala.h"
+#include "support/file_bytes.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <filesystem>
-#include <fstream>
 #include <set>
 #include <sstream>
 #include <string>
@@ -147,11 +147,9 @@ TEST(TuningIntervals, AJustTriadDoesNotBeat) {
 TEST(TuningIntervals, ScalaMeantoneFileHasPureThirdsAndOneWolf) {
     const auto path = std::filesystem::path(__FILE__).parent_path().parent_path() / "data" /
                       "theory" / "meantone-quarter.scl";
-    std::ifstream file(path, std::ios::binary);
-    ASSERT_TRUE(file) << path;
-    std::stringstream text;
-    text << file.rdbuf();
-    const ScalaTuning tuning = ReadScalaTuning({"meantone-quarter.scl", text.str()}, std::nullopt);
+    ASSERT_TRUE(std::filesystem::is_regular_file(path)) << path;
+    const ScalaTuning tuning =
+        ReadScalaTuning({"meantone-quarter.scl", testing::ReadFileText(path)}, std::nullopt);
     const IntervalTable intervals = TuningIntervals(TableFromMiddleOctave(tuning.middleOctave));
 
     const std::set<int> wolfThirds = {11, 6, 1, 8};

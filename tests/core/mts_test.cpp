@@ -1,6 +1,7 @@
 #include "core/mts.h"
 
 #include "core/builtin_tunings.h"
+#include "support/tunings.h"
 
 #include <gtest/gtest.h>
 
@@ -251,8 +252,7 @@ TEST(ScaleOctaveTuning, OffsetsFromEqualTemperamentAt440) {
     const std::vector<Case> cases = {
         // Ren stemning at 440: C +13.673 cents = 8192 + 1120.1 = 9312 = 48 60,
         // E -0.145 = 8180 = 3F 74, G# -13.411 = 7093 = 37 35, A 40 00, ...
-        {"just",
-         {2637, 2782, 2967, 3165, 3296, 3517, 3709, 3956, 4121, 4400, 4689, 4945},
+        {"just", testing::kJust440,
          "48 60 44 08 4B 32 52 7C 3F 74 47 68 42 5B 4A 12 37 35 40 00 46 3E 41 31"},
         {"well-tempered",
          {2622, 2770, 2941, 3117, 3294, 3499, 3694, 3931, 4155, 4400, 4668, 4932},
@@ -275,8 +275,7 @@ TEST(ScaleOctaveTuning, OffsetsFromEqualTemperamentAt440) {
 }
 
 TEST(ScaleOctaveTuning, NothingWhenAPitchClassIsOutOfItsReach) {
-    const MiddleOctave equal = {2616, 2772, 2937, 3111, 3296, 3492,
-                                3700, 3920, 4153, 4400, 4662, 4939};
+    const MiddleOctave equal = testing::kEqual440;
     struct Case {
         const char *what;
         int pitchClass;

@@ -4,14 +4,14 @@
 #include "core/scala_reader.h"
 
 #include "core/tuning.h"
+#include "support/file_bytes.h"
+#include "support/tunings.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <optional>
 #include <ostream>
 #include <sstream>
@@ -22,17 +22,10 @@
 namespace harmovik {
 namespace {
 
-// The just-intonation scale of twelve 5-limit ratios.
-constexpr const char *kJustScale = "! just.scl\n"
-                                   "Just intonation\n"
-                                   "12\n"
-                                   "!\n"
-                                   "16/15\n9/8\n6/5\n5/4\n4/3\n45/32\n3/2\n8/5\n5/3\n9/5\n15/8\n"
-                                   "2/1\n";
-constexpr MiddleOctave kJustAt440 = {2640, 2816, 2970, 3168, 3300, 3520,
-                                     3712, 3960, 4224, 4400, 4752, 4950};
-constexpr MiddleOctave kEqualAt440 = {2616, 2772, 2937, 3111, 3296, 3492,
-                                      3700, 3920, 4153, 4400, 4662, 4939};
+using testing::kEqual440;
+using testing::kFiveLimit440;
+using testing::kFiveLimitScala;
+using testing::kJust440;
 
 // A linear mapping that puts key `referenceKey` at `hertz`.
 std::string LinearMapping(int referenceKey, const std::string &hertz) {
@@ -58,7 +51,7 @@ void PrintTo(const Accepted &c, std::ostream *os) {
     *os << c.name;
 }
 
-class ReadScalaAccepts : public testing::TestWithParam<Accepted> {};
+class ReadScalaAccepts : public ::testing::TestWithParam<Accepted> {};
 
 TEST_P(ReadScalaAccepts, GivesTheTwelveValuesOfKeys60To71) {
     const Accepted &c = GetParam();
@@ -71,26 +64,26 @@ TEST_P(ReadScalaAccepts, GivesTheTwelveValuesOfKeys60To71) {
 const Accepted kAccepted[] = {
     // A lies on exactly 440 Hz and F#'s 371.25 Hz is an exact tie that
     // rounds to the even 3712 tenths.
-    {"RatiosWithoutMappingPutAOn440", kJustScale, std::nullopt, kJustAt440},
+    {"RatiosWithoutMappingPutAOn440", kFiveLimitScala, std::nullopt, kFiveLimit440},
     {"CentsWithoutMappingGiveEqualTemperament",
      "12-tone equal\n 12\n 100.0\n 200.\n 300.00\n 400.0\n 500.0\n 600.0\n 700.0\n 800.0\n"
      " 900.0\n 1000.0\n 1100.0\n 1200.0\n",
-     std::nullopt, kEqualAt440},
+     std::nullopt, kEqual440},
     {"BlanksTabsRemarksAndCommentsBetweenPitches",
      "Just\n\t12\tnotes\n!\n \t16/15 minor second\n!comment\n9/8\n\t6/5\t! m3\n5/4\n"
      "4/3 \n45/32\n3/2 P5\n8/5\n10/6 reduced on reading\n9/5\n15/8\n2 written as a whole "
      "number\nlines after the last pitch are ignored\n",
-     std::nullopt, kJustAt440},
+     std::nullopt, kFiveLimit440},
     {"PitchesNeedNotAscend",
      "Descending seconds\n12\n15/16\n9/8\n6/5\n5/4\n4/3\n45/32\n3/2\n8/5\n5/3\n9/5\n15/8\n2/1\n",
      std::nullopt,
      {2640, 2475, 2970, 3168, 3300, 3520, 3712, 3960, 4224, 4400, 4752, 4950}},
     {"LinearMappingWithReferenceOnC",
-     kJustScale,
+     kFiveLimitScala,
      "0\n0\n127\n60\n60\n261.6\n0\n",
      {2616, 2790, 2943, 3139, 3270, 3488, 3679, 3924, 4186, 4360, 4709, 4905}},
     {"TwelveKeyMappingAt415WithCommentsAndRemarks",
-     kJustScale,
+     kFiveLimitScala,
      "! a mapping\n12 entries\n0\n127\n60\n69\n415.000000 Hz\n12\n0\n1\n2\n3\n4\n5\n6\n7\n8\n"
      "9\n10\n11\n",
      {2490, 2656, 2801, 2988, 3112, 3320, 3502, 3735, 3984, 4150, 4482, 4669}},
@@ -108,7 +101,7 @@ const Accepted kAccepted[] = {
      "12\n0\n127\n60\n69\n415\n24\n0\n2\n4\n6\n8\n10\n12\n14\n16\n18\n20\n22\n",
      {2468, 2614, 2770, 2934, 3109, 3294, 3490, 3697, 3917, 4150, 4397, 4658}},
     {"UnmappedAndMissingEntriesOutsideCToH",
-     kJustScale,
+     kFiveLimitScala,
      // Keys 48 to 59 are x, keys 60 to 71 play degrees 0 to 11, the entries
      // of keys 72 to 83 are missing.
      "36\n0\n127\n48\n60\n261.6\n12\nx\nx\nx\nx\nx\nx\nx\nx\nx\nx\nx\nX\n0\n1\n2\n3\n4\n5\n"
@@ -117,23 +110,23 @@ const Accepted kAccepted[] = {
     {"FormalOctaveInCentsAndReferenceAnOctaveUp",
      "Cents\n12\n100.0\n200.0\n300.0\n400.0\n500.0\n600.0\n700.0\n800.0\n900.0\n1000.0\n"
      "1100.0\n1200.000000000\n",
-     "0\n0\n127\n60\n81\n880.0\n0\n", kEqualAt440},
+     "0\n0\n127\n60\n81\n880.0\n0\n", kEqual440},
     {"ReferenceKeyOutsideTheRetunedRange",
-     kJustScale,
+     kFiveLimitScala,
      "0\n60\n71\n60\n72\n523.2\n0\n",
      {2616, 2790, 2943, 3139, 3270, 3488, 3679, 3924, 4186, 4360, 4709, 4905}},
     {"BlankLinesAmongPitchesAreSkipped",
      "Just\n12\n16/15\n\n9/8\n \t\n6/5\n5/4\n4/3\n45/32\n3/2\n8/5\n5/3\n9/5\n15/8\n\n2/1\n",
-     std::nullopt, kJustAt440},
+     std::nullopt, kFiveLimit440},
     {"RemarksGluedToTheValues",
      "Just\n12\n16/15!C#\n9/8D\n6/5\n5/4\n4/3\n45/32\n701.955!G\n8/5\n5/3\n9/5\n15/8\n"
      "2/1!Low_C3=131.4\n",
-     std::nullopt, kJustAt440},
+     std::nullopt, kFiveLimit440},
     {"TermsBeyond32BitsAreExact",
      // 8589934592/4294967296 is 2/1 and 12884901888/8589934592 is 3/2.
      "Large terms\n12\n16/15\n9/8\n6/5\n5/4\n4/3\n45/32\n12884901888/8589934592\n8/5\n5/3\n"
      "9/5\n15/8\n8589934592/4294967296\n",
-     std::nullopt, kJustAt440},
+     std::nullopt, kFiveLimit440},
     {"LargestTermsStayExact",
      // 2147483647/1073741824 is just under 2/1; A, the reference, is 1/1.
      "Extremes\n12\n2147483647/2147483646\n9/8\n6/5\n5/4\n4/3\n45/32\n3/2\n8/5\n1/1\n"
@@ -142,7 +135,7 @@ const Accepted kAccepted[] = {
      {4400, 4400, 4950, 5280, 5500, 5867, 6188, 6600, 7040, 4400, 8800, 8250}},
 };
 
-INSTANTIATE_TEST_SUITE_P(Scala, ReadScalaAccepts, testing::ValuesIn(kAccepted),
+INSTANTIATE_TEST_SUITE_P(Scala, ReadScalaAccepts, ::testing::ValuesIn(kAccepted),
                          [](const auto &param) { return std::string(param.param.name); });
 
 // --- Refused pairs ----------------------------------------------------------
@@ -162,7 +155,7 @@ void PrintTo(const Refused &c, std::ostream *os) {
     *os << c.name;
 }
 
-class ReadScalaRefuses : public testing::TestWithParam<Refused> {};
+class ReadScalaRefuses : public ::testing::TestWithParam<Refused> {};
 
 // The reason and its values, and the English message the command line
 // prints, which is built from them alone.
@@ -250,71 +243,72 @@ const Refused kRefused[] = {
      std::nullopt, ScalaReason::PeriodNotOctave, 14, ScalaItem::None, "",
      "scale.scl, line 14: the scale repeats at 1199.999999 cents, not at the octave 2/1 (1200 "
      "cents): the outer octaves are derived by doubling"},
-    {"FormalOctaveOfMappingNotAnOctave", kJustScale,
+    {"FormalOctaveOfMappingNotAnOctave", kFiveLimitScala,
      "12\n0\n127\n60\n69\n440\n7\n0\n1\n2\n3\n4\n5\n6\n7\n8\n9\n10\n11\n",
      ScalaReason::FormalOctaveNotOctave, 7, ScalaItem::None, "",
      "map.kbm, line 7: the formal octave, degree 7 of the scale, is 3/2, not the octave 2/1 "
      "(1200 cents): the outer octaves are derived by doubling"},
-    {"FirstKeyAboveC", kJustScale, "0\n61\n127\n60\n69\n440\n0\n", ScalaReason::FirstKeyTooHigh, 2,
-     ScalaItem::None, "",
+    {"FirstKeyAboveC", kFiveLimitScala, "0\n61\n127\n60\n69\n440\n0\n",
+     ScalaReason::FirstKeyTooHigh, 2, ScalaItem::None, "",
      "map.kbm, line 2: the mapping retunes keys from 61 on, but keys 60 to 71 (C to H) must all "
      "be retuned"},
-    {"LastKeyBelowH", kJustScale, "0\n0\n70\n60\n69\n440\n0\n", ScalaReason::LastKeyTooLow, 3,
+    {"LastKeyBelowH", kFiveLimitScala, "0\n0\n70\n60\n69\n440\n0\n", ScalaReason::LastKeyTooLow, 3,
      ScalaItem::None, "",
      "map.kbm, line 3: the mapping retunes keys up to 70 only, but keys 60 to 71 (C to H) must "
      "all be retuned"},
-    {"KeyOfTheMiddleOctaveUnmapped", kJustScale,
+    {"KeyOfTheMiddleOctaveUnmapped", kFiveLimitScala,
      "12\n0\n127\n60\n69\n440\n12\n0\n1\n2\n3\nx\n5\n6\n7\n8\n9\n10\n11\n",
      ScalaReason::KeyUnmapped, 12, ScalaItem::None, "",
      "map.kbm, line 12: key 64 (E) is unmapped (x), but keys 60 to 71 (C to H) must all be "
      "mapped"},
-    {"MappingEndsBeforeH", kJustScale,
+    {"MappingEndsBeforeH", kFiveLimitScala,
      "12\n0\n127\n60\n69\n440\n12\n0\n1\n2\n3\n4\n5\n6\n7\n8\n9\n", ScalaReason::KeyMissing, 0,
      ScalaItem::None, "",
      "map.kbm: key 70 (A#/Bb) is unmapped: the mapping ends before its entry, but keys 60 to 71 "
      "(C to H) must all be mapped"},
-    {"ReferenceKeyUnmapped", kJustScale,
+    {"ReferenceKeyUnmapped", kFiveLimitScala,
      "24\n0\n127\n60\n72\n440\n12\n0\n1\n2\n3\n4\n5\n6\n7\n8\n9\n10\n11\n",
      ScalaReason::ReferenceKeyUnmapped, 5, ScalaItem::None, "",
      "map.kbm, line 5: the reference key 72 is unmapped, so the mapping gives no key its "
      "frequency"},
-    {"MappingEmpty", kJustScale, "", ScalaReason::MappingEndsEarly, 0, ScalaItem::MapSize, "",
+    {"MappingEmpty", kFiveLimitScala, "", ScalaReason::MappingEndsEarly, 0, ScalaItem::MapSize, "",
      "map.kbm: the file ends before the map size: it is not a complete keyboard mapping"},
-    {"MappingHeaderCutShort", kJustScale, "0\n0\n127\n60\n69\n", ScalaReason::MappingEndsEarly, 0,
-     ScalaItem::ReferenceFrequency, "",
+    {"MappingHeaderCutShort", kFiveLimitScala, "0\n0\n127\n60\n69\n", ScalaReason::MappingEndsEarly,
+     0, ScalaItem::ReferenceFrequency, "",
      "map.kbm: the file ends before the reference frequency: it is not a complete keyboard "
      "mapping"},
-    {"MappingEmptyHeaderLine", kJustScale, "0\n0\n\n60\n69\n440\n0\n", ScalaReason::EmptyLine, 3,
-     ScalaItem::LastKey, "", "map.kbm, line 3: the line is empty: the last key is expected here"},
-    {"NegativeMapSize", kJustScale, "-1\n0\n127\n60\n69\n440\n0\n", ScalaReason::OutOfRange, 1,
+    {"MappingEmptyHeaderLine", kFiveLimitScala, "0\n0\n\n60\n69\n440\n0\n", ScalaReason::EmptyLine,
+     3, ScalaItem::LastKey, "",
+     "map.kbm, line 3: the line is empty: the last key is expected here"},
+    {"NegativeMapSize", kFiveLimitScala, "-1\n0\n127\n60\n69\n440\n0\n", ScalaReason::OutOfRange, 1,
      ScalaItem::MapSize, "-1",
      "map.kbm, line 1: '-1' is not a map size: it must lie between 0 and 2147483647"},
-    {"KeyBeyondMidi", kJustScale, "0\n0\n128\n60\n69\n440\n0\n", ScalaReason::OutOfRange, 3,
+    {"KeyBeyondMidi", kFiveLimitScala, "0\n0\n128\n60\n69\n440\n0\n", ScalaReason::OutOfRange, 3,
      ScalaItem::LastKey, "128",
      "map.kbm, line 3: '128' is not a last key: it must lie between 0 and 127"},
-    {"MiddleKeyNotANumber", kJustScale, "0\n0\n127\nC4\n69\n440\n0\n", ScalaReason::NotAWholeNumber,
-     4, ScalaItem::MiddleKey, "C4",
+    {"MiddleKeyNotANumber", kFiveLimitScala, "0\n0\n127\nC4\n69\n440\n0\n",
+     ScalaReason::NotAWholeNumber, 4, ScalaItem::MiddleKey, "C4",
      "map.kbm, line 4: 'C4' is not a middle key: expected a whole number"},
-    {"ReferenceFrequencyZero", kJustScale, "0\n0\n127\n60\n69\n0.0\n0\n",
+    {"ReferenceFrequencyZero", kFiveLimitScala, "0\n0\n127\n60\n69\n0.0\n0\n",
      ScalaReason::FrequencyNotPositive, 6, ScalaItem::None, "0.0",
      "map.kbm, line 6: '0.0' is not a reference frequency: it must be above 0 Hz and finite"},
-    {"ReferenceFrequencyNegative", kJustScale, "0\n0\n127\n60\n69\n-440\n0\n",
+    {"ReferenceFrequencyNegative", kFiveLimitScala, "0\n0\n127\n60\n69\n-440\n0\n",
      ScalaReason::FrequencyNotPositive, 6, ScalaItem::None, "-440",
      "map.kbm, line 6: '-440' is not a reference frequency: it must be above 0 Hz and finite"},
-    {"ReferenceFrequencyWithComma", kJustScale, "0\n0\n127\n60\n69\n440,0\n0\n",
+    {"ReferenceFrequencyWithComma", kFiveLimitScala, "0\n0\n127\n60\n69\n440,0\n0\n",
      ScalaReason::NotAFrequency, 6, ScalaItem::None, "440,0",
      "map.kbm, line 6: '440,0' is not a reference frequency: expected hertz such as 440.0"},
-    {"MappingEntryNotADegree", kJustScale, "12\n0\n127\n60\n69\n440\n12\n0\n1\n-\n",
+    {"MappingEntryNotADegree", kFiveLimitScala, "12\n0\n127\n60\n69\n440\n12\n0\n1\n-\n",
      ScalaReason::NotAWholeNumber, 10, ScalaItem::MappingEntry, "-",
      "map.kbm, line 10: '-' is not a scale degree or x: expected a whole number"},
-    {"MappingEntryEmpty", kJustScale, "12\n0\n127\n60\n69\n440\n12\n0\n\n", ScalaReason::EmptyLine,
-     9, ScalaItem::MappingEntry, "",
+    {"MappingEntryEmpty", kFiveLimitScala, "12\n0\n127\n60\n69\n440\n12\n0\n\n",
+     ScalaReason::EmptyLine, 9, ScalaItem::MappingEntry, "",
      "map.kbm, line 9: the line is empty: a degree or x is expected here"},
-    {"FrequencyAboveTheTable", kJustScale, LinearMapping(69, "214748364.7"),
+    {"FrequencyAboveTheTable", kFiveLimitScala, LinearMapping(69, "214748364.7"),
      ScalaReason::FrequencyOutOfRange, 0, ScalaItem::None, "",
      "map.kbm: key 70 (A#/Bb) would sound at 231928233.9 Hz: a frequency must lie between 0.1 Hz "
      "and 214748364.7 Hz"},
-    {"FrequencyBelowATenth", kJustScale, LinearMapping(69, "0.08"),
+    {"FrequencyBelowATenth", kFiveLimitScala, LinearMapping(69, "0.08"),
      ScalaReason::FrequencyOutOfRange, 0, ScalaItem::None, "",
      "map.kbm: key 60 (C) would sound at 0.048 Hz: a frequency must lie between 0.1 Hz and "
      "214748364.7 Hz"},
@@ -339,12 +333,12 @@ const Refused kRefused[] = {
      "without a byte order mark)"},
 };
 
-INSTANTIATE_TEST_SUITE_P(Scala, ReadScalaRefuses, testing::ValuesIn(kRefused),
+INSTANTIATE_TEST_SUITE_P(Scala, ReadScalaRefuses, ::testing::ValuesIn(kRefused),
                          [](const auto &param) { return std::string(param.param.name); });
 
 TEST(ReadScalaRefuses, TextsLongerThanOneMebibyte) {
     const std::string big(kMaxScalaFileSize + 1, '!');
-    const ScalaText scale{"scale.scl", kJustScale};
+    const ScalaText scale{"scale.scl", kFiveLimitScala};
     for (const auto &[s, m, file] :
          {std::tuple{ScalaText{"big.scl", big}, std::optional<ScalaText>{}, "big.scl"},
           std::tuple{scale, std::optional<ScalaText>{ScalaText{"big.kbm", big}}, "big.kbm"}}) {
@@ -362,9 +356,9 @@ TEST(ReadScalaRefuses, TextsLongerThanOneMebibyte) {
         }
     }
     // Exactly 1 MiB is still read.
-    std::string fits = kJustScale;
+    std::string fits = kFiveLimitScala;
     fits += std::string(kMaxScalaFileSize - fits.size(), '\n');
-    EXPECT_EQ(ReadScalaTuning({"fits.scl", fits}, std::nullopt).middleOctave, kJustAt440);
+    EXPECT_EQ(ReadScalaTuning({"fits.scl", fits}, std::nullopt).middleOctave, kFiveLimit440);
 }
 
 TEST(ReadScalaRefuses, KeepsFileLineAndReasonApart) {
@@ -410,20 +404,20 @@ TEST(ReadScalaRefuses, GivesTheNumbersItsReasonSpeaksOf) {
          {.pitchesRead = 2, .noteCount = 12}},
         {"seven notes alone", "Name\n7\n1\n2\n3\n4\n5\n6\n2\n", std::nullopt, {.noteCount = 7}},
         {"map size out of range",
-         kJustScale,
+         kFiveLimitScala,
          "-1\n0\n127\n60\n69\n440\n0\n",
          {.lowest = 0, .highest = 2147483647}},
         {"mapping entry out of range",
-         kJustScale,
+         kFiveLimitScala,
          "12\n0\n127\n60\n69\n440\n12\n0\n-2147483648\n",
          {.lowest = -2147483647, .highest = 2147483647}},
         {"E unmapped",
-         kJustScale,
+         kFiveLimitScala,
          "12\n0\n127\n60\n69\n440\n12\n0\n1\n2\n3\nx\n5\n6\n7\n8\n9\n10\n11\n",
          {.key = 64}},
-        {"first key", kJustScale, "0\n61\n127\n60\n69\n440\n0\n", {.key = 61}},
+        {"first key", kFiveLimitScala, "0\n61\n127\n60\n69\n440\n0\n", {.key = 61}},
         {"formal octave a fifth",
-         kJustScale,
+         kFiveLimitScala,
          "12\n0\n127\n60\n69\n440\n7\n0\n1\n2\n3\n4\n5\n6\n7\n8\n9\n10\n11\n",
          {.degree = 7, .ratio = ScalaRatio{3, 2}, .cents = 701.955000865}},
         {"period in cents",
@@ -431,7 +425,7 @@ TEST(ReadScalaRefuses, GivesTheNumbersItsReasonSpeaksOf) {
          std::nullopt,
          {.cents = 1199.5}},
         {"A# too high",
-         kJustScale,
+         kFiveLimitScala,
          LinearMapping(69, "214748364.7"),
          {.key = 70, .hertz = 231928233.876}},
     };
@@ -480,15 +474,14 @@ void PrintTo(const NameCase &c, std::ostream *os) {
     *os << c.name;
 }
 
-class ReadScalaName : public testing::TestWithParam<NameCase> {};
+class ReadScalaName : public ::testing::TestWithParam<NameCase> {};
 
 TEST_P(ReadScalaName, IsTheDescriptionInUtf8OrTheBaseName) {
     const NameCase &c = GetParam();
-    const std::string text = "! comment\n" + c.descriptionLine + "\n12\n" +
-                             std::string(kJustScale)
-                                 .substr(std::string("! just.scl\nJust "
-                                                     "intonation\n12\n")
-                                             .size());
+    // The scale's lines after its note count, under another description.
+    const std::string scale = kFiveLimitScala;
+    const std::string text =
+        "! comment\n" + c.descriptionLine + "\n12\n" + scale.substr(scale.find("\n12\n") + 4);
     EXPECT_EQ(ReadScalaTuning({c.fileName, text}, std::nullopt).name, c.expected);
 }
 
@@ -510,18 +503,16 @@ const NameCase kNames[] = {
      "x.scl", "a b c d"},
 };
 
-INSTANTIATE_TEST_SUITE_P(Scala, ReadScalaName, testing::ValuesIn(kNames),
+INSTANTIATE_TEST_SUITE_P(Scala, ReadScalaName, ::testing::ValuesIn(kNames),
                          [](const auto &param) { return std::string(param.param.name); });
 
 // --- Cents ------------------------------------------------------------------
 
 TEST(CentsFromEqualTemperament, JustIntonationAt440) {
-    const MiddleOctave just = {2637, 2782, 2967, 3165, 3296, 3517,
-                               3709, 3956, 4121, 4400, 4689, 4945};
     const double expected[12] = {13.67, 6.34,  17.80,  29.64, -0.14, 12.21,
                                  4.23,  15.85, -13.41, 0.00,  10.13, 2.16};
     for (int p = 0; p < 12; ++p) {
-        const std::optional<double> cents = CentsFromEqualTemperament(just, p);
+        const std::optional<double> cents = CentsFromEqualTemperament(kJust440, p);
         ASSERT_TRUE(cents) << p;
         EXPECT_NEAR(*cents, expected[p], 0.006) << p;
     }
@@ -540,7 +531,7 @@ TEST(CentsFromEqualTemperament, IsMeasuredFromTheTablesOwnA) {
 }
 
 TEST(CentsFromEqualTemperament, NothingWithoutPositiveFrequenciesOrForOtherPitchClasses) {
-    MiddleOctave octave = kEqualAt440;
+    MiddleOctave octave = kEqual440;
     EXPECT_FALSE(CentsFromEqualTemperament(octave, -1));
     EXPECT_FALSE(CentsFromEqualTemperament(octave, 12));
     octave[4] = 0;
@@ -557,10 +548,8 @@ const std::filesystem::path kData =
     std::filesystem::path(__FILE__).parent_path().parent_path() / "data" / "scala";
 
 ScalaText ReadFixture(const std::filesystem::path &path) {
-    std::ifstream in(path, std::ios::binary);
-    EXPECT_TRUE(in) << path;
-    return {path.filename().string(),
-            std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>())};
+    EXPECT_TRUE(std::filesystem::is_regular_file(path)) << path;
+    return {path.filename().string(), testing::ReadFileText(path)};
 }
 
 // What only files show: line ends, encodings, a missing last line end.
@@ -574,22 +563,24 @@ TEST(ReadScalaFiles, EveryGoodFixtureGivesItsTableAndName) {
     const MiddleOctave justOnC = {2616, 2790, 2943, 3139, 3270, 3488,
                                   3679, 3924, 4186, 4360, 4709, 4905};
     const Expected expected[] = {
-        {"dos-line-ends.scl", nullptr, kJustAt440, "Just intonation, DOS line ends"},
+        {"dos-line-ends.scl", nullptr, kFiveLimit440, "Just intonation, DOS line ends"},
         {"dos-line-ends.scl", "dos-line-ends.kbm", justOnC, "Just intonation, DOS line ends"},
-        {"old-mac-line-ends.scl", nullptr, kJustAt440, "Just"},
-        {"latin1-description.scl", nullptr, kJustAt440,
+        {"old-mac-line-ends.scl", nullptr, kFiveLimit440, "Just"},
+        {"latin1-description.scl", nullptr, kFiveLimit440,
          "Renstemt skala fra K\xC3\xB8"
          "benhavn, \xC3\xA6\xC3\xB8\xC3\xA5"},
-        {"no-final-newline.scl", nullptr, kEqualAt440, "no-final-newline"},
-        {"utf8-with-byte-order-mark.scl", nullptr, kJustAt440,
+        {"no-final-newline.scl", nullptr, kEqual440, "no-final-newline"},
+        {"utf8-with-byte-order-mark.scl", nullptr, kFiveLimit440,
          "Ren stemning \xE2\x80\x93 \xC3\xA6\xC3\xB8\xC3\xA5"},
-        {"utf16-le-with-byte-order-mark.scl", nullptr, kJustAt440, "Just"},
+        {"utf16-le-with-byte-order-mark.scl", nullptr, kFiveLimit440, "Just"},
         // U+1D11E, the G clef, is a surrogate pair in UTF-16.
-        {"utf16-be-with-byte-order-mark.scl", nullptr, kJustAt440,
+        {"utf16-be-with-byte-order-mark.scl", nullptr, kFiveLimit440,
          "Ren stemning \xE2\x80\x93 \xC3\xA6\xC3\xB8\xC3\xA5 \xF0\x9D\x84\x9E"},
-        {"glued-remarks.scl", nullptr, kJustAt440, "Just intonation, remarks glued to the values"},
-        {"terms-beyond-64-bits.scl", nullptr, kJustAt440, "Just intonation, terms beyond 64 bits"},
-        {"blank-lines-among-pitches.scl", nullptr, kJustAt440,
+        {"glued-remarks.scl", nullptr, kFiveLimit440,
+         "Just intonation, remarks glued to the values"},
+        {"terms-beyond-64-bits.scl", nullptr, kFiveLimit440,
+         "Just intonation, terms beyond 64 bits"},
+        {"blank-lines-among-pitches.scl", nullptr, kFiveLimit440,
          "Just intonation, blank lines among the pitches"},
     };
     std::vector<std::string> covered;
@@ -785,7 +776,7 @@ TEST(KeyboardTuning, RefusesAScaleOfNoNotesAndAnUnmappedReferenceKey) {
         EXPECT_EQ(e.fileName(), "none.scl");
     }
     try {
-        KeyboardTuning(ReadScale({"just.scl", kJustScale}),
+        KeyboardTuning(ReadScale({"just.scl", kFiveLimitScala}),
                        ReadKeyboardMapping({"x.kbm", "2\n0\n127\n60\n61\n440\n12\n0\nx\n"}));
         ADD_FAILURE() << "accepted";
     } catch (const ScalaError &e) {
@@ -798,12 +789,12 @@ TEST(KeyboardTuning, RefusesAScaleOfNoNotesAndAnUnmappedReferenceKey) {
 
 // What a save needs to write the file as it was: both values kept.
 TEST(ReadScalaTuning, KeepsTheScaleAndMappingItRead) {
-    const ScalaTuning alone = ReadScalaTuning({"just.scl", kJustScale}, std::nullopt);
+    const ScalaTuning alone = ReadScalaTuning({"just.scl", kFiveLimitScala}, std::nullopt);
     EXPECT_EQ(alone.scale.pitches.size(), 12u);
     EXPECT_EQ(alone.scale.pitches[5].value, "45/32");
     EXPECT_FALSE(alone.mapping);
-    const ScalaTuning both =
-        ReadScalaTuning({"just.scl", kJustScale}, ScalaText{"c.kbm", LinearMapping(60, "261.6")});
+    const ScalaTuning both = ReadScalaTuning({"just.scl", kFiveLimitScala},
+                                             ScalaText{"c.kbm", LinearMapping(60, "261.6")});
     ASSERT_TRUE(both.mapping);
     EXPECT_EQ(both.mapping->frequency.text, "261.6");
     EXPECT_EQ(both.mapping->referenceKey, 60);

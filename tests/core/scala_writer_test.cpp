@@ -6,12 +6,12 @@
 
 #include "core/file_io.h"
 #include "core/tuning.h"
+#include "support/file_bytes.h"
+#include "support/tunings.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <optional>
 #include <random>
 #include <sstream>
@@ -22,14 +22,10 @@
 namespace harmovik {
 namespace {
 
-constexpr const char *kJustScale = "! just.scl\n"
-                                   "Just intonation\n"
-                                   "12\n"
-                                   "!\n"
-                                   "16/15\n9/8\n6/5\n5/4\n4/3\n45/32\n3/2\n8/5\n5/3\n9/5\n15/8\n"
-                                   "2/1\n";
-constexpr MiddleOctave kJustAt440 = {2640, 2816, 2970, 3168, 3300, 3520,
-                                     3712, 3960, 4224, 4400, 4752, 4950};
+using testing::kFiveLimit440;
+using testing::kFiveLimitScala;
+using testing::ReadFileText;
+using testing::WriteFileText;
 
 // The pitch lines of a written scale: those after the note count's comment.
 std::vector<std::string> PitchLines(const std::string &scale) {
@@ -93,7 +89,7 @@ TEST(WriteScalaTuning, HandEditedTablesReadBackExactly) {
 }
 
 TEST(WriteScalaTuning, WritesStandardRatiosAndALinearTwelveKeyMapping) {
-    const ScalaPair pair = WriteScalaTuning(kJustAt440, "Just");
+    const ScalaPair pair = WriteScalaTuning(kFiveLimit440, "Just");
     // A ratio that is 5-limit itself needs no hint; 232/165 gets one.
     EXPECT_EQ(pair.scale, "! Twelve notes as exact ratios to C; the keyboard mapping beside this "
                           "file tunes C.\n"
@@ -191,7 +187,7 @@ TEST(WriteScalaTuning, DescriptionBecomesOneLineThatReadsBackAsTheName) {
         {"", "written"}, // the file's base name
     };
     for (const auto &c : cases)
-        EXPECT_EQ(RoundTrip(kJustAt440, c.given).name, c.readBack) << c.given;
+        EXPECT_EQ(RoundTrip(kFiveLimit440, c.given).name, c.readBack) << c.given;
 }
 
 TEST(WriteScalaTuning, RefusesZeroAndNegativeFrequenciesNamingTheNote) {
@@ -206,7 +202,7 @@ TEST(WriteScalaTuning, RefusesZeroAndNegativeFrequenciesNamingTheNote) {
         {9, -2147483647 - 1, "A is -214748364.8 Hz: a Scala scale needs positive frequencies"},
     };
     for (const auto &c : cases) {
-        MiddleOctave octave = kJustAt440;
+        MiddleOctave octave = kFiveLimit440;
         octave[static_cast<std::size_t>(c.pitchClass)] = c.value;
         try {
             WriteScalaTuning(octave, "x");
@@ -262,7 +258,7 @@ TEST(WriteScalaTuning, AnUnchangedMappingKeepsItsValues) {
 }
 
 TEST(WriteScalaTuning, AChangedTuningIsWrittenAsExactRatios) {
-    const ScalaTuning read = ReadScalaTuning({"just.scl", kJustScale}, std::nullopt);
+    const ScalaTuning read = ReadScalaTuning({"just.scl", kFiveLimitScala}, std::nullopt);
     MiddleOctave changed = read.middleOctave;
     changed[11] = 5000;
     const ScalaPair pair = WriteScalaTuning(changed, read.name, read.scale, read.mapping);
@@ -284,32 +280,25 @@ protected:
         std::error_code ignored;
         std::filesystem::remove_all(folder_, ignored);
     }
-    static std::string Read(const std::filesystem::path &path) {
-        std::ifstream in(path, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    }
-    static void Write(const std::filesystem::path &path, const std::string &text) {
-        std::ofstream(path, std::ios::binary) << text;
-    }
     std::filesystem::path folder_;
-    const ScalaPair pair_ = WriteScalaTuning(kJustAt440, "Just");
+    const ScalaPair pair_ = WriteScalaTuning(kFiveLimit440, "Just");
 };
 
 TEST_F(SaveScalaPairTest, WritesBothFiles) {
-    Write(folder_ / "mine.scl", "old scale");
-    Write(folder_ / "mine.kbm", "old mapping");
+    WriteFileText(folder_ / "mine.scl", "old scale");
+    WriteFileText(folder_ / "mine.kbm", "old mapping");
     SaveScalaPair(folder_ / "mine.scl", folder_ / "mine.kbm", pair_);
-    EXPECT_EQ(Read(folder_ / "mine.scl"), pair_.scale);
-    EXPECT_EQ(Read(folder_ / "mine.kbm"), pair_.mapping);
+    EXPECT_EQ(ReadFileText(folder_ / "mine.scl"), pair_.scale);
+    EXPECT_EQ(ReadFileText(folder_ / "mine.kbm"), pair_.mapping);
 }
 
 // A folder where the mapping should go cannot be replaced by a file.
 TEST_F(SaveScalaPairTest, PutsTheOldScaleBackWhenTheMappingFails) {
     const std::string old = std::string("! old\nOld\n12\n\xE9\0\n", 17);
-    Write(folder_ / "mine.scl", old);
+    WriteFileText(folder_ / "mine.scl", old);
     std::filesystem::create_directory(folder_ / "mine.kbm");
     EXPECT_THROW(SaveScalaPair(folder_ / "mine.scl", folder_ / "mine.kbm", pair_), FileError);
-    EXPECT_EQ(Read(folder_ / "mine.scl"), old);
+    EXPECT_EQ(ReadFileText(folder_ / "mine.scl"), old);
     EXPECT_TRUE(std::filesystem::is_directory(folder_ / "mine.kbm"));
 }
 

@@ -1,6 +1,7 @@
 #include "core/session.h"
 
 #include "core/concert_pitch.h"
+#include "support/tunings.h"
 
 #include <gtest/gtest.h>
 
@@ -25,14 +26,10 @@ namespace {
 
 // The published middle octaves (tenths of Hz, C to H) the window's buttons
 // load.
-constexpr MiddleOctave kEqual440 = {2616, 2772, 2937, 3111, 3296, 3492,
-                                    3700, 3920, 4153, 4400, 4662, 4939};
-constexpr MiddleOctave kEqual415 = {2468, 2614, 2770, 2934, 3109, 3294,
-                                    3490, 3697, 3917, 4150, 4397, 4658};
-constexpr MiddleOctave kJust440 = {2637, 2782, 2967, 3165, 3296, 3517,
-                                   3709, 3956, 4121, 4400, 4689, 4945};
-constexpr MiddleOctave kJust415 = {2488, 2623, 2798, 2985, 3109, 3317,
-                                   3499, 3731, 3887, 4150, 4423, 4665};
+using testing::kEqual415;
+using testing::kEqual440;
+using testing::kJust415;
+using testing::kJust440;
 
 constexpr SessionChange kTuningLoaded{.table = true, .name = true, .origin = true};
 

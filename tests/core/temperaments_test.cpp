@@ -174,7 +174,7 @@ TEST(HistoricalTemperaments, HaveTheNamesAndTitlesOfTheList) {
         {"young-1799", "Young (1799)"},
         {"kellner", "Kellner (1977)"},
         {"lehman", "Lehman (2005)"},
-        {"pythagorean-pure", "Pythagoræisk, rene kvinter"},
+        {"pythagorean-pure", "Pytagoræisk, rene kvinter"},
         {"just-5-limit", "Ren stemning, 5-grænse"},
     };
     const auto all = HistoricalTemperaments();

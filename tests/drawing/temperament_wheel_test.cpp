@@ -188,7 +188,7 @@ private slots:
                 secondNumbers += t.fill == second;
             }
             secondTitle |=
-                t.text == QStringLiteral("Pythagoræisk, rene kvinter") && t.fill == second;
+                t.text == QStringLiteral("Pytagoræisk, rene kvinter") && t.fill == second;
             wolfInSecond |= t.text == QStringLiteral("-23.8") && t.fill == second;
         }
         QCOMPARE(firstNumbers, 24);

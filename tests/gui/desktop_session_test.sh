@@ -3,7 +3,7 @@
 # with the mouse: "Treklang" must come out of the server byte for byte; a
 # click on "Treklang" during the scale must sound after the whole scale; and
 # Esc during "Kadence" must end it and drop a click made meanwhile; Ctrl+L
-# must open the listening window; and a close request made while "Kadence"
+# and Ctrl+I must open the listening and intervals windows; and a close request made while "Kadence"
 # plays, with or without more cadences clicked meanwhile, must end the
 # program within 200 ms with status 0.
 #
@@ -101,7 +101,7 @@ find_next "the triad clicked during the scale, after the scale" 2616 3296 3920 2
 
 # "Kadence", "Treklang" clicked while it plays, then Esc a second in: the
 # cadence ends and the triad clicked meanwhile never sounds; the program goes
-# on, and Ctrl+L opens the listening window beside it.
+# on, and Ctrl+L and Ctrl+I open the listening and intervals windows.
 start=$(stat -c %s "$recording")
 click_phrase_button $kadence
 sleep 0.5
@@ -130,6 +130,15 @@ for _ in $(seq 50); do
   sleep 0.1
 done
 [ -n "$listening" ] || fail "Ctrl+L did not open the listening window"
+xdotool windowfocus --sync "$window" 2>/dev/null || true
+xdotool key ctrl+i
+intervals=
+for _ in $(seq 50); do
+  intervals=$(xdotool search --onlyvisible --name '^Intervaller og svævninger$' 2>/dev/null | head -n1 || true)
+  [ -n "$intervals" ] && break
+  sleep 0.1
+done
+[ -n "$intervals" ] || fail "Ctrl+I did not open the intervals window"
 
 # "Kadence", then the close box a second into it.
 click_phrase_button $kadence
@@ -145,4 +154,4 @@ xdotool click --repeat 4 --delay 150 1
 sleep 0.5
 close_and_time "during the cadence, four more cadences clicked"
 
-echo "The triad played through the sound server, a triad clicked during the scale followed the scale, Esc stopped a cadence and dropped the click made during it, Ctrl+L opened the listening window, and a close during the cadence ended the program at once and cleanly."
+echo "The triad played through the sound server, a triad clicked during the scale followed the scale, Esc stopped a cadence and dropped the click made during it, Ctrl+L and Ctrl+I opened the listening and intervals windows, and a close during the cadence ended the program at once and cleanly."

@@ -1,4 +1,5 @@
-// Tunings many tests start from, with their values worked out by hand.
+// Tunings many tests start from: the built-in tables as tabulated, and
+// others with their values worked out by hand.
 #pragma once
 
 #include "core/tuning.h"
@@ -9,6 +10,17 @@ namespace harmovik::testing {
 // published frequencies (261.63, 277.18, ... 493.88 Hz) rounded to tenths.
 inline constexpr MiddleOctave kEqual440 = {2616, 2772, 2937, 3111, 3296, 3492,
                                            3700, 3920, 4153, 4400, 4662, 4939};
+// The same at A = 415 Hz: the frequencies of 440 Hz times 415/440, rounded
+// to tenths (246.76 Hz for C, ... 465.82 Hz for H).
+inline constexpr MiddleOctave kEqual415 = {2468, 2614, 2770, 2934, 3109, 3294,
+                                           3490, 3697, 3917, 4150, 4397, 4658};
+
+// "Ren", the just tuning the window's buttons load, as tabulated at each
+// concert pitch (its A is 1.97 cents above 5/3 of its C).
+inline constexpr MiddleOctave kJust440 = {2637, 2782, 2967, 3165, 3296, 3517,
+                                          3709, 3956, 4121, 4400, 4689, 4945};
+inline constexpr MiddleOctave kJust415 = {2488, 2623, 2798, 2985, 3109, 3317,
+                                          3499, 3731, 3887, 4150, 4423, 4665};
 
 // The twelve 5-limit just ratios on C as a Scala file has them: 16/15 9/8
 // 6/5 5/4 4/3 45/32 3/2 8/5 5/3 9/5 15/8 and the octave.

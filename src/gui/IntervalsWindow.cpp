@@ -1,0 +1,563 @@
+#include "gui/IntervalsWindow.h"
+
+#include "audio/held_chord_player.h"
+#include "core/builtin_tunings.h"
+#include "core/file_io.h"
+#include "core/note_names.h"
+#include "core/scala.h"
+#include "core/scala_paths.h"
+#include "core/temperaments.h"
+#include "gui/error_messages.h"
+#include "gui/interval_table_model.h"
+#include "gui/temperament_wheel.h"
+#include "gui/temperament_wheel_widget.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QContextMenuEvent>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QMessageBox>
+#include <QSplitter>
+#include <QStandardItemModel>
+#include <QTreeView>
+#include <QVBoxLayout>
+
+#include <array>
+#include <cmath>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace harmovik {
+
+namespace {
+
+const QString kWindowTitle = QStringLiteral("Intervaller og svævninger");
+
+// The compare box's entries are told apart by these keys.
+const QString kNoCompare = QString();
+const QString kStoreKey = QStringLiteral("store:%1");
+const QString kTuningKey = QStringLiteral("tuning:");
+const QString kChooseFileKey = QStringLiteral("file:choose");
+const QString kLoadedFileKey = QStringLiteral("file:loaded");
+
+int StoreNumber(StoreId id) {
+    return id == StoreId::One ? 1 : 2;
+}
+
+QString FromUtf8(std::string_view text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+std::filesystem::path FsPath(const QString &path) {
+#ifdef _WIN32
+    return std::filesystem::path(path.toStdWString());
+#else
+    return std::filesystem::path(QFile::encodeName(path).toStdString());
+#endif
+}
+
+QString ShownPath(const std::filesystem::path &path) {
+#ifdef _WIN32
+    return QString::fromStdWString(path.wstring());
+#else
+    return QFile::decodeName(QByteArray::fromStdString(path.string()));
+#endif
+}
+
+char SeparatorOf(const QLocale &locale) {
+    const QList<uint> points = locale.decimalPoint().toUcs4();
+    return points.size() == 1 ? UsableDecimalSeparator(points.front()) : '.';
+}
+
+double Hertz(Tenths tenths) {
+    return static_cast<double>(tenths) / 10.0;
+}
+
+} // namespace
+
+IntervalsWindow::IntervalsWindow(TuningSession &session, HeldChordPlayer &player, QWidget *parent)
+    : QWidget(parent, Qt::Window), session_(session), player_(player) {
+    setObjectName(QStringLiteral("IntervalsWindow"));
+    setWindowTitle(kWindowTitle);
+    setAccessibleName(kWindowTitle);
+    createControls();
+    fillCompareBox();
+    showTuning();
+    for (int column = 0; column < kIntervalColumnCount; ++column)
+        table_->resizeColumnToContents(column);
+    showStatus();
+    subscription_ =
+        session_.subscribe([this](const SessionChange &change) { sessionChanged(change); });
+}
+
+IntervalsWindow::~IntervalsWindow() {
+    subscription_.reset();
+    if (held_)
+        player_.stop();
+}
+
+void IntervalsWindow::createControls() {
+    tuningLine_ = new QLabel(this);
+    tuningLine_->setObjectName(QStringLiteral("TuningLine"));
+    tuningLine_->setAccessibleName(QStringLiteral("Stemning"));
+    tuningLine_->setTextFormat(Qt::PlainText);
+
+    compareLabel_ = new QLabel(QStringLiteral("&Sammenlign med:"), this);
+    compareBox_ = new QComboBox(this);
+    compareBox_->setObjectName(QStringLiteral("CompareBox"));
+    compareBox_->setAccessibleName(QStringLiteral("Sammenlign med"));
+    compareBox_->setToolTip(QStringLiteral("En anden stemning at stille ved siden af"));
+    compareBox_->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    compareLabel_->setBuddy(compareBox_);
+    connect(compareBox_, &QComboBox::activated, this, &IntervalsWindow::compareChosen);
+
+    model_ = new IntervalTableModel(this);
+    model_->setLocale(locale());
+    model_->setPalette(palette());
+    sorted_ = new IntervalSortModel(this);
+    sorted_->setSourceModel(model_);
+    sorted_->setDynamicSortFilter(true);
+
+    table_ = new QTreeView(this);
+    table_->setObjectName(QStringLiteral("IntervalTable"));
+    table_->setAccessibleName(QStringLiteral("Intervaltabel"));
+    table_->setAccessibleDescription(
+        QStringLiteral("Kvinter, store tertser og små tertser. Klik på et interval eller tryk "
+                       "Enter for at høre det, igen eller Esc for at stoppe."));
+    table_->setModel(sorted_);
+    table_->setRootIsDecorated(false);
+    table_->setItemsExpandable(false);
+    table_->setUniformRowHeights(true);
+    table_->setAllColumnsShowFocus(true);
+    table_->setSelectionMode(QAbstractItemView::SingleSelection);
+    table_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    table_->header()->setSortIndicator(-1, Qt::AscendingOrder);
+    table_->header()->setSectionsMovable(false);
+    table_->setSortingEnabled(true);
+    table_->expandAll();
+    for (int group = 0; group < static_cast<int>(kIntervalGroups.size()); ++group)
+        table_->setFirstColumnSpanned(group, QModelIndex(), true);
+    for (int column = kFirstComparedColumn; column < kIntervalColumnCount; ++column)
+        table_->setColumnHidden(column, true);
+    table_->installEventFilter(this);
+    connect(table_, &QTreeView::clicked, this, &IntervalsWindow::rowChosen);
+    table_->setCurrentIndex(sorted_->index(0, 0, sorted_->index(0, 0)));
+
+    wheel_ = new TemperamentWheelWidget(this);
+
+    statusLine_ = new QLabel(this);
+    statusLine_->setObjectName(QStringLiteral("StatusLine"));
+    statusLine_->setAccessibleName(QStringLiteral("Status"));
+    statusLine_->setTextFormat(Qt::PlainText);
+    statusLine_->setWordWrap(true);
+
+    auto *top = new QHBoxLayout;
+    top->addWidget(tuningLine_, 1);
+    top->addWidget(compareLabel_);
+    top->addWidget(compareBox_);
+
+    auto *splitter = new QSplitter(Qt::Horizontal, this);
+    splitter->setObjectName(QStringLiteral("IntervalsSplitter"));
+    splitter->setChildrenCollapsible(false);
+    splitter->addWidget(table_);
+    splitter->addWidget(wheel_);
+    splitter->setStretchFactor(0, 3);
+    splitter->setStretchFactor(1, 2);
+    // Room for the table with a compared tuning's columns beside it.
+    splitter->setSizes({800, 440});
+
+    auto *layout = new QVBoxLayout(this);
+    layout->addLayout(top);
+    layout->addWidget(splitter, 1);
+    layout->addWidget(statusLine_);
+
+    menu_ = new QMenu(this);
+    menu_->setObjectName(QStringLiteral("IntervalsMenu"));
+    menu_->setAccessibleName(QStringLiteral("Intervalmenu"));
+    saveCsvAction_ = new QAction(QStringLiteral("Gem som CSV..."), this);
+    saveCsvAction_->setObjectName(QStringLiteral("actGemCsv"));
+    saveCsvAction_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
+    saveImageAction_ = new QAction(QStringLiteral("Gem billede..."), this);
+    saveImageAction_->setObjectName(QStringLiteral("actGemBillede"));
+    saveImageAction_->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
+    for (QAction *action : {saveCsvAction_, saveImageAction_}) {
+        action->setShortcutContext(Qt::WindowShortcut);
+        addAction(action);
+        menu_->addAction(action);
+    }
+    connect(saveCsvAction_, &QAction::triggered, this, &IntervalsWindow::saveCsv);
+    connect(saveImageAction_, &QAction::triggered, this, &IntervalsWindow::saveImage);
+
+    setTabOrder(compareBox_, table_);
+    table_->setFocus();
+    resize(1280, 640);
+}
+
+void IntervalsWindow::present() {
+    show();
+    if (isMinimized())
+        setWindowState(windowState() & ~Qt::WindowMinimized);
+    raise();
+    activateWindow();
+}
+
+// ---- Following the session -------------------------------------------------
+
+void IntervalsWindow::sessionChanged(const SessionChange &change) {
+    if (change.stores)
+        showStoreEntries();
+    if (change.table || change.name)
+        showTuning();
+    if (change.volume && held_)
+        player_.setVolume(session_.volume());
+}
+
+QString IntervalsWindow::workingName() const {
+    return FromUtf8(TuningNameText(session_.name(), SeparatorOf(locale())));
+}
+
+void IntervalsWindow::showTuning() {
+    const IntervalTable intervals = TuningIntervals(session_.table());
+    model_->setIntervals(intervals);
+    tuningLine_->setText(QStringLiteral("Stemning: ") + workingName());
+    std::optional<WheelTuning> compared;
+    if (compared_)
+        compared = MakeWheelTuning(compared_->name, compared_->table);
+    wheel_->setTunings({workingName(), intervals}, compared);
+    if (held_)
+        sound();
+}
+
+void IntervalsWindow::showCompared() {
+    model_->setCompared(compared_ ? std::optional(TuningIntervals(compared_->table))
+                                  : std::nullopt);
+    for (int column = kFirstComparedColumn; column < kIntervalColumnCount; ++column) {
+        table_->setColumnHidden(column, !compared_);
+        if (compared_)
+            table_->resizeColumnToContents(column);
+    }
+    showTuning();
+}
+
+QString IntervalsWindow::comparedName() const {
+    return compared_ ? compared_->name : QString();
+}
+
+// ---- The compared tuning ---------------------------------------------------
+
+void IntervalsWindow::fillCompareBox() {
+    compareBox_->clear();
+    compareBox_->addItem(QStringLiteral("Ingen"), kNoCompare);
+    for (StoreId id : kStoreIds)
+        compareBox_->addItem(QString(), kStoreKey.arg(StoreNumber(id)));
+    compareBox_->insertSeparator(compareBox_->count());
+    for (const TuningListEntry &entry : TuningList())
+        compareBox_->addItem(FromUtf8(entry.title), kTuningKey + FromUtf8(entry.name));
+    compareBox_->insertSeparator(compareBox_->count());
+    compareBox_->addItem(QStringLiteral("Fra fil..."), kChooseFileKey);
+    showStoreEntries();
+}
+
+void IntervalsWindow::showStoreEntries() {
+    auto *items = qobject_cast<QStandardItemModel *>(compareBox_->model());
+    for (StoreId id : kStoreIds) {
+        const int row = compareBox_->findData(kStoreKey.arg(StoreNumber(id)));
+        if (row < 0)
+            continue;
+        const TuningStore &store = session_.store(id);
+        compareBox_->setItemText(
+            row, store.used
+                     ? QStringLiteral("Lager %1: %2").arg(StoreNumber(id)).arg(FromUtf8(store.name))
+                     : QStringLiteral("Lager %1 (tomt)").arg(StoreNumber(id)));
+        if (items)
+            if (QStandardItem *item = items->item(row))
+                item->setEnabled(store.used);
+        // A compared store follows what it holds; emptied, there is nothing
+        // left to compare with.
+        if (compared_ && compared_->key == kStoreKey.arg(StoreNumber(id))) {
+            if (store.used) {
+                compared_->name = FromUtf8(store.name);
+                compared_->table = TableFromMiddleOctave(store.values);
+            } else {
+                compared_.reset();
+                selectCompareEntry(kNoCompare);
+            }
+            showCompared();
+        }
+    }
+}
+
+void IntervalsWindow::selectCompareEntry(const QString &key) {
+    const int row = compareBox_->findData(key);
+    compareBox_->setCurrentIndex(row < 0 ? 0 : row);
+    compareIndexBefore_ = compareBox_->currentIndex();
+}
+
+void IntervalsWindow::compareChosen(int index) {
+    const QString key = compareBox_->itemData(index).toString();
+    std::optional<Compared> chosen;
+    if (key.startsWith(QLatin1String("store:"))) {
+        const StoreId id = key.endsWith(QLatin1Char('1')) ? StoreId::One : StoreId::Two;
+        const TuningStore &store = session_.store(id);
+        if (store.used)
+            chosen = Compared{key, FromUtf8(store.name), TableFromMiddleOctave(store.values)};
+    } else if (key.startsWith(kTuningKey)) {
+        const std::string name = key.mid(kTuningKey.size()).toStdString();
+        if (const std::optional<NamedTuning> tuning = FindNamedTuning(name))
+            chosen = Compared{key, compareBox_->itemText(index),
+                              TableFromMiddleOctave(tuning->middleOctave)};
+    } else if (key == kChooseFileKey) {
+        chosen = comparedFromFile();
+        if (!chosen) {
+            // Cancelled or refused: the comparison stays as it was.
+            compareBox_->setCurrentIndex(compareIndexBefore_);
+            return;
+        }
+    } else if (key == kLoadedFileKey) {
+        chosen = loadedFile_;
+    }
+    compared_ = chosen;
+    selectCompareEntry(compared_ ? compared_->key : kNoCompare);
+    showCompared();
+}
+
+std::optional<IntervalsWindow::Compared> IntervalsWindow::comparedFromFile() {
+    QFileDialog dialog(this, QStringLiteral("Sammenlign med Scala-fil"), lastFolder_,
+                       QStringLiteral("Scala-skalaer (*.scl);;Alle filer (*)"));
+    dialog.setObjectName(QStringLiteral("CompareFileDialog"));
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return std::nullopt;
+    lastFolder_ = dialog.directory().absolutePath();
+    const QString path = dialog.selectedFiles().front();
+    try {
+        const std::filesystem::path scalePath = FsPath(path);
+        const ScalaText scale{QFileInfo(path).fileName().toStdString(),
+                              ReadWholeFile(scalePath, kMaxScalaFileSize)};
+        std::optional<ScalaText> mapping;
+        if (const auto beside = FindMappingBeside(scalePath))
+            mapping = ScalaText{QFileInfo(ShownPath(*beside)).fileName().toStdString(),
+                                ReadWholeFile(*beside, kMaxScalaFileSize)};
+        const ScalaTuning tuning = ReadScalaTuning(scale, mapping);
+        const QString name = FromUtf8(tuning.name);
+        // One entry for the file last chosen, just before "Fra fil...".
+        const QString entry = QStringLiteral("Fil: ") + name;
+        int row = compareBox_->findData(kLoadedFileKey);
+        if (row < 0) {
+            row = compareBox_->findData(kChooseFileKey);
+            compareBox_->insertItem(row, entry, kLoadedFileKey);
+        } else {
+            compareBox_->setItemText(row, entry);
+        }
+        loadedFile_ = Compared{kLoadedFileKey, name, TableFromMiddleOctave(tuning.middleOctave)};
+        return loadedFile_;
+    } catch (const std::exception &error) {
+        reportError(error);
+        return std::nullopt;
+    }
+}
+
+// ---- Hearing a row ---------------------------------------------------------
+
+void IntervalsWindow::rowChosen(const QModelIndex &proxyIndex) {
+    const QModelIndex index = sorted_->mapToSource(proxyIndex);
+    if (!index.isValid() || !index.parent().isValid())
+        return; // a group's caption
+    toggleInterval(static_cast<IntervalKind>(index.data(kIntervalKindRole).toInt()),
+                   index.data(kLowerPitchClassRole).toInt());
+}
+
+void IntervalsWindow::toggleInterval(IntervalKind kind, int lowerPitchClass) {
+    if (lowerPitchClass < 0 || lowerPitchClass >= FreqTable::kPitchClasses)
+        return;
+    const HeldInterval chosen{kind, lowerPitchClass};
+    if (held_ == chosen) {
+        stopInterval();
+        return;
+    }
+    const bool wasHolding = held_.has_value();
+    held_ = chosen;
+    if (!wasHolding)
+        player_.setVolume(session_.volume());
+    sound();
+}
+
+void IntervalsWindow::stopInterval() {
+    if (!held_)
+        return;
+    held_.reset();
+    player_.stop();
+    model_->setHeld(std::nullopt);
+    showStatus();
+}
+
+// Starts the held interval, or moves it to the working tuning's pitches.
+void IntervalsWindow::sound() {
+    if (!held_)
+        return;
+    const Interval interval =
+        FindInterval(TuningIntervals(session_.table()), held_->kind, held_->lowerPitchClass);
+    const std::array<double, 2> voices = {Hertz(interval.lower), Hertz(interval.upper)};
+    if (player_.holding())
+        player_.retune(voices);
+    else
+        player_.start(voices);
+    model_->setHeld(std::pair{held_->kind, held_->lowerPitchClass});
+    showStatus();
+}
+
+void IntervalsWindow::showStatus() {
+    if (!held_) {
+        statusLine_->setText(
+            QStringLiteral("Klik på et interval, eller vælg det og tryk Enter, for at høre det."));
+        return;
+    }
+    const Interval interval =
+        FindInterval(TuningIntervals(session_.table()), held_->kind, held_->lowerPitchClass);
+    statusLine_->setText(QStringLiteral("Holder %1–%2 (%3 Hz og %4 Hz). Klik igen eller tryk "
+                                        "Esc for at stoppe.")
+                             .arg(FromUtf8(NoteName(interval.lowerSlot % 12)),
+                                  FromUtf8(NoteName(interval.upperSlot % 12)),
+                                  locale().toString(Hertz(interval.lower), 'f', 1),
+                                  locale().toString(Hertz(interval.upper), 'f', 1)));
+}
+
+// ---- Saving ----------------------------------------------------------------
+
+QString IntervalsWindow::askSaveFile(const QString &caption, const QStringList &filters,
+                                     const QStringList &suffixes, int &chosenFilter) {
+    // Qt's own dialog, so that the suffix is added to a typed name before
+    // the dialog asks whether an existing file may be replaced.
+    QFileDialog dialog(this, caption, lastFolder_);
+    dialog.setObjectName(QStringLiteral("IntervalsSaveDialog"));
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setNameFilters(filters);
+    dialog.setDefaultSuffix(suffixes.front());
+    connect(&dialog, &QFileDialog::filterSelected, &dialog, [&](const QString &filter) {
+        const qsizetype i = filters.indexOf(filter);
+        if (i >= 0)
+            dialog.setDefaultSuffix(suffixes[i]);
+    });
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return {};
+    lastFolder_ = dialog.directory().absolutePath();
+    chosenFilter =
+        static_cast<int>(std::max<qsizetype>(0, filters.indexOf(dialog.selectedNameFilter())));
+    return dialog.selectedFiles().front();
+}
+
+void IntervalsWindow::writeFile(const QString &path, const QByteArray &bytes) {
+    WriteFileReplacing(FsPath(path),
+                       std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+}
+
+void IntervalsWindow::saveCsv() {
+    int filter = 0;
+    const QString path =
+        askSaveFile(QStringLiteral("Gem som CSV"), {QStringLiteral("CSV-filer (*.csv)")},
+                    {QStringLiteral("csv")}, filter);
+    if (path.isEmpty())
+        return;
+    try {
+        writeFile(path, QByteArray::fromStdString(IntervalsCsv(TuningIntervals(session_.table()))));
+    } catch (const std::exception &error) {
+        reportError(error);
+    }
+}
+
+void IntervalsWindow::saveImage() {
+    const QStringList suffixes = {QStringLiteral("svg"), QStringLiteral("png")};
+    int filter = 0;
+    const QString path = askSaveFile(
+        QStringLiteral("Gem billede"),
+        {QStringLiteral("SVG-billeder (*.svg)"), QStringLiteral("PNG-billeder (*.png)")}, suffixes,
+        filter);
+    if (path.isEmpty())
+        return;
+    // The name's own suffix decides; a name with another one is written in
+    // the format of the chosen filter.
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    const bool png = suffix == suffixes[1] || (suffix != suffixes[0] && filter == 1);
+    try {
+        const WheelTuning &tuning = wheel_->tuning();
+        const WheelTuning *compared = wheel_->compared() ? &*wheel_->compared() : nullptr;
+        const WheelStyle style{palette(), locale()};
+        writeFile(path, png ? TemperamentWheelPng(tuning, compared, style,
+                                                  devicePixelRatioF() > 1.0 ? 2 : 1)
+                            : TemperamentWheelSvg(tuning, compared, style));
+    } catch (const std::exception &error) {
+        reportError(error);
+    }
+}
+
+void IntervalsWindow::reportError(const std::exception &error) {
+    QMessageBox box(QMessageBox::Critical, kWindowTitle, DanishErrorMessage(error), QMessageBox::Ok,
+                    this);
+    box.setObjectName(QStringLiteral("IntervalsError"));
+    // The message can quote a file name or a file's text.
+    box.setTextFormat(Qt::PlainText);
+    box.exec();
+}
+
+// ---- Events ----------------------------------------------------------------
+
+void IntervalsWindow::contextMenuEvent(QContextMenuEvent *event) {
+    menu_->exec(event->globalPos());
+}
+
+void IntervalsWindow::keyPressEvent(QKeyEvent *event) {
+    if (event->key() == Qt::Key_Escape && held_) {
+        stopInterval();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+bool IntervalsWindow::eventFilter(QObject *watched, QEvent *event) {
+    if (watched == table_ && event->type() == QEvent::KeyPress) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if (key->modifiers() == Qt::NoModifier || key->modifiers() == Qt::KeypadModifier) {
+            if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+                rowChosen(table_->currentIndex());
+                return true;
+            }
+            if (key->key() == Qt::Key_Escape && held_) {
+                stopInterval();
+                return true;
+            }
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void IntervalsWindow::hideEvent(QHideEvent *event) {
+    // Nothing sounds from a window that is not there.
+    if (!event->spontaneous())
+        stopInterval();
+    QWidget::hideEvent(event);
+}
+
+void IntervalsWindow::changeEvent(QEvent *event) {
+    if (model_ && event->type() == QEvent::PaletteChange)
+        model_->setPalette(palette());
+    if (model_ && event->type() == QEvent::LocaleChange) {
+        model_->setLocale(locale());
+        showTuning();
+    }
+    QWidget::changeEvent(event);
+}
+
+} // namespace harmovik

@@ -1,0 +1,40 @@
+// The temperament wheel on screen: the one drawing routine painting into a
+// widget that grows with its window. Painted as vectors on every repaint, it
+// stays sharp at any device pixel ratio.
+#pragma once
+
+#include "gui/temperament_wheel.h"
+
+#include <QWidget>
+
+#include <optional>
+
+namespace harmovik {
+
+class TemperamentWheelWidget : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit TemperamentWheelWidget(QWidget *parent = nullptr);
+
+    // What the wheel shows: a tuning and, when given, a compared one in the
+    // second colour. Repaints.
+    void setTunings(const WheelTuning &tuning, const std::optional<WheelTuning> &compared);
+
+    const WheelTuning &tuning() const { return tuning_; }
+    const std::optional<WheelTuning> &compared() const { return compared_; }
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    void describe();
+
+    WheelTuning tuning_;
+    std::optional<WheelTuning> compared_;
+};
+
+} // namespace harmovik
