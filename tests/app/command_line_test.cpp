@@ -11,6 +11,7 @@
 #include "core/tone.h"
 #include "core/wav.h"
 #include "support/file_bytes.h"
+#include "support/scratch_folder.h"
 #include "support/tunings.h"
 
 #include <QImage>
@@ -21,7 +22,6 @@
 #include <filesystem>
 #include <map>
 #include <optional>
-#include <random>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -49,17 +49,10 @@ struct CommandRun {
 class CommandLineTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        work_ =
-            fs::temp_directory_path() / ("harmovik-cli-" + std::to_string(std::random_device()()));
-        fs::create_directories(work_);
         previous_ = fs::current_path();
-        fs::current_path(work_);
+        fs::current_path(work_.path());
     }
-    void TearDown() override {
-        fs::current_path(previous_);
-        std::error_code ignored;
-        fs::remove_all(work_, ignored);
-    }
+    void TearDown() override { fs::current_path(previous_); }
 
     static CommandRun run(const Args &args) {
         std::vector<const char *> argv = {"harmovik"};
@@ -71,14 +64,10 @@ protected:
         return {status, out.str(), err.str()};
     }
 
-    std::set<std::string> files() const {
-        std::set<std::string> names;
-        for (const auto &entry : fs::directory_iterator(work_))
-            names.insert(entry.path().filename().string());
-        return names;
-    }
+    std::set<std::string> files() const { return work_.names(); }
 
-    fs::path work_, previous_;
+    const testing::ScratchFolder work_{"harmovik-cli-"};
+    fs::path previous_;
 };
 
 FreqTable Builtin(std::string_view name) {
