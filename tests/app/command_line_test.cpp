@@ -10,6 +10,7 @@
 #include "core/temperaments.h"
 #include "core/tone.h"
 #include "core/wav.h"
+#include "support/case_names.h"
 #include "support/file_bytes.h"
 #include "support/scratch_folder.h"
 #include "support/tunings.h"
@@ -38,6 +39,7 @@ using harmovik::testing::ReadFileBytes;
 using harmovik::testing::ReadFileText;
 using harmovik::testing::WriteFileText;
 using Args = std::vector<std::string>;
+using harmovik::testing::CaseName;
 
 // The arguments as a shell passes them: the program's name first.
 std::vector<const char *> Argv(const Args &args) {
@@ -53,11 +55,8 @@ Args Then(Args args, const Args &more) {
     return args;
 }
 
-// The cases of a table are named for what they show: that name is the
-// test's, and GoogleTest's messages show it rather than the case's bytes.
-template <typename Case> std::string CaseName(const ::testing::TestParamInfo<Case> &info) {
-    return info.param.name;
-}
+// The cases of a table are named for what they show (CaseName); GoogleTest's
+// messages show that name rather than the case's bytes.
 template <typename Case>
 requires requires(const Case &c) {
     c.name;
