@@ -341,41 +341,25 @@ INSTANTIATE_TEST_SUITE_P(Cases, CommandLineExportsMts,
                                                    ""}),
                          CaseName<MtsCase>);
 
+// The names --tuning takes for the window's eight tunings.
+const std::vector<std::string> kWindowTuningNames = {
+    "equal-440",       "equal-415",       "just-440",          "just-415",
+    "pythagorean-440", "pythagorean-415", "well-tempered-440", "well-tempered-415"};
+
 // Every name --tuning takes, one a line, the name first and then the title
 // with the concert pitch: the window's eight, then the eleven historical
 // temperaments at 440 and 415 (the names as the library's table gives them),
 // to standard output or to --output.
 TEST_F(CommandLineTest, ListTuningsPrintsEveryNameWithItsTitle) {
-    const std::vector<std::string> names = {"equal-440",
-                                            "equal-415",
-                                            "just-440",
-                                            "just-415",
-                                            "pythagorean-440",
-                                            "pythagorean-415",
-                                            "well-tempered-440",
-                                            "well-tempered-415",
-                                            "meantone-quarter-440",
-                                            "meantone-quarter-415",
-                                            "meantone-sixth-440",
-                                            "meantone-sixth-415",
-                                            "werckmeister-3-440",
-                                            "werckmeister-3-415",
-                                            "kirnberger-2-440",
-                                            "kirnberger-2-415",
-                                            "kirnberger-3-440",
-                                            "kirnberger-3-415",
-                                            "vallotti-440",
-                                            "vallotti-415",
-                                            "young-1799-440",
-                                            "young-1799-415",
-                                            "kellner-440",
-                                            "kellner-415",
-                                            "lehman-440",
-                                            "lehman-415",
-                                            "pythagorean-pure-440",
-                                            "pythagorean-pure-415",
-                                            "just-5-limit-440",
-                                            "just-5-limit-415"};
+    const Args names = Then(kWindowTuningNames,
+                            {"meantone-quarter-440", "meantone-quarter-415", "meantone-sixth-440",
+                             "meantone-sixth-415",   "werckmeister-3-440",   "werckmeister-3-415",
+                             "kirnberger-2-440",     "kirnberger-2-415",     "kirnberger-3-440",
+                             "kirnberger-3-415",     "vallotti-440",         "vallotti-415",
+                             "young-1799-440",       "young-1799-415",       "kellner-440",
+                             "kellner-415",          "lehman-440",           "lehman-415",
+                             "pythagorean-pure-440", "pythagorean-pure-415", "just-5-limit-440",
+                             "just-5-limit-415"});
     // The titles in a column after the longest name and two blanks.
     const std::map<std::string, std::string> titles = {
         {"equal-440", "Ligesvævende stemning, A = 440 Hz"},
@@ -437,43 +421,23 @@ TEST_F(CommandLineTest, HelpListsEveryModeOptionTuningPhraseAndKey) {
         EXPECT_EQ(result.out, DisplayFreeUsage());
     }
     const std::string help = DisplayFreeUsage();
-    for (const char *word : {"--render",
-                             "--output",
-                             "--tuning",
-                             "--scale",
-                             "--mapping",
-                             "--pitch",
-                             "--key",
-                             "--volume",
-                             "--length",
-                             "--help",
-                             "0-127",
-                             "0-100",
-                             "(default 60)",
-                             "(default 50)",
-                             "100.0",
-                             "1000.0",
-                             "scale ",
-                             "triad ",
-                             "cadence ",
-                             "equal-440",
-                             "equal-415",
-                             "just-440",
-                             "just-415",
-                             "pythagorean-440",
-                             "pythagorean-415",
-                             "well-tempered-440",
-                             "well-tempered-415",
-                             " C C# Db D D# Eb E F F# Gb G G# Ab A A# Bb H,",
-                             " F#/Gb ",
-                             " D#/Eb ",
-                             " C#/Db ",
-                             " H ",
-                             " A#/Bb ",
-                             " G#/Ab ",
-                             " G\n",
-                             "write H or Bb"})
+    for (const char *word : {"--render",     "--output",
+                             "--tuning",     "--scale",
+                             "--mapping",    "--pitch",
+                             "--key",        "--volume",
+                             "--length",     "--help",
+                             "0-127",        "0-100",
+                             "(default 60)", "(default 50)",
+                             "100.0",        "1000.0",
+                             "scale ",       "triad ",
+                             "cadence ",     " C C# Db D D# Eb E F F# Gb G G# Ab A A# Bb H,",
+                             " F#/Gb ",      " D#/Eb ",
+                             " C#/Db ",      " H ",
+                             " A#/Bb ",      " G#/Ab ",
+                             " G\n",         "write H or Bb"})
         EXPECT_NE(help.find(word), std::string::npos) << word;
+    for (const std::string &name : kWindowTuningNames)
+        EXPECT_NE(help.find(name), std::string::npos) << name;
     // A new phrase is in the help by its row: a line with its id, then its summary.
     for (const PhraseKind &kind : kPhraseKinds) {
         const std::size_t at = help.find(std::string(kind.summary));
