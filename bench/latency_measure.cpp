@@ -17,15 +17,15 @@
 #include "core/sound.h"
 #include "core/tuning.h"
 #include "measure_common.h"
+#include "recording_watch.h"
 #include "sound/private_sound_server.h"
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
+#include <span>
 #include <string>
 #include <thread>
 #include <vector>
@@ -36,65 +36,10 @@ using namespace harmovik;
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
-// Watches a growing recording file from `offset` on, in its own thread, for
-// the first byte that is not monitor silence.
-class FirstSoundWatcher {
-public:
-    FirstSoundWatcher(std::string path, std::uintmax_t offset)
-        : path_(std::move(path)), offset_(offset), thread_([this] { watch(); }) {}
-    ~FirstSoundWatcher() {
-        stop_ = true;
-        thread_.join();
-    }
-    FirstSoundWatcher(const FirstSoundWatcher &) = delete;
-    FirstSoundWatcher &operator=(const FirstSoundWatcher &) = delete;
-
-    // Waits for the first sound at most `timeout`; false when none came.
-    bool wait(std::chrono::milliseconds timeout) {
-        const auto deadline = Clock::now() + timeout;
-        while (!found_ && Clock::now() < deadline)
-            std::this_thread::sleep_for(1ms);
-        return found_;
-    }
-    Clock::time_point arrival() const { return arrival_; }
-
-private:
-    void watch() {
-        std::ifstream in(path_, std::ios::binary);
-        std::uintmax_t position = offset_;
-        std::vector<char> buffer(4096);
-        while (!stop_ && !found_) {
-            in.clear();
-            in.seekg(static_cast<std::streamoff>(position));
-            in.read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
-            const auto got = static_cast<std::size_t>(in.gcount());
-            const auto now = Clock::now();
-            const auto sound = std::find_if(
-                buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(got),
-                [](char b) { return static_cast<std::uint8_t>(b) != soundtest::kMonitorSilence; });
-            if (sound != buffer.begin() + static_cast<std::ptrdiff_t>(got)) {
-                arrival_ = now;
-                found_ = true;
-                return;
-            }
-            position += got;
-            if (got < buffer.size())
-                std::this_thread::sleep_for(500us);
-        }
-    }
-
-    std::string path_;
-    std::uintmax_t offset_;
-    Clock::time_point arrival_{};
-    std::atomic<bool> found_ = false;
-    std::atomic<bool> stop_ = false;
-    std::thread thread_;
-};
-
-double Median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    const std::size_t n = values.size();
-    return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2.0;
+// The first byte that is not monitor silence: the triad's first sample.
+bool AnySound(std::span<const std::uint8_t> bytes) {
+    return std::any_of(bytes.begin(), bytes.end(),
+                       [](std::uint8_t b) { return b != soundtest::kMonitorSilence; });
 }
 
 } // namespace
@@ -109,11 +54,8 @@ int main(int argc, char **argv) {
     if (!bench::StartServer(server, "latency_measure"))
         return 1;
     soundtest::MonitorRecorder recorder(server);
-    std::string why;
-    if (!recorder.start(why)) {
-        std::fprintf(stderr, "latency_measure: no recorder: %s\n", why.c_str());
+    if (!bench::StartRecorder(recorder, "latency_measure"))
         return 1;
-    }
 
     FreqTable table;
     table = TableFromMiddleOctave(EqualTemperamentOctave(440));
@@ -125,7 +67,7 @@ int main(int argc, char **argv) {
         // Everything before this moment has been recorded as silence.
         std::this_thread::sleep_for(300ms);
         const std::uintmax_t offset = recorder.contents().size();
-        FirstSoundWatcher watcher(recorder.path(), offset);
+        bench::RecordingWatcher watcher(recorder.path(), offset, AnySound);
         const auto clicked = Clock::now();
         PlayPhrase(triad, table, 0, output);
         if (!watcher.wait(5s)) {
@@ -139,7 +81,7 @@ int main(int argc, char **argv) {
         recorder.waitForTrailingSilence(SampleRate / 2, 5s);
     }
     std::printf("Treklang to its first sample at the server, %d runs:\n", runs);
-    std::printf("  median %.1f ms (min %.1f, max %.1f)\n", Median(arrivalMs),
+    std::printf("  median %.1f ms (min %.1f, max %.1f)\n", bench::Median(arrivalMs),
                 *std::min_element(arrivalMs.begin(), arrivalMs.end()),
                 *std::max_element(arrivalMs.begin(), arrivalMs.end()));
     return 0;

@@ -38,12 +38,6 @@ constexpr double kFrom = 300, kTo = 450;
 constexpr int kVolume = 127;
 constexpr double kFloorAmplitude = 0.093;
 
-double Median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    const std::size_t n = values.size();
-    return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2.0;
-}
-
 template <typename Change>
 double Arrival(const soundtest::MonitorRecorder &recorder, Change change) {
     bench::PitchArrivalWatcher watcher(recorder.path(), recorder.contents().size(), kTo);
@@ -60,8 +54,9 @@ double Arrival(const soundtest::MonitorRecorder &recorder, Change change) {
 }
 
 void Print(const char *who, const std::vector<double> &ms) {
-    std::printf("  %-16s median %5.1f ms, largest %5.1f ms, smallest %5.1f ms\n", who, Median(ms),
-                *std::max_element(ms.begin(), ms.end()), *std::min_element(ms.begin(), ms.end()));
+    std::printf("  %-16s median %5.1f ms, largest %5.1f ms, smallest %5.1f ms\n", who,
+                bench::Median(ms), *std::max_element(ms.begin(), ms.end()),
+                *std::min_element(ms.begin(), ms.end()));
 }
 
 } // namespace
@@ -79,11 +74,8 @@ int main(int argc, char **argv) {
     if (!bench::StartServer(server, "listening_measure"))
         return 1;
     soundtest::MonitorRecorder recorder(server);
-    std::string why;
-    if (!recorder.start(why)) {
-        std::fprintf(stderr, "listening_measure: no recorder: %s\n", why.c_str());
+    if (!bench::StartRecorder(recorder, "listening_measure"))
         return 1;
-    }
 
     // Tuning B is store 1 (the window's default when it holds a tuning):
     // A at 450 Hz; the working tuning, A, has it at 300 Hz.
@@ -136,7 +128,7 @@ int main(int argc, char **argv) {
     Print("listening window", windowMs);
     Print("floor", floorMs);
     std::printf("  difference of medians %+.1f ms, of the largest %+.1f ms\n",
-                Median(windowMs) - Median(floorMs),
+                bench::Median(windowMs) - bench::Median(floorMs),
                 *std::max_element(windowMs.begin(), windowMs.end()) -
                     *std::max_element(floorMs.begin(), floorMs.end()));
     std::printf("  underruns of the window's stream: %llu\n",

@@ -1,5 +1,5 @@
 // What the measurements through a private sound server share: their one
-// argument and the start of the server.
+// argument, the start of the server and its recorder, and the median.
 #pragma once
 
 #include "sound/private_sound_server.h"
@@ -10,6 +10,7 @@
 #include <cstring>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace harmovik::bench {
 
@@ -36,6 +37,23 @@ inline bool StartServer(soundtest::PrivateSoundServer &server, const char *tool)
         return true;
     std::fprintf(stderr, "%s: no private sound server: %s\n", tool, why.c_str());
     return false;
+}
+
+// Starts recording the server's monitor; false, after saying why under the
+// tool's name, when the recorder does not start.
+inline bool StartRecorder(soundtest::MonitorRecorder &recorder, const char *tool) {
+    std::string why;
+    if (recorder.start(why))
+        return true;
+    std::fprintf(stderr, "%s: no recorder: %s\n", tool, why.c_str());
+    return false;
+}
+
+// The middle value, or the mean of the middle two; `values` not empty.
+inline double Median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    const std::size_t n = values.size();
+    return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2.0;
 }
 
 } // namespace harmovik::bench

@@ -1,8 +1,6 @@
 #include "pitch_watch.h"
 
 #include <cmath>
-#include <fstream>
-#include <vector>
 
 namespace harmovik::bench {
 
@@ -16,57 +14,28 @@ constexpr double kTolerance = 0.08; // of a period
 
 PitchArrivalWatcher::PitchArrivalWatcher(std::string path, std::uintmax_t offset, double newHz,
                                          int recordingRate)
-    : path_(std::move(path)), offset_(offset), newPeriod_(recordingRate / newHz),
-      thread_([this] { watch(); }) {}
+    : newPeriod_(recordingRate / newHz),
+      watcher_(std::move(path), offset,
+               [this](std::span<const std::uint8_t> bytes) { return read(bytes); }) {}
 
-PitchArrivalWatcher::~PitchArrivalWatcher() {
-    stop_ = true;
-    thread_.join();
-}
-
-bool PitchArrivalWatcher::wait(std::chrono::milliseconds timeout) {
-    const auto deadline = Clock::now() + timeout;
-    while (!found_ && Clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::microseconds(200));
-    return found_;
-}
-
-void PitchArrivalWatcher::watch() {
-    std::ifstream in(path_, std::ios::binary);
-    std::uintmax_t position = offset_;
-    std::vector<char> buffer(4096);
-    bool below = false;
-    std::int64_t sample = 0, lastRise = -1;
-    int matching = 0;
-    while (!stop_ && !found_) {
-        in.clear();
-        in.seekg(static_cast<std::streamoff>(position));
-        in.read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
-        const auto got = static_cast<std::size_t>(in.gcount());
-        const auto now = Clock::now();
-        for (std::size_t i = 0; i < got && !found_; ++i, ++sample) {
-            const int level = static_cast<std::uint8_t>(buffer[i]);
-            if (level <= kRest - kHysteresis) {
-                below = true;
-            } else if (below && level >= kRest + kHysteresis) {
-                below = false;
-                if (lastRise >= 0) {
-                    const double period = static_cast<double>(sample - lastRise);
-                    matching = std::fabs(period - newPeriod_) <= kTolerance * newPeriod_
-                                   ? matching + 1
-                                   : 0;
-                    if (matching == 2) {
-                        arrival_ = now;
-                        found_ = true;
-                    }
-                }
-                lastRise = sample;
+bool PitchArrivalWatcher::read(std::span<const std::uint8_t> bytes) {
+    for (const std::uint8_t level : bytes) {
+        const std::int64_t sample = sample_++;
+        if (level <= kRest - kHysteresis) {
+            below_ = true;
+        } else if (below_ && level >= kRest + kHysteresis) {
+            below_ = false;
+            if (lastRise_ >= 0) {
+                const double period = static_cast<double>(sample - lastRise_);
+                matching_ =
+                    std::fabs(period - newPeriod_) <= kTolerance * newPeriod_ ? matching_ + 1 : 0;
+                if (matching_ == 2)
+                    return true;
             }
+            lastRise_ = sample;
         }
-        position += got;
-        if (got < buffer.size())
-            std::this_thread::sleep_for(std::chrono::microseconds(250));
     }
+    return false;
 }
 
 } // namespace harmovik::bench

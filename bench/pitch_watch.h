@@ -9,39 +9,37 @@
 // a key press in a window, the floor client.
 #pragma once
 
-#include <atomic>
+#include "recording_watch.h"
+
 #include <chrono>
 #include <cstdint>
+#include <span>
 #include <string>
-#include <thread>
 
 namespace harmovik::bench {
 
 class PitchArrivalWatcher {
 public:
-    using Clock = std::chrono::steady_clock;
+    using Clock = RecordingWatcher::Clock;
 
     // Starts reading `path` from byte `offset` on, for a tone at `newHz`.
     PitchArrivalWatcher(std::string path, std::uintmax_t offset, double newHz,
                         int recordingRate = 11025);
-    ~PitchArrivalWatcher();
-    PitchArrivalWatcher(const PitchArrivalWatcher &) = delete;
-    PitchArrivalWatcher &operator=(const PitchArrivalWatcher &) = delete;
 
     // Waits for the new pitch at most `timeout`; false when it did not come.
-    bool wait(std::chrono::milliseconds timeout);
-    Clock::time_point arrival() const { return arrival_; }
+    bool wait(std::chrono::milliseconds timeout) { return watcher_.wait(timeout); }
+    Clock::time_point arrival() const { return watcher_.arrival(); }
 
 private:
-    void watch();
+    // The next bytes read, on the watcher's thread: true once the new pitch
+    // has held for two whole periods.
+    bool read(std::span<const std::uint8_t> bytes);
 
-    std::string path_;
-    std::uintmax_t offset_;
     double newPeriod_; // in samples
-    Clock::time_point arrival_{};
-    std::atomic<bool> found_ = false;
-    std::atomic<bool> stop_ = false;
-    std::thread thread_;
+    bool below_ = false;
+    std::int64_t sample_ = 0, lastRise_ = -1;
+    int matching_ = 0;
+    RecordingWatcher watcher_; // last: it starts reading at once
 };
 
 } // namespace harmovik::bench

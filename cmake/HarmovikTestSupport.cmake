@@ -12,10 +12,12 @@ if(NOT TARGET harmovik_test_support)
   target_include_directories(harmovik_test_support PUBLIC ${PROJECT_SOURCE_DIR}/tests)
 endif()
 
-# A PulseAudio server with a null sink and a recorder of its monitor.
+# A PulseAudio server with a null sink, a recorder of its monitor and the
+# reading of what it recorded.
 if(NOT TARGET harmovik_private_sound_server)
   add_library(harmovik_private_sound_server STATIC
-    ${PROJECT_SOURCE_DIR}/tests/sound/private_sound_server.cpp)
+    ${PROJECT_SOURCE_DIR}/tests/sound/private_sound_server.cpp
+    ${PROJECT_SOURCE_DIR}/tests/sound/recording_analysis.cpp)
   target_include_directories(harmovik_private_sound_server PUBLIC ${PROJECT_SOURCE_DIR}/tests)
   # The server's command line lives in the shell helper alone.
   target_compile_definitions(harmovik_private_sound_server PRIVATE

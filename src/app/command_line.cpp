@@ -7,7 +7,6 @@
 #include "app/wheel_mode.h"
 #include "core/builtin_tunings.h"
 #include "core/concert_pitch.h"
-#include "core/scala_paths.h"
 #include "core/temperaments.h"
 
 #include <algorithm>
@@ -160,15 +159,8 @@ TuningOptions ResolveTuning(const Options &options) {
     source.name = tuning ? *tuning : std::string(kDefaultTuningName);
     if (!scale && !FindNamedTuning(source.name))
         throw UsageError(UnknownTuning(source.name));
-    if (scale) {
-        source.scale = std::filesystem::path(*scale);
-        if (mapping) {
-            source.mapping = std::filesystem::path(*mapping);
-        } else {
-            source.mapping = FindMappingBeside(*source.scale);
-            source.mappingFoundBeside = source.mapping.has_value();
-        }
-    }
+    if (scale)
+        UseScale(source, *scale, mapping);
     if (const std::string *pitch = Find(options, kPitch))
         source.pitch = PitchValue(*pitch);
     return source;

@@ -4,6 +4,7 @@
 #include "core/concert_pitch.h"
 #include "core/file_io.h"
 #include "core/scala.h"
+#include "core/scala_paths.h"
 #include "core/session.h"
 #include "core/temperaments.h"
 
@@ -123,6 +124,17 @@ void ModeContext::writeOutput(std::string_view text) const {
     writeOutput(std::span(reinterpret_cast<const std::uint8_t *>(text.data()), text.size()));
 }
 
+void UseScale(TuningOptions &source, const std::string &scale, const std::string *mapping) {
+    source.scale = std::filesystem::path(scale);
+    if (mapping) {
+        source.mapping = std::filesystem::path(*mapping);
+        source.mappingFoundBeside = false;
+    } else {
+        source.mapping = FindMappingBeside(*source.scale);
+        source.mappingFoundBeside = source.mapping.has_value();
+    }
+}
+
 bool HasSuffix(std::string_view path, std::string_view suffix) {
     if (path.size() < suffix.size())
         return false;
@@ -130,6 +142,19 @@ bool HasSuffix(std::string_view path, std::string_view suffix) {
     return std::equal(end.begin(), end.end(), suffix.begin(), [](char a, char b) {
         return (a >= 'A' && a <= 'Z' ? static_cast<char>(a - 'A' + 'a') : a) == b;
     });
+}
+
+bool SecondFormatChosen(const ModeContext &context, std::string_view first, std::string_view second,
+                        std::string_view secondSuffix) {
+    if (const std::optional<std::string> format = context.option("--format")) {
+        if (*format == first)
+            return false;
+        if (*format == second)
+            return true;
+        throw UsageError("--format takes " + std::string(first) + " or " + std::string(second) +
+                         ", not '" + *format + "'");
+    }
+    return HasSuffix(context.option("--output").value_or(""), secondSuffix);
 }
 
 std::string Joined(std::span<const std::string_view> names, std::string_view separator) {

@@ -76,6 +76,11 @@ struct TuningOptions {
     std::optional<Tenths> pitch; // --pitch, in tenths of a hertz
 };
 
+// Sets `source` to read the scale file `scale` with the keyboard mapping
+// `mapping` when one is named (null: none), or else with the mapping of the
+// same name found beside the scale, if there is one.
+void UseScale(TuningOptions &source, const std::string &scale, const std::string *mapping);
+
 // A tuning ready for a mode: its middle octave, the table derived from it
 // and its name ("Ren stemning (A = 442 Hz)" where --pitch moved it), the
 // concert pitch applied.
@@ -138,6 +143,14 @@ std::string UnknownTuning(const std::string &name);
 // Whether `path` ends in `suffix` (".mid", lower case), in any letter case:
 // how a mode whose format follows its output's name reads that name.
 bool HasSuffix(std::string_view path, std::string_view suffix);
+
+// The choice between a mode's two formats, named `first` and `second` after
+// --format ("wav", "mid"); without --format an output ending in
+// `secondSuffix` (".mid", in any letter case) chooses the second, and
+// anything else, standard output included, the first. Any other name is
+// refused. True for the second.
+bool SecondFormatChosen(const ModeContext &context, std::string_view first, std::string_view second,
+                        std::string_view secondSuffix);
 
 // "a, b, c" from the names.
 std::string Joined(std::span<const std::string_view> names, std::string_view separator);

@@ -14,15 +14,8 @@ enum class TableFormat { Text, Csv };
 // --format, or else the output's suffix: .csv (any letter case) CSV, and
 // anything else, a terminal included, aligned text.
 TableFormat Format(const ModeContext &context) {
-    if (const std::optional<std::string> format = context.option("--format")) {
-        if (*format == "text")
-            return TableFormat::Text;
-        if (*format == "csv")
-            return TableFormat::Csv;
-        throw UsageError("--format takes text or csv, not '" + *format + "'");
-    }
-    return HasSuffix(context.option("--output").value_or(""), ".csv") ? TableFormat::Csv
-                                                                      : TableFormat::Text;
+    return SecondFormatChosen(context, "text", "csv", ".csv") ? TableFormat::Csv
+                                                              : TableFormat::Text;
 }
 
 void Intervals(const ModeContext &context) {

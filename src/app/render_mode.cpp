@@ -77,15 +77,8 @@ enum class PhraseFormat { Wav, Midi };
 // --format, or else the output's suffix: .mid (any letter case) a MIDI file,
 // anything else, standard output included, a WAV file.
 PhraseFormat Format(const ModeContext &context) {
-    if (const std::optional<std::string> format = context.option("--format")) {
-        if (*format == "wav")
-            return PhraseFormat::Wav;
-        if (*format == "mid")
-            return PhraseFormat::Midi;
-        throw UsageError("--format takes wav or mid, not '" + *format + "'");
-    }
-    return HasSuffix(context.option("--output").value_or(""), ".mid") ? PhraseFormat::Midi
-                                                                      : PhraseFormat::Wav;
+    return SecondFormatChosen(context, "wav", "mid", ".mid") ? PhraseFormat::Midi
+                                                             : PhraseFormat::Wav;
 }
 
 // --timbre: the voices' partials in a WAV file; a MIDI file leaves the

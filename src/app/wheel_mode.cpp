@@ -1,6 +1,5 @@
 #include "app/wheel_mode.h"
 
-#include "core/scala_paths.h"
 #include "core/temperaments.h"
 #include "gui/temperament_wheel.h"
 
@@ -61,13 +60,7 @@ std::optional<TuningOptions> ComparedTuning(const ModeContext &context) {
         compared.name = *name;
         return compared;
     }
-    compared.scale = std::filesystem::path(*scale);
-    if (mapping) {
-        compared.mapping = std::filesystem::path(*mapping);
-    } else {
-        compared.mapping = FindMappingBeside(*compared.scale);
-        compared.mappingFoundBeside = compared.mapping.has_value();
-    }
+    UseScale(compared, *scale, mapping ? &*mapping : nullptr);
     context.refuseOutputIs(*compared.scale, "the compared scale " + compared.scale->string());
     if (compared.mapping)
         context.refuseOutputIs(

@@ -114,6 +114,20 @@ private:
     ScalaLines lines_;
 };
 
+// The first token of a line that must hold `item`; a line of blanks is
+// refused as empty.
+std::string_view ItemToken(const ScalaLine &line, ScalaItem item, const Refusal &refuse) {
+    const std::string_view token = FirstToken(line.text);
+    if (token.empty()) {
+        ScalaProblem problem;
+        problem.reason = ScalaReason::EmptyLine;
+        problem.line = line.number;
+        problem.item = item;
+        refuse(std::move(problem));
+    }
+    return token;
+}
+
 // Decimal digits only, at most `limit`.
 enum class NumberResult { Ok, NotANumber, TooLarge };
 
@@ -227,15 +241,7 @@ Item NextMappingItem(ItemReader &lines, std::optional<ScalaLine> &holder, ScalaI
         problem.item = item;
         refuse(std::move(problem));
     }
-    const std::string_view token = FirstToken(holder->text);
-    if (token.empty()) {
-        ScalaProblem problem;
-        problem.reason = ScalaReason::EmptyLine;
-        problem.line = holder->number;
-        problem.item = item;
-        refuse(std::move(problem));
-    }
-    return Item{token, holder->number};
+    return Item{ItemToken(*holder, item, refuse), holder->number};
 }
 
 std::int64_t MappingInteger(const Item &value, ScalaItem item, std::int64_t min, std::int64_t max,
@@ -389,14 +395,7 @@ Scale ReadScale(const ScalaText &file) {
     if (!count)
         refuse.at(ScalaReason::NoNoteCount, 0);
     scale.noteCountLine = count->number;
-    const std::string_view countToken = FirstToken(count->text);
-    if (countToken.empty()) {
-        ScalaProblem problem;
-        problem.reason = ScalaReason::EmptyLine;
-        problem.line = count->number;
-        problem.item = ScalaItem::NoteCount;
-        refuse(std::move(problem));
-    }
+    const std::string_view countToken = ItemToken(*count, ScalaItem::NoteCount, refuse);
     std::uint64_t noteCount = 0;
     switch (ParseUnsigned(countToken, static_cast<std::uint64_t>(kMaxInt), noteCount)) {
     case NumberResult::Ok:
@@ -451,14 +450,7 @@ KeyboardMapping ReadKeyboardMapping(const ScalaText &file) {
         const std::optional<ScalaLine> line = lines.next();
         if (!line)
             break; // the missing entries are unmapped
-        const std::string_view token = FirstToken(line->text);
-        if (token.empty()) {
-            ScalaProblem problem;
-            problem.reason = ScalaReason::EmptyLine;
-            problem.line = line->number;
-            problem.item = ScalaItem::MappingEntry;
-            refuse(std::move(problem));
-        }
+        const std::string_view token = ItemToken(*line, ScalaItem::MappingEntry, refuse);
         if (token == "x" || token == "X") {
             mapping.degrees.emplace_back();
         } else {

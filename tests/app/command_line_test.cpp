@@ -10,7 +10,9 @@
 #include "core/temperaments.h"
 #include "core/tone.h"
 #include "core/wav.h"
+#include "support/case_names.h"
 #include "support/file_bytes.h"
+#include "support/scratch_folder.h"
 #include "support/tunings.h"
 
 #include <QImage>
@@ -21,7 +23,6 @@
 #include <filesystem>
 #include <map>
 #include <optional>
-#include <random>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -38,6 +39,31 @@ using harmovik::testing::ReadFileBytes;
 using harmovik::testing::ReadFileText;
 using harmovik::testing::WriteFileText;
 using Args = std::vector<std::string>;
+using harmovik::testing::CaseName;
+
+// The arguments as a shell passes them: the program's name first.
+std::vector<const char *> Argv(const Args &args) {
+    std::vector<const char *> argv = {"harmovik"};
+    for (const std::string &arg : args)
+        argv.push_back(arg.c_str());
+    return argv;
+}
+
+// `args`, then `more`.
+Args Then(Args args, const Args &more) {
+    args.insert(args.end(), more.begin(), more.end());
+    return args;
+}
+
+// The cases of a table are named for what they show (CaseName); GoogleTest's
+// messages show that name rather than the case's bytes.
+template <typename Case>
+requires requires(const Case &c) {
+    c.name;
+}
+void PrintTo(const Case &c, std::ostream *os) {
+    *os << c.name;
+}
 
 struct CommandRun {
     int status = -1;
@@ -49,36 +75,23 @@ struct CommandRun {
 class CommandLineTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        work_ =
-            fs::temp_directory_path() / ("harmovik-cli-" + std::to_string(std::random_device()()));
-        fs::create_directories(work_);
         previous_ = fs::current_path();
-        fs::current_path(work_);
+        fs::current_path(work_.path());
     }
-    void TearDown() override {
-        fs::current_path(previous_);
-        std::error_code ignored;
-        fs::remove_all(work_, ignored);
-    }
+    void TearDown() override { fs::current_path(previous_); }
 
     static CommandRun run(const Args &args) {
-        std::vector<const char *> argv = {"harmovik"};
-        for (const std::string &arg : args)
-            argv.push_back(arg.c_str());
+        const std::vector<const char *> argv = Argv(args);
         std::ostringstream out, err;
         const int status =
             RunDisplayFreeCommand(static_cast<int>(argv.size()), argv.data(), out, err);
         return {status, out.str(), err.str()};
     }
 
-    std::set<std::string> files() const {
-        std::set<std::string> names;
-        for (const auto &entry : fs::directory_iterator(work_))
-            names.insert(entry.path().filename().string());
-        return names;
-    }
+    std::set<std::string> files() const { return work_.names(); }
 
-    fs::path work_, previous_;
+    const testing::ScratchFolder work_{"harmovik-cli-"};
+    fs::path previous_;
 };
 
 FreqTable Builtin(std::string_view name) {
@@ -108,9 +121,7 @@ TEST(IsDisplayFreeCommand, AModeAnywhereInTheArguments) {
           Case{{"--help", "--render"}, true}, Case{{}, false}, Case{{"a.scl", "a.kbm"}, false},
           Case{{"--help"}, false}, Case{{"--renders"}, false}, Case{{"-render"}, false},
           Case{{"-platform", "offscreen"}, false}}) {
-        std::vector<const char *> argv = {"harmovik"};
-        for (const std::string &arg : c.args)
-            argv.push_back(arg.c_str());
+        const std::vector<const char *> argv = Argv(c.args);
         EXPECT_EQ(IsDisplayFreeCommand(static_cast<int>(argv.size()), argv.data()), c.displayFree)
             << ::testing::PrintToString(c.args);
     }
@@ -128,18 +139,12 @@ struct WrittenCase {
     std::size_t samples; // from the chords' lengths, by hand
 };
 
-void PrintTo(const WrittenCase &c, std::ostream *os) {
-    *os << c.name;
-}
-
 class CommandLineWrites : public CommandLineTest,
                           public ::testing::WithParamInterface<WrittenCase> {};
 
 TEST_P(CommandLineWrites, ThePhraseAsTheCoreRendersIt) {
     const WrittenCase &c = GetParam();
-    Args args = {"--output", "out.wav"};
-    args.insert(args.end(), c.args.begin(), c.args.end());
-    const CommandRun result = run(args);
+    const CommandRun result = run(Then({"--output", "out.wav"}, c.args));
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(result.err, "");
     EXPECT_EQ(result.out, "");
@@ -205,7 +210,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "just-415",
                     0,
                     27562}),
-    [](const ::testing::TestParamInfo<WrittenCase> &p) { return std::string(p.param.name); });
+    CaseName<WrittenCase>);
 
 // Keys as musicians write them reach the same transposition as the bar.
 struct WrittenKeyCase {
@@ -232,7 +237,7 @@ INSTANTIATE_TEST_SUITE_P(
                       WrittenKeyCase{"DisplayFormLowerCase", "a#/bb", -2},
                       WrittenKeyCase{"lowerCaseH", "h", -1}, WrittenKeyCase{"Db", "Db", 1},
                       WrittenKeyCase{"SharpSign", "F\u266F", 6}, WrittenKeyCase{"G", "g", 7}),
-    [](const ::testing::TestParamInfo<WrittenKeyCase> &p) { return std::string(p.param.name); });
+    CaseName<WrittenKeyCase>);
 
 // The suffix .mid, in any case, or --format chooses a MIDI file; --format
 // wins over the suffix, and standard output takes WAV unless it says mid.
@@ -243,18 +248,12 @@ struct FormatCase {
     bool midi;
 };
 
-void PrintTo(const FormatCase &c, std::ostream *os) {
-    *os << c.name;
-}
-
 class CommandLineFormats : public CommandLineTest,
                            public ::testing::WithParamInterface<FormatCase> {};
 
 TEST_P(CommandLineFormats, FollowTheSuffixUnlessOneIsNamed) {
     const FormatCase &c = GetParam();
-    Args args = {"--render", "triad", "--key", "D"};
-    args.insert(args.end(), c.args.begin(), c.args.end());
-    const CommandRun result = run(args);
+    const CommandRun result = run(Then({"--render", "triad", "--key", "D"}, c.args));
     ASSERT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(result.err, "");
     const Bytes written = c.file ? ReadFileBytes(c.file) : AsBytes(result.out);
@@ -279,7 +278,7 @@ INSTANTIATE_TEST_SUITE_P(
             "FormatWinsOverTheSuffix", {"--format", "wav", "--output", "t.mid"}, "t.mid", false},
         FormatCase{"MidiToStandardOutput", {"--format=mid", "--output", "-"}, nullptr, true},
         FormatCase{"WavToStandardOutput", {"--output", "-"}, nullptr, false}),
-    [](const ::testing::TestParamInfo<FormatCase> &p) { return std::string(p.param.name); });
+    CaseName<FormatCase>);
 
 // The .syx file of a tuning, and what the program says about it.
 struct MtsCase {
@@ -292,18 +291,12 @@ struct MtsCase {
     std::string err;
 };
 
-void PrintTo(const MtsCase &c, std::ostream *os) {
-    *os << c.name;
-}
-
 class CommandLineExportsMts : public CommandLineTest,
                               public ::testing::WithParamInterface<MtsCase> {};
 
 TEST_P(CommandLineExportsMts, TheTuningForASynthesizer) {
     const MtsCase &c = GetParam();
-    Args args = {"--export-mts", "--output", "t.syx"};
-    args.insert(args.end(), c.args.begin(), c.args.end());
-    const CommandRun result = run(args);
+    const CommandRun result = run(Then({"--export-mts", "--output", "t.syx"}, c.args));
     ASSERT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(result.out, "");
     EXPECT_EQ(result.err, c.err);
@@ -346,45 +339,27 @@ INSTANTIATE_TEST_SUITE_P(Cases, CommandLineExportsMts,
                                                    441,
                                                    "\"Wohltemperiert\"",
                                                    ""}),
-                         [](const ::testing::TestParamInfo<MtsCase> &p) {
-                             return std::string(p.param.name);
-                         });
+                         CaseName<MtsCase>);
+
+// The names --tuning takes for the window's eight tunings.
+const std::vector<std::string> kWindowTuningNames = {
+    "equal-440",       "equal-415",       "just-440",          "just-415",
+    "pythagorean-440", "pythagorean-415", "well-tempered-440", "well-tempered-415"};
 
 // Every name --tuning takes, one a line, the name first and then the title
 // with the concert pitch: the window's eight, then the eleven historical
 // temperaments at 440 and 415 (the names as the library's table gives them),
 // to standard output or to --output.
 TEST_F(CommandLineTest, ListTuningsPrintsEveryNameWithItsTitle) {
-    const std::vector<std::string> names = {"equal-440",
-                                            "equal-415",
-                                            "just-440",
-                                            "just-415",
-                                            "pythagorean-440",
-                                            "pythagorean-415",
-                                            "well-tempered-440",
-                                            "well-tempered-415",
-                                            "meantone-quarter-440",
-                                            "meantone-quarter-415",
-                                            "meantone-sixth-440",
-                                            "meantone-sixth-415",
-                                            "werckmeister-3-440",
-                                            "werckmeister-3-415",
-                                            "kirnberger-2-440",
-                                            "kirnberger-2-415",
-                                            "kirnberger-3-440",
-                                            "kirnberger-3-415",
-                                            "vallotti-440",
-                                            "vallotti-415",
-                                            "young-1799-440",
-                                            "young-1799-415",
-                                            "kellner-440",
-                                            "kellner-415",
-                                            "lehman-440",
-                                            "lehman-415",
-                                            "pythagorean-pure-440",
-                                            "pythagorean-pure-415",
-                                            "just-5-limit-440",
-                                            "just-5-limit-415"};
+    const Args names = Then(kWindowTuningNames,
+                            {"meantone-quarter-440", "meantone-quarter-415", "meantone-sixth-440",
+                             "meantone-sixth-415",   "werckmeister-3-440",   "werckmeister-3-415",
+                             "kirnberger-2-440",     "kirnberger-2-415",     "kirnberger-3-440",
+                             "kirnberger-3-415",     "vallotti-440",         "vallotti-415",
+                             "young-1799-440",       "young-1799-415",       "kellner-440",
+                             "kellner-415",          "lehman-440",           "lehman-415",
+                             "pythagorean-pure-440", "pythagorean-pure-415", "just-5-limit-440",
+                             "just-5-limit-415"});
     // The titles in a column after the longest name and two blanks.
     const std::map<std::string, std::string> titles = {
         {"equal-440", "Ligesvævende stemning, A = 440 Hz"},
@@ -446,43 +421,23 @@ TEST_F(CommandLineTest, HelpListsEveryModeOptionTuningPhraseAndKey) {
         EXPECT_EQ(result.out, DisplayFreeUsage());
     }
     const std::string help = DisplayFreeUsage();
-    for (const char *word : {"--render",
-                             "--output",
-                             "--tuning",
-                             "--scale",
-                             "--mapping",
-                             "--pitch",
-                             "--key",
-                             "--volume",
-                             "--length",
-                             "--help",
-                             "0-127",
-                             "0-100",
-                             "(default 60)",
-                             "(default 50)",
-                             "100.0",
-                             "1000.0",
-                             "scale ",
-                             "triad ",
-                             "cadence ",
-                             "equal-440",
-                             "equal-415",
-                             "just-440",
-                             "just-415",
-                             "pythagorean-440",
-                             "pythagorean-415",
-                             "well-tempered-440",
-                             "well-tempered-415",
-                             " C C# Db D D# Eb E F F# Gb G G# Ab A A# Bb H,",
-                             " F#/Gb ",
-                             " D#/Eb ",
-                             " C#/Db ",
-                             " H ",
-                             " A#/Bb ",
-                             " G#/Ab ",
-                             " G\n",
-                             "write H or Bb"})
+    for (const char *word : {"--render",     "--output",
+                             "--tuning",     "--scale",
+                             "--mapping",    "--pitch",
+                             "--key",        "--volume",
+                             "--length",     "--help",
+                             "0-127",        "0-100",
+                             "(default 60)", "(default 50)",
+                             "100.0",        "1000.0",
+                             "scale ",       "triad ",
+                             "cadence ",     " C C# Db D D# Eb E F F# Gb G G# Ab A A# Bb H,",
+                             " F#/Gb ",      " D#/Eb ",
+                             " C#/Db ",      " H ",
+                             " A#/Bb ",      " G#/Ab ",
+                             " G\n",         "write H or Bb"})
         EXPECT_NE(help.find(word), std::string::npos) << word;
+    for (const std::string &name : kWindowTuningNames)
+        EXPECT_NE(help.find(name), std::string::npos) << name;
     // A new phrase is in the help by its row: a line with its id, then its summary.
     for (const PhraseKind &kind : kPhraseKinds) {
         const std::size_t at = help.find(std::string(kind.summary));
@@ -539,10 +494,7 @@ TEST_F(CommandLineTest, TimbreChoosesTheVoicesOfTheWavFile) {
     ASSERT_FALSE(soft == full);
     for (const Case &c :
          {Case{{}, soft}, Case{{"--timbre", "soft"}, soft}, Case{{"--timbre=full"}, full}}) {
-        Args args = common;
-        args.insert(args.end(), c.timbre.begin(), c.timbre.end());
-        args.insert(args.end(), {"--output", "-"});
-        const CommandRun result = run(args);
+        const CommandRun result = run(Then(Then(common, c.timbre), {"--output", "-"}));
         EXPECT_EQ(result.status, 0) << result.err;
         EXPECT_EQ(result.err, "");
         EXPECT_TRUE(AsBytes(result.out) == c.expected) << ::testing::PrintToString(c.timbre);
@@ -590,17 +542,11 @@ struct IntervalRowsCase {
     std::vector<std::string> rows;
 };
 
-void PrintTo(const IntervalRowsCase &c, std::ostream *os) {
-    *os << c.name;
-}
-
 class IntervalRows : public CommandLineTest,
                      public ::testing::WithParamInterface<IntervalRowsCase> {};
 
 TEST_P(IntervalRows, AreTheHandWorkedValues) {
-    Args args = {"--intervals", "--format", "csv"};
-    args.insert(args.end(), GetParam().args.begin(), GetParam().args.end());
-    const CommandRun result = run(args);
+    const CommandRun result = run(Then({"--intervals", "--format", "csv"}, GetParam().args));
     ASSERT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(result.err, "");
     const std::vector<std::string> lines = Lines(result.out);
@@ -610,24 +556,24 @@ TEST_P(IntervalRows, AreTheHandWorkedValues) {
         EXPECT_NE(std::find(lines.begin(), lines.end(), row), lines.end()) << row;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, IntervalRows,
-    ::testing::Values(
-        // 2616 3920: |784.8 - 784.0| = 0.8; 2616 3296: |1308 - 1318.4| = 10.4;
-        // 4400 5232: |2640 - 2616| = 24; 4939 7400: |1481.7 - 1480| = 1.7.
-        IntervalRowsCase{"Equal440",
-                         {},
-                         {"fifth,C,G,261.6,392.0,700.189,-1.766,0.80",
-                          "fifth,H,F#/Gb,493.9,740.0,699.968,-1.987,1.70",
-                          "major-third,C,E,261.6,329.6,400.024,13.711,10.40",
-                          "minor-third,A,C,440.0,523.2,299.831,-15.810,24.00"}},
-        // At 442: D = 2937 x 4420 / 4400 = 2950.35, so 2950; E = 3310.98,
-        // so 3311, and 6622 an octave up.
-        IntervalRowsCase{"PitchMovesTheTuning",
-                         {"--tuning", "equal-440", "--pitch", "442"},
-                         {"fifth,D,A,295.0,442.0,699.998,-1.957,1.00",
-                          "fifth,A,E,442.0,662.2,699.865,-2.090,1.60"}}),
-    [](const ::testing::TestParamInfo<IntervalRowsCase> &p) { return std::string(p.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, IntervalRows,
+                         ::testing::Values(
+                             // 2616 3920: |784.8 - 784.0| = 0.8; 2616 3296: |1308 - 1318.4| = 10.4;
+                             // 4400 5232: |2640 - 2616| = 24; 4939 7400: |1481.7 - 1480| = 1.7.
+                             IntervalRowsCase{
+                                 "Equal440",
+                                 {},
+                                 {"fifth,C,G,261.6,392.0,700.189,-1.766,0.80",
+                                  "fifth,H,F#/Gb,493.9,740.0,699.968,-1.987,1.70",
+                                  "major-third,C,E,261.6,329.6,400.024,13.711,10.40",
+                                  "minor-third,A,C,440.0,523.2,299.831,-15.810,24.00"}},
+                             // At 442: D = 2937 x 4420 / 4400 = 2950.35, so 2950; E = 3310.98,
+                             // so 3311, and 6622 an octave up.
+                             IntervalRowsCase{"PitchMovesTheTuning",
+                                              {"--tuning", "equal-440", "--pitch", "442"},
+                                              {"fifth,D,A,295.0,442.0,699.998,-1.957,1.00",
+                                               "fifth,A,E,442.0,662.2,699.865,-2.090,1.60"}}),
+                         CaseName<IntervalRowsCase>);
 
 // Werckmeister III narrows C-G, G-D, D-A and H-F# by a quarter of the
 // Pythagorean comma, 23.460 / 4 = 5.865 cents, and leaves the other fifths
@@ -742,9 +688,7 @@ TEST_F(CommandLineTest, WheelComparesASecondTuningAtItsOwnPitch) {
              Case{{"--tuning=meantone-quarter-440", "--compare-scale", "five-limit.scl"},
                   {"Middeltone, 1/4 komma, A = 440 Hz", "Five-limit just intonation"}},
          }) {
-        Args args = {"--wheel", "--output", "compared.svg"};
-        args.insert(args.end(), c.args.begin(), c.args.end());
-        const CommandRun result = run(args);
+        const CommandRun result = run(Then({"--wheel", "--output", "compared.svg"}, c.args));
         ASSERT_EQ(result.status, 0) << result.err;
         EXPECT_EQ(result.err, "");
         const std::vector<std::string> texts = SvgTexts(ReadFileText("compared.svg"));
@@ -762,9 +706,8 @@ TEST_F(CommandLineTest, WheelAsPngAtPixelRatioOneAndTwo) {
     };
     for (const Case &c : {Case{{}, {640, 720}}, Case{{"--pixel-ratio", "1"}, {640, 720}},
                           Case{{"--pixel-ratio=2"}, {1280, 1440}}}) {
-        Args args = {"--wheel", "--tuning", "pythagorean-440", "--output", "wheel.PNG"};
-        args.insert(args.end(), c.ratio.begin(), c.ratio.end());
-        const CommandRun result = run(args);
+        const CommandRun result =
+            run(Then({"--wheel", "--tuning", "pythagorean-440", "--output", "wheel.PNG"}, c.ratio));
         ASSERT_EQ(result.status, 0) << result.err;
         EXPECT_EQ(result.err, "");
         const Bytes png = ReadFileBytes("wheel.PNG");
@@ -787,10 +730,6 @@ struct BadCase {
     Args args;
     const char *message;
 };
-
-void PrintTo(const BadCase &c, std::ostream *os) {
-    *os << c.name;
-}
 
 class CommandLineRefuses : public CommandLineTest, public ::testing::WithParamInterface<BadCase> {};
 
@@ -906,7 +845,7 @@ INSTANTIATE_TEST_SUITE_P(
                 "not '442,5'"},
         BadCase{"PitchEmpty", Args{"--render", "triad", "--output", "o.wav", "--pitch="},
                 "--pitch needs a value"}),
-    [](const ::testing::TestParamInfo<BadCase> &p) { return std::string(p.param.name); });
+    CaseName<BadCase>);
 
 // Pitches around the edges of the range and in other forms: a table of the
 // text and whether it is taken.
@@ -1027,9 +966,7 @@ TEST_F(CommandLineTest, ScalaFilesThatCannotBeTakenGiveOneLineAndStatusOne) {
              Case{{"--scale", "five-limit.scl", "--mapping", "missing.kbm"},
                   "harmovik: missing.kbm: No such file or directory\n"},
          }) {
-        Args args = {"--render", "cadence", "--output", "out.wav"};
-        args.insert(args.end(), c.args.begin(), c.args.end());
-        const CommandRun result = run(args);
+        const CommandRun result = run(Then({"--render", "cadence", "--output", "out.wav"}, c.args));
         EXPECT_EQ(result.status, 1) << c.args[1];
         EXPECT_EQ(result.err, c.message);
         EXPECT_EQ(result.out, "");
@@ -1054,9 +991,7 @@ TEST_F(CommandLineTest, AComparedScaleThatCannotBeTakenGivesStatusOne) {
              Case{{"--scale", "missing.scl", "--compare-scale", "five-limit.scl"},
                   "harmovik: missing.scl: No such file or directory\n"},
          }) {
-        Args args = {"--wheel", "--output", "w.svg"};
-        args.insert(args.end(), c.args.begin(), c.args.end());
-        const CommandRun result = run(args);
+        const CommandRun result = run(Then({"--wheel", "--output", "w.svg"}, c.args));
         EXPECT_EQ(result.status, 1) << c.args[1];
         EXPECT_EQ(result.err, c.message);
     }
@@ -1074,10 +1009,6 @@ struct SameFileCase {
     Args args;
     const char *message;
 };
-
-void PrintTo(const SameFileCase &c, std::ostream *os) {
-    *os << c.name;
-}
 
 class OutputAmongInputs : public CommandLineTest,
                           public ::testing::WithParamInterface<SameFileCase> {
@@ -1160,7 +1091,7 @@ INSTANTIATE_TEST_SUITE_P(
                      {"--render", "triad", "--scale", "UP.SCL", "--output", "./UP.KBM"},
                      "--output ./UP.KBM is the same file as the mapping UP.KBM found beside the "
                      "scale"}),
-    [](const ::testing::TestParamInfo<SameFileCase> &p) { return std::string(p.param.name); });
+    CaseName<SameFileCase>);
 
 TEST_F(CommandLineTest, AnOutputBesideTheInputsIsWritten) {
     WriteFileText("same.scl", testing::kFiveLimitScala);
@@ -1239,10 +1170,6 @@ struct GrammarCase {
     const char *err;
     const char *file; // the content of out.txt afterwards; null: no file
 };
-
-void PrintTo(const GrammarCase &c, std::ostream *os) {
-    *os << c.name;
-}
 
 class SharedGrammar : public CommandLineTest, public ::testing::WithParamInterface<GrammarCase> {};
 
@@ -1336,7 +1263,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "",
                     "harmovik: unknown option '--tempo' (harmovik --show-a --help lists them)\n",
                     nullptr}),
-    [](const ::testing::TestParamInfo<GrammarCase> &p) { return std::string(p.param.name); });
+    CaseName<GrammarCase>);
 
 TEST_F(CommandLineTest, AModesOwnInputIsNoOutputEither) {
     WriteFileText("in.txt", "kept");

@@ -6,6 +6,7 @@
 #include "core/wav.h"
 #include "support/file_bytes.h"
 #include "support/program_run.h"
+#include "support/scratch_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -16,7 +17,6 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
-#include <random>
 #include <set>
 #include <string>
 #include <thread>
@@ -32,30 +32,16 @@ using harmovik::testing::ReadFileText;
 
 class ProgramTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        work_ = fs::temp_directory_path() /
-                ("harmovik-program-test-" + std::to_string(std::random_device()()));
-        fs::create_directories(work_);
-    }
-    void TearDown() override {
-        std::error_code ignored;
-        fs::remove_all(work_, ignored);
-    }
-
     ProgramResult run(const std::vector<std::string> &args) const {
         std::vector<std::string> argv = {HARMOVIK_PROGRAM};
         argv.insert(argv.end(), args.begin(), args.end());
         return testing::RunProgram(argv, {work_, testing::DisplayAndSoundVariables()});
     }
 
-    std::set<std::string> workFiles() const {
-        std::set<std::string> names;
-        for (const auto &entry : fs::directory_iterator(work_))
-            names.insert(entry.path().filename().string());
-        return names;
-    }
+    std::set<std::string> workFiles() const { return scratch_.names(); }
 
-    fs::path work_;
+    const testing::ScratchFolder scratch_{"harmovik-program-test-"};
+    const fs::path &work_ = scratch_.path();
 };
 
 TEST_F(ProgramTest, HelpOfTheWindowAndOfTheDisplayFreeModes) {

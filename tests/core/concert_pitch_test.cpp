@@ -1,6 +1,7 @@
 #include "core/concert_pitch.h"
 
 #include "core/builtin_tunings.h"
+#include "support/case_names.h"
 #include "support/tunings.h"
 
 #include <gtest/gtest.h>
@@ -78,13 +79,7 @@ TEST_P(EveryBuiltin, ALandsExactlyAndAMoveUpComesBackExactly) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Tunings, EveryBuiltin, ::testing::ValuesIn(kBuiltinTuningNames),
-                         [](const auto &param) {
-                             std::string name(param.param);
-                             for (char &c : name)
-                                 if (c == '-')
-                                     c = '_';
-                             return name;
-                         });
+                         [](const auto &param) { return testing::TestNameOf(param.param); });
 
 TEST(RescaleToConcertPitch, RefusesWhatCannotBeMoved) {
     constexpr Tenths kMax = std::numeric_limits<Tenths>::max();

@@ -2,6 +2,7 @@
 // with a size limit.
 #include "core/file_io.h"
 #include "support/file_bytes.h"
+#include "support/scratch_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -20,7 +21,6 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
-#include <random>
 #include <set>
 #include <string>
 #include <thread>
@@ -34,17 +34,11 @@ namespace fs = std::filesystem;
 // A fresh folder per test, removed with everything in it afterwards.
 class FileIoTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        std::random_device entropy;
-        folder_ = fs::temp_directory_path() / ("harmovik-file-io-" + std::to_string(entropy()));
-        fs::create_directories(folder_);
-    }
+    // The folder itself goes after this, with the fixture.
     void TearDown() override {
         SetWriteSeamForTesting({});
         if (mounted_)
             ::umount2(folder_.c_str(), MNT_DETACH);
-        std::error_code ignored;
-        fs::remove_all(folder_, ignored);
     }
 
     static bool runsAsRoot() { return ::geteuid() == 0; }
@@ -107,7 +101,8 @@ protected:
         return {};
     }
 
-    fs::path folder_;
+    const testing::ScratchFolder scratch_{"harmovik-file-io-"};
+    const fs::path &folder_ = scratch_.path();
     bool mounted_ = false;
 };
 

@@ -2,6 +2,7 @@
 
 #include "core/builtin_tunings.h"
 #include "core/sound.h"
+#include "support/file_bytes.h"
 
 #include <gtest/gtest.h>
 
@@ -13,19 +14,8 @@
 namespace harmovik {
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
-
-std::string Hex(const Bytes &bytes) {
-    std::string text;
-    for (std::uint8_t b : bytes) {
-        static const char digits[] = "0123456789ABCDEF";
-        if (!text.empty())
-            text += ' ';
-        text += digits[b >> 4];
-        text += digits[b & 15];
-    }
-    return text;
-}
+using harmovik::testing::Bytes;
+using harmovik::testing::Hex;
 
 // The phrase's one track, read back: every event with its time in ticks.
 struct Event {

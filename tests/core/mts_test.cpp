@@ -1,6 +1,7 @@
 #include "core/mts.h"
 
 #include "core/builtin_tunings.h"
+#include "support/file_bytes.h"
 #include "support/tunings.h"
 
 #include <gtest/gtest.h>
@@ -13,25 +14,14 @@
 namespace harmovik {
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
+using harmovik::testing::Bytes;
+using harmovik::testing::Hex;
 
 FreqTable Filled(Tenths value) {
     FreqTable table;
     for (int s = FreqTable::kLowestSlot; s <= FreqTable::kHighestSlot; ++s)
         table.set(s, value);
     return table;
-}
-
-std::string Hex(const Bytes &bytes) {
-    std::string text;
-    for (std::uint8_t b : bytes) {
-        static const char digits[] = "0123456789ABCDEF";
-        if (!text.empty())
-            text += ' ';
-        text += digits[b >> 4];
-        text += digits[b & 15];
-    }
-    return text;
 }
 
 Bytes Slice(const Bytes &bytes, std::size_t from, std::size_t count) {

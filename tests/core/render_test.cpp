@@ -4,6 +4,7 @@
 #include "core/phrases.h"
 #include "core/scala.h"
 #include "core/wav.h"
+#include "support/case_names.h"
 #include "support/recording_output.h"
 #include "support/tunings.h"
 
@@ -110,7 +111,7 @@ INSTANTIATE_TEST_SUITE_P(
         RenderCase{"CadenceScalaScaleInBb", CadencePhrase, {60, 50}, FiveLimitScala(), -2, 100045},
         RenderCase{
             "ScaleShortest", ScalePhrase, {60, 1}, Builtin("just-440"), 3, 3 * 110 + 12 * 55}),
-    [](const ::testing::TestParamInfo<RenderCase> &p) { return std::string(p.param.name); });
+    testing::CaseName<RenderCase>);
 
 TEST(RenderPhrase, TriadStartsAsTheWindowsTriadSounds) {
     const Bytes samples = RenderPhrase(TriadPhrase({60, 50}), Builtin("equal-440"), 0);
@@ -267,9 +268,7 @@ INSTANTIATE_TEST_SUITE_P(
         BuiltinCase{"well-tempered-440", 2622, 4400, 4932, "\"Wohltemperiert\" stemning"},
         BuiltinCase{"well-tempered-415", 2473, 4150, 4651, "\"Wohltemperiert\" stemning"}),
     [](const ::testing::TestParamInfo<BuiltinCase> &p) {
-        std::string name = p.param.name;
-        std::replace(name.begin(), name.end(), '-', '_');
-        return name;
+        return testing::TestNameOf(p.param.name);
     });
 
 TEST(TableFromMiddleOctave, SetsTheMiddleOctaveAndDerivesTheOthers) {

@@ -3,13 +3,13 @@
 #include "core/scala_paths.h"
 
 #include "core/scala_error.h"
+#include "support/scratch_folder.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
 #include <optional>
-#include <random>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -21,17 +21,9 @@ namespace fs = std::filesystem;
 
 class FindMappingBesideTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        std::random_device entropy;
-        folder_ = fs::temp_directory_path() / ("harmovik-scala-paths-" + std::to_string(entropy()));
-        fs::create_directories(folder_);
-    }
-    void TearDown() override {
-        std::error_code ignored;
-        fs::remove_all(folder_, ignored);
-    }
     void touch(const std::string &name) { std::ofstream(folder_ / name) << "!\n"; }
-    fs::path folder_;
+    const testing::ScratchFolder scratch_{"harmovik-scala-paths-"};
+    const fs::path &folder_ = scratch_.path();
 };
 
 TEST_F(FindMappingBesideTest, FindsTheMappingOfTheSameNameInAnyLetterCase) {

@@ -7,13 +7,13 @@
 #include "core/file_io.h"
 #include "core/tuning.h"
 #include "support/file_bytes.h"
+#include "support/scratch_folder.h"
 #include "support/tunings.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <optional>
-#include <random>
 #include <sstream>
 #include <string>
 #include <system_error>
@@ -270,17 +270,8 @@ TEST(WriteScalaTuning, AChangedTuningIsWrittenAsExactRatios) {
 
 class SaveScalaPairTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        std::random_device entropy;
-        folder_ = std::filesystem::temp_directory_path() /
-                  ("harmovik-scala-save-" + std::to_string(entropy()));
-        std::filesystem::create_directories(folder_);
-    }
-    void TearDown() override {
-        std::error_code ignored;
-        std::filesystem::remove_all(folder_, ignored);
-    }
-    std::filesystem::path folder_;
+    const testing::ScratchFolder scratch_{"harmovik-scala-save-"};
+    const std::filesystem::path &folder_ = scratch_.path();
     const ScalaPair pair_ = WriteScalaTuning(kFiveLimit440, "Just");
 };
 

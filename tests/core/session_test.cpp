@@ -1,6 +1,7 @@
 #include "core/session.h"
 
 #include "core/concert_pitch.h"
+#include "support/case_names.h"
 #include "support/tunings.h"
 
 #include <gtest/gtest.h>
@@ -144,13 +145,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "\"Wohltemperiert\" stemning",
                     {2473, 2613, 2774, 2939, 3107, 3300, 3484, 3708, 3919, 4150, 4403, 4651},
                     618}),
-    [](const auto &param) {
-        std::string name = param.param.id;
-        for (char &ch : name)
-            if (ch == '-')
-                ch = '_';
-        return name;
-    });
+    [](const auto &param) { return testing::TestNameOf(param.param.id); });
 
 // The historical temperaments load by their names too, under their titles;
 // Werckmeister III at 440 from its published cents (C 0, C# 90.225, D
@@ -470,11 +465,7 @@ INSTANTIATE_TEST_SUITE_P(
                   {2638, 2781, 2967, 3165, 3296, 3517, 3710, 3956, 4121, 4400, 4689, 4946},
                   "Ren stemning (A = 440 Hz)"}),
     [](const auto &param) {
-        std::string name = param.param.id;
-        for (char &ch : name)
-            if (ch == '-')
-                ch = '_';
-        return name + "_to_" + std::to_string(param.param.pitch);
+        return testing::TestNameOf(param.param.id) + "_to_" + std::to_string(param.param.pitch);
     });
 
 TEST(TuningSession, ConcertPitchAndBackGivesTheBaseExactly) {

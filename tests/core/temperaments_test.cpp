@@ -1,6 +1,7 @@
 #include "core/temperaments.h"
 
 #include "core/builtin_tunings.h"
+#include "support/case_names.h"
 
 #include <gtest/gtest.h>
 
@@ -31,7 +32,7 @@ void PrintTo(const PublishedCents &c, std::ostream *os) {
     *os << c.name;
 }
 
-class TemperamentCentsTest : public testing::TestWithParam<PublishedCents> {};
+class TemperamentCentsTest : public ::testing::TestWithParam<PublishedCents> {};
 
 TEST_P(TemperamentCentsTest, MatchThePublishedTableToAHundredthOfACent) {
     const PublishedCents &published = GetParam();
@@ -64,45 +65,41 @@ TEST_P(TemperamentCentsTest, MatchThePublishedTableToAHundredthOfACent) {
 //   5/3 = 884.359 ...).
 INSTANTIATE_TEST_SUITE_P(
     Literature, TemperamentCentsTest,
-    testing::Values(PublishedCents{"meantone-quarter",
-                                   {0, 76.049, 193.157, 310.265, 386.314, 503.422, 579.471, 696.578,
-                                    772.627, 889.735, 1006.843, 1082.892}},
-                    PublishedCents{"meantone-sixth",
-                                   {0, 88.594, 196.741, 304.888, 393.482, 501.629, 590.224, 698.371,
-                                    786.965, 895.112, 1003.259, 1091.853}},
-                    PublishedCents{"werckmeister-3",
-                                   {0, 90.225, 192.180, 294.135, 390.225, 498.045, 588.270, 696.090,
-                                    792.180, 888.270, 996.090, 1092.180}},
-                    PublishedCents{"kirnberger-2",
-                                   {0, 90.225, 203.910, 294.135, 386.314, 498.045, 590.224, 701.955,
-                                    792.180, 895.112, 996.090, 1088.269}},
-                    PublishedCents{"kirnberger-3",
-                                   {0, 90.225, 193.157, 294.135, 386.314, 498.045, 590.224, 696.578,
-                                    792.180, 889.735, 996.090, 1088.269}},
-                    PublishedCents{"vallotti",
-                                   {0, 94.135, 196.090, 298.045, 392.180, 501.955, 592.180, 698.045,
-                                    796.090, 894.135, 1000.000, 1090.225}},
-                    PublishedCents{"young-1799",
-                                   {0, 90.225, 196.090, 294.135, 392.180, 498.045, 588.270, 698.045,
-                                    792.180, 894.135, 996.090, 1090.225}},
-                    PublishedCents{"kellner",
-                                   {0, 90.225, 194.526, 294.135, 389.052, 498.045, 588.270, 697.263,
-                                    792.180, 891.789, 996.090, 1091.007}},
-                    PublishedCents{"lehman",
-                                   {0, 98.045, 196.090, 298.045, 392.180, 501.955, 596.090, 698.045,
-                                    798.045, 894.135, 998.045, 1094.135}},
-                    PublishedCents{"pythagorean-pure",
-                                   {0, 113.685, 203.910, 294.135, 407.820, 498.045, 611.730,
-                                    701.955, 815.640, 905.865, 996.090, 1109.775}},
-                    PublishedCents{"just-5-limit",
-                                   {0, 111.731, 203.910, 315.641, 386.314, 498.045, 590.224,
-                                    701.955, 813.686, 884.359, 1017.596, 1088.269}}),
-    [](const testing::TestParamInfo<PublishedCents> &param) {
-        std::string name = param.param.name;
-        for (char &c : name)
-            if (c == '-')
-                c = '_';
-        return name;
+    ::testing::Values(PublishedCents{"meantone-quarter",
+                                     {0, 76.049, 193.157, 310.265, 386.314, 503.422, 579.471,
+                                      696.578, 772.627, 889.735, 1006.843, 1082.892}},
+                      PublishedCents{"meantone-sixth",
+                                     {0, 88.594, 196.741, 304.888, 393.482, 501.629, 590.224,
+                                      698.371, 786.965, 895.112, 1003.259, 1091.853}},
+                      PublishedCents{"werckmeister-3",
+                                     {0, 90.225, 192.180, 294.135, 390.225, 498.045, 588.270,
+                                      696.090, 792.180, 888.270, 996.090, 1092.180}},
+                      PublishedCents{"kirnberger-2",
+                                     {0, 90.225, 203.910, 294.135, 386.314, 498.045, 590.224,
+                                      701.955, 792.180, 895.112, 996.090, 1088.269}},
+                      PublishedCents{"kirnberger-3",
+                                     {0, 90.225, 193.157, 294.135, 386.314, 498.045, 590.224,
+                                      696.578, 792.180, 889.735, 996.090, 1088.269}},
+                      PublishedCents{"vallotti",
+                                     {0, 94.135, 196.090, 298.045, 392.180, 501.955, 592.180,
+                                      698.045, 796.090, 894.135, 1000.000, 1090.225}},
+                      PublishedCents{"young-1799",
+                                     {0, 90.225, 196.090, 294.135, 392.180, 498.045, 588.270,
+                                      698.045, 792.180, 894.135, 996.090, 1090.225}},
+                      PublishedCents{"kellner",
+                                     {0, 90.225, 194.526, 294.135, 389.052, 498.045, 588.270,
+                                      697.263, 792.180, 891.789, 996.090, 1091.007}},
+                      PublishedCents{"lehman",
+                                     {0, 98.045, 196.090, 298.045, 392.180, 501.955, 596.090,
+                                      698.045, 798.045, 894.135, 998.045, 1094.135}},
+                      PublishedCents{"pythagorean-pure",
+                                     {0, 113.685, 203.910, 294.135, 407.820, 498.045, 611.730,
+                                      701.955, 815.640, 905.865, 996.090, 1109.775}},
+                      PublishedCents{"just-5-limit",
+                                     {0, 111.731, 203.910, 315.641, 386.314, 498.045, 590.224,
+                                      701.955, 813.686, 884.359, 1017.596, 1088.269}}),
+    [](const ::testing::TestParamInfo<PublishedCents> &param) {
+        return testing::TestNameOf(param.param.name);
     });
 
 // Lehman's own table, in cents from equal temperament with A at the same
@@ -200,7 +197,7 @@ void PrintTo(const TenthsCase &c, std::ostream *os) {
     *os << c.name << " at " << c.pitchA;
 }
 
-class TemperamentTenthsTest : public testing::TestWithParam<TenthsCase> {};
+class TemperamentTenthsTest : public ::testing::TestWithParam<TenthsCase> {};
 
 TEST_P(TemperamentTenthsTest, GiveTheMiddleOctave) {
     const TenthsCase &c = GetParam();
@@ -221,7 +218,7 @@ TEST_P(TemperamentTenthsTest, GiveTheMiddleOctave) {
 //   published cents.
 INSTANTIATE_TEST_SUITE_P(
     PublishedAndByHand, TemperamentTenthsTest,
-    testing::Values(
+    ::testing::Values(
         TenthsCase{"werckmeister-3",
                    4400,
                    {2634, 2775, 2943, 3122, 3300, 3512, 3700, 3938, 4162, 4400, 4683, 4950}},

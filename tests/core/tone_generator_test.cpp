@@ -3,6 +3,7 @@
 // spectrum, measured with a windowed single-frequency DFT (Goertzel).
 
 #include "core/tone_generator.h"
+#include "support/case_names.h"
 
 #include <gtest/gtest.h>
 
@@ -93,7 +94,7 @@ void PrintTo(const ChangeCase &c, std::ostream *os) {
     *os << c.name;
 }
 
-class ToneChange : public testing::TestWithParam<ChangeCase> {};
+class ToneChange : public ::testing::TestWithParam<ChangeCase> {};
 
 // No jump at the switch: the largest step there is no larger than the
 // steady tones' own, before and after. A restarted phase or a timbre
@@ -124,18 +125,18 @@ TEST_P(ToneChange, IsNoLargerAStepThanTheSteadyTone) {
 
 INSTANTIATE_TEST_SUITE_P(
     WhileHolding, ToneChange,
-    testing::Values(ChangeCase{"EqualToJustTriad48k", 48000, Held({kC, kE, kG, kC5}),
-                               Held({kJustC, kJustE, kJustG, 2 * kJustC})},
-                    ChangeCase{"JustToEqualTriad44k1Soft", 44100,
-                               Held({kJustC, kJustE, kJustG}, Timbre::Soft),
-                               Held({kC, kE, kG}, Timbre::Soft)},
-                    ChangeCase{"OctaveUp11025", 11025, Held({220.0}), Held({440.0})},
-                    ChangeCase{"FifthDown22050", 22050, Held({kG, 2 * kG}), Held({kC, 2 * kC})},
-                    ChangeCase{"SoftToFull48k", 48000, Held({kC, kE, kG}, Timbre::Soft),
-                               Held({kC, kE, kG}, Timbre::Full)},
-                    ChangeCase{"FullToSoft96k", 96000, Held({kC, kE, kG}, Timbre::Full),
-                               Held({kC, kE, kG}, Timbre::Soft)}),
-    [](const testing::TestParamInfo<ChangeCase> &p) { return std::string(p.param.name); });
+    ::testing::Values(ChangeCase{"EqualToJustTriad48k", 48000, Held({kC, kE, kG, kC5}),
+                                 Held({kJustC, kJustE, kJustG, 2 * kJustC})},
+                      ChangeCase{"JustToEqualTriad44k1Soft", 44100,
+                                 Held({kJustC, kJustE, kJustG}, Timbre::Soft),
+                                 Held({kC, kE, kG}, Timbre::Soft)},
+                      ChangeCase{"OctaveUp11025", 11025, Held({220.0}), Held({440.0})},
+                      ChangeCase{"FifthDown22050", 22050, Held({kG, 2 * kG}), Held({kC, 2 * kC})},
+                      ChangeCase{"SoftToFull48k", 48000, Held({kC, kE, kG}, Timbre::Soft),
+                                 Held({kC, kE, kG}, Timbre::Full)},
+                      ChangeCase{"FullToSoft96k", 96000, Held({kC, kE, kG}, Timbre::Full),
+                                 Held({kC, kE, kG}, Timbre::Soft)}),
+    testing::CaseName<ChangeCase>);
 
 // --- Fading in and out ------------------------------------------------------
 
@@ -145,7 +146,7 @@ struct FadeCase {
     double note;
 };
 
-class ToneFade : public testing::TestWithParam<FadeCase> {};
+class ToneFade : public ::testing::TestWithParam<FadeCase> {};
 
 // One note, so that the steady tone repeats every period and its largest
 // step and peak are plain to see within 180 ms.
@@ -178,10 +179,10 @@ TEST_P(ToneFade, StartsAndEndsAtSilenceWithinTenMillisecondsAndNoClick) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Rates, ToneFade,
-                         testing::Values(FadeCase{11025, Timbre::Full, kC},
-                                         FadeCase{44100, Timbre::Soft, kE},
-                                         FadeCase{48000, Timbre::Full, kG},
-                                         FadeCase{192000, Timbre::Full, kC5}));
+                         ::testing::Values(FadeCase{11025, Timbre::Full, kC},
+                                           FadeCase{44100, Timbre::Soft, kE},
+                                           FadeCase{48000, Timbre::Full, kG},
+                                           FadeCase{192000, Timbre::Full, kC5}));
 
 // A chord stopped and held again starts afresh from silence, at phase 0.
 TEST(ToneGenerator, HoldingAgainAfterTheFadeStartsFromSilence) {
@@ -208,7 +209,7 @@ struct LoudnessCase {
     double lowestPeak, highestPeak; // in steps of the 8-bit clips (1/128)
 };
 
-class ToneLoudness : public testing::TestWithParam<LoudnessCase> {};
+class ToneLoudness : public ::testing::TestWithParam<LoudnessCase> {};
 
 // The soft triad C E G C at the window's start volume, as the 8-bit clip of
 // the triad sounds: that clip's bytes run from 100 to 154, 27 steps either
@@ -234,11 +235,9 @@ TEST_P(ToneLoudness, FollowsTheVolumeBarAsThePhrasesDo) {
 }
 
 INSTANTIATE_TEST_SUITE_P(VolumeBar, ToneLoudness,
-                         testing::Values(LoudnessCase{"Zero", 0, 0, 0},
-                                         LoudnessCase{"StartSetting", 60, 27, 28.01}),
-                         [](const testing::TestParamInfo<LoudnessCase> &p) {
-                             return std::string(p.param.name);
-                         });
+                         ::testing::Values(LoudnessCase{"Zero", 0, 0, 0},
+                                           LoudnessCase{"StartSetting", 60, 27, 28.01}),
+                         testing::CaseName<LoudnessCase>);
 
 // All 24 notes of the keyboard strip at full volume still fit: they share
 // the swing of four voices.

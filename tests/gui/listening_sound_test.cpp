@@ -6,6 +6,7 @@
 #include "core/session.h"
 #include "gui/ListeningWindow.h"
 #include "sound/private_sound_server.h"
+#include "sound/recording_analysis.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -15,66 +16,26 @@
 #include <QtTest>
 
 #include <algorithm>
-#include <cmath>
 #include <memory>
-#include <numbers>
 #include <string>
 #include <vector>
 
 namespace {
 
-using harmovik::soundtest::kMonitorSilence;
+using harmovik::soundtest::ChordStrength;
+using harmovik::soundtest::EndOfSound;
+using harmovik::soundtest::FirstSound;
 using harmovik::soundtest::MonitorRecorder;
 using harmovik::soundtest::PrivateSoundServer;
 using Bytes = std::vector<std::uint8_t>;
 
-constexpr int kRecordingRate = 11025;
-constexpr std::size_t kPerMs = 11;
+constexpr std::size_t kPerMs = harmovik::soundtest::kRecordedPerMs;
 
 // C, E, G and C' of equal temperament at A = 440 Hz and at A = 415 Hz as
 // the tables hold them: a semitone apart (415 * 2^(-9/12) = 246.8 and so
 // on; the octave twice the middle C).
 const std::vector<double> kChord440 = {261.6, 329.6, 392.0, 523.2};
 const std::vector<double> kChord415 = {246.8, 311.1, 370.0, 493.6};
-
-// Amplitude of the sinusoid at `hz` in the recording [begin, end), under a
-// Hann window.
-double LineAmplitude(const Bytes &r, std::size_t begin, std::size_t end, double hz) {
-    const double n = static_cast<double>(end - begin);
-    const double coefficient = 2 * std::cos(2 * std::numbers::pi * hz / kRecordingRate);
-    double s1 = 0, s2 = 0, windowSum = 0;
-    for (std::size_t i = begin; i < end; ++i) {
-        const double window =
-            0.5 - 0.5 * std::cos(2 * std::numbers::pi * static_cast<double>(i - begin) / n);
-        windowSum += window;
-        const double s0 = window * (r[i] - 128.0) / 128.0 + coefficient * s1 - s2;
-        s2 = s1;
-        s1 = s0;
-    }
-    return 2 * std::sqrt(std::max(s1 * s1 + s2 * s2 - coefficient * s1 * s2, 0.0)) / windowSum;
-}
-
-// The weakest of a chord's lines in a window.
-double ChordStrength(const Bytes &r, std::size_t begin, std::size_t end,
-                     const std::vector<double> &chord) {
-    double weakest = 1e9;
-    for (double hz : chord)
-        weakest = std::min(weakest, LineAmplitude(r, begin, end, hz));
-    return weakest;
-}
-
-std::size_t FirstSound(const Bytes &r, std::size_t from = 0) {
-    return static_cast<std::size_t>(
-        std::find_if(r.begin() + static_cast<std::ptrdiff_t>(std::min(from, r.size())), r.end(),
-                     [](std::uint8_t b) { return b != kMonitorSilence; }) -
-        r.begin());
-}
-
-std::size_t EndOfSound(const Bytes &r) {
-    const auto last =
-        std::find_if(r.rbegin(), r.rend(), [](std::uint8_t b) { return b != kMonitorSilence; });
-    return static_cast<std::size_t>(r.rend() - last);
-}
 
 template <typename T> T *byName(QWidget *window, const QString &accessibleName) {
     for (T *widget : window->findChildren<T *>())
@@ -205,11 +166,8 @@ void ListeningSoundTest::switchingWhileHoldingRetunesWithoutAGapAndEscStops() {
     // No gap: from the first sound to Esc the chord never rests near silence
     // for 3 ms (at volume 60 it swings far either side and crosses zero at
     // several steps a sample).
-    std::size_t run = 0, longest = 0;
-    for (std::size_t i = start; i + 15 * kPerMs < end; ++i) {
-        run = std::abs(int{r[i]} - 128) <= 1 ? run + 1 : 0;
-        longest = std::max(longest, run);
-    }
+    const std::size_t longest =
+        harmovik::soundtest::LongestQuietRun(r, start, end - 15 * kPerMs).length;
     QVERIFY2(longest < 3 * kPerMs,
              qPrintable(QStringLiteral("silent for %1 samples").arg(longest)));
 }

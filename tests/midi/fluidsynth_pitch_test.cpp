@@ -7,6 +7,7 @@
 #include "core/midi_file.h"
 #include "core/mts.h"
 #include "core/wav.h"
+#include "support/case_names.h"
 
 #include <gtest/gtest.h>
 
@@ -226,9 +227,8 @@ void PrintTo(const Case &c, std::ostream *out) {
 }
 
 std::string CaseName(const ::testing::TestParamInfo<Case> &test) {
-    std::string name = test.param.tuning;
-    std::replace(name.begin(), name.end(), '-', '_');
-    return name + "_key" + std::to_string(test.param.keyOffset);
+    return harmovik::testing::TestNameOf(test.param.tuning) + "_key" +
+           std::to_string(test.param.keyOffset);
 }
 
 std::string ConcertPitch(const char *tuning) {

@@ -3,15 +3,14 @@
 // monitor is recorded back and its pitches read with a windowed DFT.
 
 #include "audio/held_chord_player.h"
-#include "sound/private_sound_server.h"
+#include "sound/recording_analysis.h"
+#include "sound/sound_server_test.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <cmath>
-#include <numbers>
 #include <string>
 #include <thread>
 #include <vector>
@@ -20,59 +19,22 @@ namespace harmovik {
 namespace {
 
 using namespace std::chrono_literals;
-using soundtest::kMonitorSilence;
-using soundtest::MonitorRecorder;
-using soundtest::PrivateSoundServer;
+using soundtest::ChordStrength;
+using soundtest::EndOfSound;
+using soundtest::FirstSound;
+using soundtest::LongestQuietRun;
 using Bytes = std::vector<std::uint8_t>;
 using Clock = std::chrono::steady_clock;
 using State = HeldChordPlayer::State;
 
-constexpr int kRate = 11025; // the private server's sink
-constexpr std::size_t kPerMs = 11;
+constexpr int kRate = soundtest::kRecordingRate; // the private server's sink
+constexpr std::size_t kPerMs = soundtest::kRecordedPerMs;
 
 // C, E and G of the middle octave in equal temperament at A = 440 Hz and at
 // A = 415 Hz (a semitone apart: 440 * 2^(-9/12) = 261.63, 415 * 2^(-9/12)
 // = 246.76, and so on), as the frequency table holds them in tenths.
 const std::vector<double> kTriad440 = {261.6, 329.6, 392.0};
 const std::vector<double> kTriad415 = {246.8, 310.9, 369.7};
-
-// Amplitude of the sinusoid at `hz` in the recorded bytes [begin, end),
-// under a Hann window.
-double LineAmplitude(const Bytes &r, std::size_t begin, std::size_t end, double hz) {
-    const double n = static_cast<double>(end - begin);
-    const double coefficient = 2 * std::cos(2 * std::numbers::pi * hz / kRate);
-    double s1 = 0, s2 = 0, windowSum = 0;
-    for (std::size_t i = begin; i < end; ++i) {
-        const double window =
-            0.5 - 0.5 * std::cos(2 * std::numbers::pi * static_cast<double>(i - begin) / n);
-        windowSum += window;
-        const double s0 = window * (r[i] - 128.0) / 128.0 + coefficient * s1 - s2;
-        s2 = s1;
-        s1 = s0;
-    }
-    return 2 * std::sqrt(std::max(s1 * s1 + s2 * s2 - coefficient * s1 * s2, 0.0)) / windowSum;
-}
-
-// The weakest of a chord's three lines in a window.
-double ChordStrength(const Bytes &r, std::size_t begin, std::size_t end,
-                     const std::vector<double> &chord) {
-    double weakest = 1e9;
-    for (double hz : chord)
-        weakest = std::min(weakest, LineAmplitude(r, begin, end, hz));
-    return weakest;
-}
-
-std::size_t FirstSound(const Bytes &r) {
-    return static_cast<std::size_t>(
-        std::find_if(r.begin(), r.end(), [](std::uint8_t b) { return b != kMonitorSilence; }) -
-        r.begin());
-}
-
-std::size_t EndOfSound(const Bytes &r) {
-    const auto last =
-        std::find_if(r.rbegin(), r.rend(), [](std::uint8_t b) { return b != kMonitorSilence; });
-    return static_cast<std::size_t>(r.rend() - last);
-}
 
 template <typename Condition> bool WaitUntil(Condition done, std::chrono::milliseconds timeout) {
     const auto deadline = Clock::now() + timeout;
@@ -93,30 +55,8 @@ struct Sink {
     const char *format;
 };
 
-class HeldChordPlayerTest : public testing::Test {
+class HeldChordPlayerTest : public soundtest::SoundServerTest {
 protected:
-    void SetUp() override { startServer({kRate, "u8"}); }
-    void startServer(Sink sink) {
-        server_ = std::make_unique<PrivateSoundServer>(sink.rate, sink.format);
-        std::string why;
-        ASSERT_TRUE(server_->start(why)) << why;
-    }
-    void TearDown() override {
-        recorder_.reset();
-        server_.reset();
-    }
-    MonitorRecorder &startRecorder() {
-        recorder_ = std::make_unique<MonitorRecorder>(*server_);
-        std::string why;
-        EXPECT_TRUE(recorder_->start(why)) << why;
-        return *recorder_;
-    }
-    Bytes finishRecording() {
-        recorder_->waitForTrailingSilence(2000, 5s);
-        Bytes recording = recorder_->stop();
-        recorder_.reset();
-        return recording;
-    }
     // Holds `chord` until the stream plays, then for `ms` more.
     static void HoldFor(HeldChordPlayer &player, const std::vector<double> &chord,
                         std::chrono::milliseconds ms) {
@@ -125,15 +65,12 @@ protected:
             << player.status().error;
         std::this_thread::sleep_for(ms);
     }
-
-    std::unique_ptr<PrivateSoundServer> server_;
-    std::unique_ptr<MonitorRecorder> recorder_;
 };
 
 class HeldChordPlayerSinkTest : public HeldChordPlayerTest,
                                 public testing::WithParamInterface<Sink> {
 protected:
-    void SetUp() override { startServer(GetParam()); }
+    void SetUp() override { startServer(GetParam().rate, GetParam().format); }
 };
 
 // A held triad switched to the other table while it sounds: the recording
@@ -165,16 +102,9 @@ TEST_P(HeldChordPlayerSinkTest, RetuningWhileHoldingChangesThePitchesWithoutAGap
     // No gap: from the first sound to the stop the chord never rests near
     // silence for even 3 ms (a chord at volume 60 swings 27 steps either
     // side and crosses zero at more than a step a sample).
-    std::size_t run = 0, longest = 0, longestEnd = 0;
-    for (std::size_t i = start; i < end - 15 * kPerMs; ++i) {
-        run = std::abs(int{r[i]} - 128) <= 1 ? run + 1 : 0;
-        if (run > longest) {
-            longest = run;
-            longestEnd = i;
-        }
-    }
-    EXPECT_LT(longest, 3 * kPerMs) << "silent for " << longest << " samples, "
-                                   << (longestEnd - start) / kPerMs << " ms into the hold";
+    const soundtest::QuietRun gap = LongestQuietRun(r, start, end - 15 * kPerMs);
+    EXPECT_LT(gap.length, 3 * kPerMs) << "silent for " << gap.length << " samples, "
+                                      << (gap.end - start) / kPerMs << " ms into the hold";
 }
 
 INSTANTIATE_TEST_SUITE_P(Sinks, HeldChordPlayerSinkTest,

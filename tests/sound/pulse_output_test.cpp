@@ -10,6 +10,8 @@
 #include "core/tuning.h"
 #include "core/wav.h"
 #include "sound/private_sound_server.h"
+#include "sound/recording_analysis.h"
+#include "sound/sound_server_test.h"
 
 #include <gtest/gtest.h>
 
@@ -42,13 +44,13 @@ namespace harmovik {
 namespace {
 
 using namespace std::chrono_literals;
+using soundtest::FirstSound;
 using soundtest::kMonitorSilence;
 using soundtest::MonitorRecorder;
-using soundtest::PrivateSoundServer;
 using Bytes = std::vector<std::uint8_t>;
 using Clock = std::chrono::steady_clock;
 
-constexpr std::size_t kBytesPerMs = 11; // 11025 Hz, one byte a sample, rounded down
+constexpr std::size_t kBytesPerMs = soundtest::kRecordedPerMs;
 
 const Voices kTriad = {2616, 3296, 3920, 2616};
 
@@ -83,19 +85,11 @@ std::chrono::milliseconds PhraseLength(const Phrase &phrase) {
     return std::chrono::milliseconds(ms);
 }
 
-// Where the sound starts: every clip starts at its resting level 127, the
-// monitor's silence is 0x80.
-std::size_t SoundStart(const Bytes &recording) {
-    return static_cast<std::size_t>(
-        std::find_if(recording.begin(), recording.end(),
-                     [](std::uint8_t b) { return b != kMonitorSilence; }) -
-        recording.begin());
-}
-
 // Checks that the recording is monitor silence, then exactly `expected`, then
-// monitor silence again.
+// monitor silence again. Every clip starts at its resting level 127, the
+// monitor's silence is 0x80, so the first sound is where the clip starts.
 testing::AssertionResult RecordingIsSilenceAround(const Bytes &recording, const Bytes &expected) {
-    const std::size_t start = SoundStart(recording);
+    const std::size_t start = FirstSound(recording);
     if (start == recording.size())
         return testing::AssertionFailure()
                << "nothing but silence in " << recording.size() << " recorded bytes";
@@ -123,7 +117,7 @@ testing::AssertionResult RecordingIsSilenceAround(const Bytes &recording, const 
 // Clip bytes still missing from the recording at this moment.
 std::size_t MissingNow(const MonitorRecorder &recorder, std::size_t expectedBytes) {
     const Bytes now = recorder.contents();
-    const std::size_t start = SoundStart(now);
+    const std::size_t start = FirstSound(now);
     const std::size_t have = start == now.size() ? 0 : now.size() - start;
     return have >= expectedBytes ? 0 : expectedBytes - have;
 }
@@ -137,35 +131,7 @@ std::size_t HeapInUse() {
 #endif
 }
 
-class PulseOutputTest : public testing::Test {
-protected:
-    void SetUp() override {
-        server_ = std::make_unique<PrivateSoundServer>();
-        std::string why;
-        ASSERT_TRUE(server_->start(why)) << why;
-    }
-    void TearDown() override {
-        recorder_.reset();
-        server_.reset(); // stops the server by its PID, also after a failure
-    }
-
-    MonitorRecorder &startRecorder() {
-        recorder_ = std::make_unique<MonitorRecorder>(*server_);
-        std::string why;
-        EXPECT_TRUE(recorder_->start(why)) << why;
-        return *recorder_;
-    }
-    // The recording once the recorder has flushed what it heard.
-    Bytes finishRecording() {
-        recorder_->waitForTrailingSilence(2000, 5s);
-        Bytes recording = recorder_->stop();
-        recorder_.reset();
-        return recording;
-    }
-
-    std::unique_ptr<PrivateSoundServer> server_;
-    std::unique_ptr<MonitorRecorder> recorder_;
-};
+using PulseOutputTest = soundtest::SoundServerTest;
 
 // The recorder's own delay: what a clip heard to its end may still lack in
 // the recording the moment play() returns (parec is asked for 10 ms
@@ -276,7 +242,7 @@ TEST_F(PulseOutputTest, FormatChangeWithinAPhraseReopensTheStream) {
     }
     // Each stream ends before the next begins, so the sound itself is whole.
     const Bytes recording = finishRecording();
-    const std::size_t start = SoundStart(recording);
+    const std::size_t start = FirstSound(recording);
     Bytes sound;
     std::copy_if(recording.begin() + static_cast<std::ptrdiff_t>(start), recording.end(),
                  std::back_inserter(sound), [](std::uint8_t b) { return b != kMonitorSilence; });
@@ -308,7 +274,7 @@ TEST_F(PulseOutputTest, CancelFromTheIdleHandlerEndsThePhraseAtOnce) {
     EXPECT_LT(elapsed, 1500ms) << "7500 ms of phrase did not end early";
     recorder.waitForTrailingSilence(2000, 5s);
     const Bytes recording = recorder.contents();
-    const std::size_t start = SoundStart(recording);
+    const std::size_t start = FirstSound(recording);
     const auto heard =
         std::count_if(recording.begin() + static_cast<std::ptrdiff_t>(start), recording.end(),
                       [](std::uint8_t b) { return b != kMonitorSilence; });

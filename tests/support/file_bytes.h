@@ -1,4 +1,5 @@
-// Reading files and the little-endian fields of binary formats, for tests.
+// Reading files and the little-endian fields of binary formats, and bytes
+// written out to compare, for tests.
 #pragma once
 
 #include <cstddef>
@@ -36,6 +37,20 @@ inline std::uint16_t Le16(const Bytes &b, std::size_t at) {
 inline std::uint32_t Le32(const Bytes &b, std::size_t at) {
     return std::uint32_t{b.at(at)} | std::uint32_t{b.at(at + 1)} << 8 |
            std::uint32_t{b.at(at + 2)} << 16 | std::uint32_t{b.at(at + 3)} << 24;
+}
+
+// "4D 54 68 64": the bytes in hex, so that a failed comparison shows where
+// two files part.
+inline std::string Hex(const Bytes &bytes) {
+    static constexpr char kDigits[] = "0123456789ABCDEF";
+    std::string text;
+    for (std::uint8_t b : bytes) {
+        if (!text.empty())
+            text += ' ';
+        text += kDigits[b >> 4];
+        text += kDigits[b & 15];
+    }
+    return text;
 }
 
 } // namespace harmovik::testing

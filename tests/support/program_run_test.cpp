@@ -1,4 +1,5 @@
 // The runner the program tests and the sound server start processes with.
+#include "support/case_names.h"
 #include "support/file_bytes.h"
 #include "support/program_run.h"
 
@@ -58,7 +59,7 @@ INSTANTIATE_TEST_SUITE_P(
                               "echo \"$HARMOVIK_RUNNER_PROBE $EXTRA\"",
                               {{}, {}, {"EXTRA=added"}},
                               {0, 0, "set added\n", ""}}),
-    [](const ::testing::TestParamInfo<RunCase> &p) { return std::string(p.param.name); });
+    testing::CaseName<RunCase>);
 
 TEST(RunProgram, AProgramThatCannotStartEndsWith127) {
     const ProgramResult result = RunProgram({"/nonexistent/program"});
