@@ -11,10 +11,11 @@
 //     chord (C E G C, volume 60) against the floor's one sine, --seconds
 //     each, as a share of one core and as a ratio.
 //  3. Underruns in --seconds of holding the same chord with the floor
-//     sounding at the same time on the same server, first with nothing else, then while
-//     the clip player plays the cadence over and over. Counted over the
-//     same seconds, both meet the same load: counted one after the other,
-//     as the second figure's are, a busy moment lands on one of them only.
+//     sounding at the same time on the same server, first with nothing
+//     else, then while the clip player plays the cadence over and over.
+//     Counted over the same seconds, both meet the same load: counted one
+//     after the other, as the second figure's are, a busy moment lands on
+//     one of them only.
 //
 //   held_chord_measure [--runs N] [--seconds S] [--rate HZ]
 //     (defaults 20, 60 and 48000)
