@@ -10,9 +10,12 @@
 //  2. Processor time while holding: the held chord's four-note "Fuld"
 //     chord (C E G C, volume 60) against the floor's one sine, --seconds
 //     each, as a share of one core and as a ratio.
-//  3. Underruns in --seconds of holding the same chord while the clip
-//     player plays the cadence over and over on the same server; the floor
-//     the same.
+//  3. Underruns in --seconds of holding the same chord with the floor
+//     sounding at the same time on the same server, first with nothing
+//     else, then while the clip player plays the cadence over and over.
+//     Counted over the same seconds, both meet the same load: counted one
+//     after the other, as the second figure's are, a busy moment lands on
+//     one of them only.
 //
 //   held_chord_measure [--runs N] [--seconds S] [--rate HZ]
 //     (defaults 20, 60 and 48000)
@@ -218,34 +221,42 @@ int main(int argc, char **argv) {
                 static_cast<unsigned long long>(floorAlone));
     std::fflush(stdout);
 
-    // 3. Underruns while the clip player plays phrases.
-    auto underrunsWhilePhrasesPlay = [&](auto hold, auto underruns) {
-        std::atomic<bool> stop = false;
-        std::thread phrases([&] { PlayPhrasesUntil(server.serverName(), stop); });
-        std::this_thread::sleep_for(300ms);
-        const std::uint64_t before = underruns();
-        hold(std::chrono::seconds(options.seconds));
-        const std::uint64_t after = underruns();
-        stop = true;
-        phrases.join();
-        return after - before;
+    // 3. Underruns with both sounding at once, alone and while phrases play.
+    struct Underruns {
+        std::uint64_t held = 0, floor = 0;
     };
-    player.start(kChord);
-    std::this_thread::sleep_for(200ms);
-    const std::uint64_t heldUnderruns = underrunsWhilePhrasesPlay(
-        [](auto d) { std::this_thread::sleep_for(d); }, [&] { return player.underruns(); });
-    player.stop();
-    std::uint64_t floorUnderruns = 0;
-    {
+    auto underrunsAtOnce = [&](bool withPhrases, Underruns &counted) {
         bench::BareSineClient floor(server.serverName());
-        floor.start(kFrom, kFloorAmplitude);
+        if (!floor.start(kFrom, kFloorAmplitude))
+            return false;
+        player.start(kChord);
+        std::atomic<bool> stop = false;
+        std::thread phrases;
+        if (withPhrases)
+            phrases = std::thread([&] { PlayPhrasesUntil(server.serverName(), stop); });
+        std::this_thread::sleep_for(300ms);
+        const std::uint64_t heldBefore = player.underruns(), floorBefore = floor.underruns();
+        std::this_thread::sleep_for(std::chrono::seconds(options.seconds));
+        counted = {player.underruns() - heldBefore, floor.underruns() - floorBefore};
+        stop = true;
+        if (phrases.joinable())
+            phrases.join();
+        player.stop();
         std::this_thread::sleep_for(200ms);
-        floorUnderruns = underrunsWhilePhrasesPlay([](auto d) { std::this_thread::sleep_for(d); },
-                                                   [&] { return floor.underruns(); });
+        return true;
+    };
+    Underruns alone, withPhrases;
+    if (!underrunsAtOnce(false, alone) || !underrunsAtOnce(true, withPhrases)) {
+        std::fprintf(stderr, "held_chord_measure: the floor client did not start\n");
+        return 1;
     }
-    std::printf("Underruns in %d s of holding while the clip player plays the cadence:\n",
+    std::printf("Underruns in %d s of holding, held chord and floor sounding at once:\n",
                 options.seconds);
-    std::printf("  held chord %llu, floor %llu\n", static_cast<unsigned long long>(heldUnderruns),
-                static_cast<unsigned long long>(floorUnderruns));
+    std::printf("  no phrases: held chord %llu, floor %llu\n",
+                static_cast<unsigned long long>(alone.held),
+                static_cast<unsigned long long>(alone.floor));
+    std::printf("  while the clip player plays the cadence: held chord %llu, floor %llu\n",
+                static_cast<unsigned long long>(withPhrases.held),
+                static_cast<unsigned long long>(withPhrases.floor));
     return 0;
 }
