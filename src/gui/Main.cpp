@@ -76,16 +76,47 @@ struct PresetButton {
     QRect at;
     const char *caption;
     std::string_view tuning; // one of kBuiltinTuningNames
+    TForm1::EventHandler onClick;
 };
 const std::array<PresetButton, 8> kPresetButtons = {{
-    {"btnVohltemp440", Frame::A440, {56, 248, 97, 17}, "\"Wohltemperierte\"", "well-tempered-440"},
-    {"btnPyt440", Frame::A440, {56, 272, 97, 17}, "Pytagoræisk", "pythagorean-440"},
-    {"btnRen440", Frame::Window, {56, 296, 97, 17}, "Ren", "just-440"},
-    {"btnIndsaetLigesvaev", Frame::Window, {56, 320, 97, 17}, "Ligesvævende", "equal-440"},
-    {"btnVohltemp415", Frame::A415, {264, 248, 97, 17}, "\"Wohltemperierte\"", "well-tempered-415"},
-    {"btnPyt415", Frame::Window, {264, 272, 97, 17}, "Pytagoræisk", "pythagorean-415"},
-    {"btnRen415", Frame::Window, {264, 296, 97, 17}, "Ren", "just-415"},
-    {"btnLigesvaev415", Frame::Window, {264, 320, 97, 17}, "Ligesvævende", "equal-415"},
+    {"btnVohltemp440",
+     Frame::A440,
+     {56, 248, 97, 17},
+     "\"Wohltemperierte\"",
+     "well-tempered-440",
+     &TForm1::btnVohltemp440Click},
+    {"btnPyt440",
+     Frame::A440,
+     {56, 272, 97, 17},
+     "Pytagoræisk",
+     "pythagorean-440",
+     &TForm1::btnPyt440Click},
+    {"btnRen440", Frame::Window, {56, 296, 97, 17}, "Ren", "just-440", &TForm1::btnRen440Click},
+    {"btnIndsaetLigesvaev",
+     Frame::Window,
+     {56, 320, 97, 17},
+     "Ligesvævende",
+     "equal-440",
+     &TForm1::btnIndsaetLigesvaevClick},
+    {"btnVohltemp415",
+     Frame::A415,
+     {264, 248, 97, 17},
+     "\"Wohltemperierte\"",
+     "well-tempered-415",
+     &TForm1::btnVohltemp415Click},
+    {"btnPyt415",
+     Frame::Window,
+     {264, 272, 97, 17},
+     "Pytagoræisk",
+     "pythagorean-415",
+     &TForm1::btnPyt415Click},
+    {"btnRen415", Frame::Window, {264, 296, 97, 17}, "Ren", "just-415", &TForm1::btnRen415Click},
+    {"btnLigesvaev415",
+     Frame::Window,
+     {264, 320, 97, 17},
+     "Ligesvævende",
+     "equal-415",
+     &TForm1::btnLigesvaev415Click},
 }};
 
 // The three phrase buttons in the frame "Spil en ...", top to bottom, each
@@ -96,24 +127,53 @@ struct PhraseButton {
     std::string_view phrase; // an id of kPhraseKinds
     const char *accessibleName;
     const char *description;
+    TForm1::EventHandler onClick;
 };
 const std::array<PhraseButton, 3> kPhraseButtons = {{
     {"btnSingleSkala",
      {560, 48, 75, 25},
      "scale",
      "Spil en skala",
-     "Spiller durskalaen op og ned i stemningen og tonearten"},
+     "Spiller durskalaen op og ned i stemningen og tonearten",
+     &TForm1::btnSingleSkalaClick},
     {"btnTreklang",
      {560, 88, 75, 25},
      "triad",
      "Spil en treklang",
-     "Spiller en durtreklang i stemningen og tonearten"},
+     "Spiller en durtreklang i stemningen og tonearten",
+     &TForm1::btnTreklangClick},
     {"btnKadence",
      {560, 128, 75, 25},
      "cadence",
      "Spil en kadence",
-     "Spiller en skala og en kadence i stemningen og tonearten"},
+     "Spiller en skala og en kadence i stemningen og tonearten",
+     &TForm1::btnKadenceClick},
 }};
+
+// The frequency boxes' leave handlers, C to H (edt1 to edt12).
+const std::array<TForm1::EventHandler, 12> kBoxExits = {
+    &TForm1::edt1Exit, &TForm1::edt2Exit,  &TForm1::edt3Exit,  &TForm1::edt4Exit,
+    &TForm1::edt5Exit, &TForm1::edt6Exit,  &TForm1::edt7Exit,  &TForm1::edt8Exit,
+    &TForm1::edt9Exit, &TForm1::edt10Exit, &TForm1::edt11Exit, &TForm1::edt12exit,
+};
+
+// The row of `rows` whose handler is `handler`: every handler the tables
+// name has its row there.
+template <class Row, std::size_t N>
+const Row &RowOf(const std::array<Row, N> &rows, TForm1::EventHandler handler) {
+    const auto row = std::find_if(rows.begin(), rows.end(),
+                                  [handler](const Row &r) { return r.onClick == handler; });
+    if (row == rows.end())
+        throw std::logic_error("a handler without its row");
+    return *row;
+}
+
+int BoxOf(TForm1::EventHandler handler) {
+    const auto box = std::find(kBoxExits.begin(), kBoxExits.end(), handler);
+    if (box == kBoxExits.end())
+        throw std::logic_error("a leave handler without its box");
+    return static_cast<int>(box - kBoxExits.begin());
+}
 
 // The note names over the white keys' boxes: C D E F G A H.
 struct NoteLabel {
@@ -524,10 +584,10 @@ void TForm1::connectHandlers() {
     };
     for (const PresetButton &row : kPresetButtons)
         onClick(findChild<QPushButton *>(QLatin1String(row.name)),
-                [this, tuning = row.tuning] { presetClick(tuning); });
+                [this, handler = row.onClick] { (this->*handler)(); });
     for (const PhraseButton &row : kPhraseButtons)
         onClick(findChild<QPushButton *>(QLatin1String(row.name)),
-                [this, kind = harmovik::FindPhraseKind(row.phrase)] { phraseClick(*kind); });
+                [this, handler = row.onClick] { (this->*handler)(); });
     const StoreControls &one = Stores.at(storeIndex(StoreId::One));
     const StoreControls &two = Stores.at(storeIndex(StoreId::Two));
     onClick(one.save, [this] { btnGem1Click(); });
@@ -794,8 +854,8 @@ bool TForm1::eventFilter(QObject *watched, QEvent *event) {
         return QWidget::eventFilter(watched, event);
     // The box finishes its own focus handling first; then it is committed.
     watched->event(event);
-    const int p = static_cast<int>(box - FreqBoxes.begin());
-    guarded([this, p] { edtExit(p); });
+    const auto p = static_cast<std::size_t>(box - FreqBoxes.begin());
+    guarded([this, p] { (this->*kBoxExits.at(p))(); });
     return true;
 }
 
@@ -848,6 +908,101 @@ void TForm1::refocusPendingBox() {
     QLineEdit *target = std::exchange(RefocusPending, nullptr);
     if (target)
         target->setFocus(Qt::OtherFocusReason);
+}
+
+// ---- The handlers the row tables point at -----------------------------------
+
+void TForm1::edt1Exit() {
+    edtExit(BoxOf(&TForm1::edt1Exit));
+}
+
+void TForm1::edt2Exit() {
+    edtExit(BoxOf(&TForm1::edt2Exit));
+}
+
+void TForm1::edt3Exit() {
+    edtExit(BoxOf(&TForm1::edt3Exit));
+}
+
+void TForm1::edt4Exit() {
+    edtExit(BoxOf(&TForm1::edt4Exit));
+}
+
+void TForm1::edt5Exit() {
+    edtExit(BoxOf(&TForm1::edt5Exit));
+}
+
+void TForm1::edt6Exit() {
+    edtExit(BoxOf(&TForm1::edt6Exit));
+}
+
+void TForm1::edt7Exit() {
+    edtExit(BoxOf(&TForm1::edt7Exit));
+}
+
+void TForm1::edt8Exit() {
+    edtExit(BoxOf(&TForm1::edt8Exit));
+}
+
+void TForm1::edt9Exit() {
+    edtExit(BoxOf(&TForm1::edt9Exit));
+}
+
+void TForm1::edt10Exit() {
+    edtExit(BoxOf(&TForm1::edt10Exit));
+}
+
+void TForm1::edt11Exit() {
+    edtExit(BoxOf(&TForm1::edt11Exit));
+}
+
+void TForm1::edt12exit() {
+    edtExit(BoxOf(&TForm1::edt12exit));
+}
+
+void TForm1::btnIndsaetLigesvaevClick() {
+    presetClick(RowOf(kPresetButtons, &TForm1::btnIndsaetLigesvaevClick).tuning);
+}
+
+void TForm1::btnLigesvaev415Click() {
+    presetClick(RowOf(kPresetButtons, &TForm1::btnLigesvaev415Click).tuning);
+}
+
+void TForm1::btnRen440Click() {
+    presetClick(RowOf(kPresetButtons, &TForm1::btnRen440Click).tuning);
+}
+
+void TForm1::btnRen415Click() {
+    presetClick(RowOf(kPresetButtons, &TForm1::btnRen415Click).tuning);
+}
+
+void TForm1::btnPyt440Click() {
+    presetClick(RowOf(kPresetButtons, &TForm1::btnPyt440Click).tuning);
+}
+
+void TForm1::btnPyt415Click() {
+    presetClick(RowOf(kPresetButtons, &TForm1::btnPyt415Click).tuning);
+}
+
+void TForm1::btnVohltemp440Click() {
+    presetClick(RowOf(kPresetButtons, &TForm1::btnVohltemp440Click).tuning);
+}
+
+void TForm1::btnVohltemp415Click() {
+    presetClick(RowOf(kPresetButtons, &TForm1::btnVohltemp415Click).tuning);
+}
+
+void TForm1::btnSingleSkalaClick() {
+    phraseClick(
+        *harmovik::FindPhraseKind(RowOf(kPhraseButtons, &TForm1::btnSingleSkalaClick).phrase));
+}
+
+void TForm1::btnTreklangClick() {
+    phraseClick(*harmovik::FindPhraseKind(RowOf(kPhraseButtons, &TForm1::btnTreklangClick).phrase));
+}
+
+void TForm1::btnKadenceClick() {
+    phraseClick(*harmovik::FindPhraseKind(RowOf(kPhraseButtons, &TForm1::btnKadenceClick).phrase));
 }
 
 // ---- Tunings -------------------------------------------------------------

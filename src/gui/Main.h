@@ -87,6 +87,35 @@ public:
     // event loop runs, after the window has appeared.
     void openTuningFilesAtStart(std::span<const std::filesystem::path> paths);
 
+    // The handlers of the twelve frequency boxes, the eight preset buttons
+    // and the three phrase buttons, named after their control and event.
+    // The window's row tables point at them; each finds its own row there
+    // and runs the one routine of its kind for it.
+    using EventHandler = void (TForm1::*)();
+    void edt1Exit();
+    void edt2Exit();
+    void edt3Exit();
+    void edt4Exit();
+    void edt5Exit();
+    void edt6Exit();
+    void edt7Exit();
+    void edt8Exit();
+    void edt9Exit();
+    void edt10Exit();
+    void edt11Exit();
+    void edt12exit();
+    void btnIndsaetLigesvaevClick();
+    void btnLigesvaev415Click();
+    void btnRen440Click();
+    void btnRen415Click();
+    void btnPyt440Click();
+    void btnPyt415Click();
+    void btnVohltemp440Click();
+    void btnVohltemp415Click();
+    void btnSingleSkalaClick();
+    void btnTreklangClick();
+    void btnKadenceClick();
+
 protected:
     bool event(QEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -100,7 +129,7 @@ private:
     void ScrollBar1Change();
     void ScrollBar2Change();
     void scbTransChange();
-    // Leaving frequency box p (edt1 ... edt12) commits its text.
+    // Leaving frequency box p commits its text.
     void edtExit(int pitchClass);
     // A preset button: loads its built-in tuning.
     void presetClick(std::string_view builtinId);
