@@ -1,5 +1,7 @@
 #include "core/sound.h"
 
+#include "core/wav.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -30,33 +32,10 @@ std::uint8_t SampleByte(double waveform, std::uint8_t volume) {
     return LevelByte(waveform * volume);
 }
 
-void AppendLe(std::vector<std::uint8_t> &out, std::uint32_t value, int bytes) {
-    for (int k = 0; k < bytes; ++k)
-        out.push_back(static_cast<std::uint8_t>(value >> (8 * k)));
-}
-
-void AppendTag(std::vector<std::uint8_t> &out, const char (&tag)[5]) {
-    out.insert(out.end(), tag, tag + 4);
-}
-
 std::vector<std::uint8_t> ClipHeader(std::uint32_t samples) {
-    constexpr std::uint32_t kBlockAlign = ChannelCount * 8 / 8;
     std::vector<std::uint8_t> image;
     image.reserve(kWavHeaderSize + samples);
-    AppendTag(image, "RIFF");
-    AppendLe(image, samples + 38, 4);
-    AppendTag(image, "WAVE");
-    AppendTag(image, "fmt ");
-    AppendLe(image, 18, 4); // the format chunk carries an extra-size word
-    AppendLe(image, 1, 2);  // PCM
-    AppendLe(image, ChannelCount, 2);
-    AppendLe(image, SampleRate, 4);
-    AppendLe(image, kBlockAlign * SampleRate, 4);
-    AppendLe(image, kBlockAlign, 2);
-    AppendLe(image, 8, 2);
-    AppendLe(image, 0, 2);
-    AppendTag(image, "data");
-    AppendLe(image, samples, 4);
+    AppendWavHead(image, samples, WavHeadForm::Clip);
     return image;
 }
 
