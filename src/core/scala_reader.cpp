@@ -1,5 +1,7 @@
 #include "core/scala_reader.h"
 
+#include "core/text.h"
+
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -17,30 +19,6 @@ constexpr std::int64_t kLowestKey = 0;
 constexpr std::int64_t kHighestKey = 127;
 constexpr std::int64_t kMaxInt = 2147483647;
 constexpr Tenths kMaxTenths = std::numeric_limits<Tenths>::max();
-
-bool IsBlank(char c) {
-    return c == ' ' || c == '\t';
-}
-bool IsDigit(char c) {
-    return c >= '0' && c <= '9';
-}
-
-std::string_view TrimBlanks(std::string_view s) {
-    while (!s.empty() && IsBlank(s.front()))
-        s.remove_prefix(1);
-    while (!s.empty() && IsBlank(s.back()))
-        s.remove_suffix(1);
-    return s;
-}
-
-// What follows the leading blanks, up to the next blank.
-std::string_view FirstToken(std::string_view line) {
-    line = TrimBlanks(line);
-    std::size_t end = 0;
-    while (end < line.size() && !IsBlank(line[end]))
-        ++end;
-    return line.substr(0, end);
-}
 
 std::string_view Digits(std::string_view text, std::size_t &at) {
     const std::size_t begin = at;
@@ -117,7 +95,7 @@ private:
 // The first token of a line that must hold `item`; a line of blanks is
 // refused as empty.
 std::string_view ItemToken(const ScalaLine &line, ScalaItem item, const Refusal &refuse) {
-    const std::string_view token = FirstToken(line.text);
+    const std::string_view token = FirstWord(line.text);
     if (token.empty()) {
         ScalaProblem problem;
         problem.reason = ScalaReason::EmptyLine;
@@ -128,25 +106,8 @@ std::string_view ItemToken(const ScalaLine &line, ScalaItem item, const Refusal 
     return token;
 }
 
-// Decimal digits only, at most `limit`.
-enum class NumberResult { Ok, NotANumber, TooLarge };
-
-NumberResult ParseUnsigned(std::string_view digits, std::uint64_t limit, std::uint64_t &value) {
-    if (digits.empty())
-        return NumberResult::NotANumber;
-    value = 0;
-    bool tooLarge = false;
-    for (const char c : digits) {
-        if (!IsDigit(c))
-            return NumberResult::NotANumber;
-        const auto digit = static_cast<std::uint64_t>(c - '0');
-        if (tooLarge || value > (limit - digit) / 10)
-            tooLarge = true;
-        else
-            value = value * 10 + digit;
-    }
-    return tooLarge ? NumberResult::TooLarge : NumberResult::Ok;
-}
+// The text helpers' reading of digits, under the names this reader uses.
+using NumberResult = DigitsResult;
 
 // An optional minus sign and decimal digits, within -limit..limit.
 NumberResult ParseSigned(std::string_view text, std::int64_t limit, std::int64_t &value) {
@@ -154,7 +115,7 @@ NumberResult ParseSigned(std::string_view text, std::int64_t limit, std::int64_t
     if (negative)
         text.remove_prefix(1);
     std::uint64_t magnitude = 0;
-    const NumberResult result = ParseUnsigned(text, static_cast<std::uint64_t>(limit), magnitude);
+    const NumberResult result = ParseDigits(text, static_cast<std::uint64_t>(limit), magnitude);
     if (result != NumberResult::Ok)
         return result;
     const auto signedMagnitude = static_cast<std::int64_t>(magnitude);
@@ -195,7 +156,7 @@ ScalePitchLine ParsePitchLine(const ScalaLine &line, const Refusal &refuse) {
         ++at;
         const std::string_view fraction = Digits(text, at);
         if (whole.empty() && fraction.empty())
-            refuse.found(ScalaReason::NotAPitch, line.number, FirstToken(text));
+            refuse.found(ScalaReason::NotAPitch, line.number, FirstWord(text));
         const double cents = DecimalValue(sign == '-', whole, fraction);
         if (!std::isfinite(cents))
             refuse.found(ScalaReason::CentsTooLarge, line.number, text.substr(start, at - start));
@@ -204,7 +165,7 @@ ScalePitchLine ParsePitchLine(const ScalaLine &line, const Refusal &refuse) {
         // A ratio's terms are bare digits; a minus sign is named, since only
         // cents may be negative.
         if (whole.empty() || sign == '+')
-            refuse.found(ScalaReason::NotAPitch, line.number, FirstToken(text));
+            refuse.found(ScalaReason::NotAPitch, line.number, FirstWord(text));
         std::string_view denominator = "1";
         if (at + 1 < text.size() && text[at] == '/' && IsDigit(text[at + 1])) {
             ++at;
@@ -248,7 +209,7 @@ std::int64_t MappingInteger(const Item &value, ScalaItem item, std::int64_t min,
                             const Refusal &refuse) {
     std::int64_t number = 0;
     const NumberResult result = ParseSigned(value.token, std::max(-min, max), number);
-    if (result == NumberResult::NotANumber)
+    if (result == NumberResult::NotDigits)
         refuse.found(ScalaReason::NotAWholeNumber, value.line, value.token, item);
     if (result == NumberResult::TooLarge || number < min || number > max) {
         ScalaProblem problem;
@@ -397,10 +358,10 @@ Scale ReadScale(const ScalaText &file) {
     scale.noteCountLine = count->number;
     const std::string_view countToken = ItemToken(*count, ScalaItem::NoteCount, refuse);
     std::uint64_t noteCount = 0;
-    switch (ParseUnsigned(countToken, static_cast<std::uint64_t>(kMaxInt), noteCount)) {
+    switch (ParseDigits(countToken, static_cast<std::uint64_t>(kMaxInt), noteCount)) {
     case NumberResult::Ok:
         break;
-    case NumberResult::NotANumber:
+    case NumberResult::NotDigits:
         refuse.found(ScalaReason::NotAWholeNumber, count->number, countToken, ScalaItem::NoteCount);
     case NumberResult::TooLarge:
         refuse.found(ScalaReason::NoteCountTooLarge, count->number, countToken);
