@@ -24,13 +24,13 @@ smoke="$build/triad_smoke"
 cat >"$smoke.cpp" <<'CPP'
 // Plays a short triad through the Windows output.
 #include "audio/windows_output.h"
+#include "core/builtin_tunings.h"
 #include "core/phrases.h"
 #include "core/tuning.h"
 
 int main() {
-    harmovik::FreqTable table;
-    harmovik::TuningDisplay noWindow;
-    harmovik::LoadEqualTemperament(table, 440, noWindow, '.');
+    const harmovik::FreqTable table =
+        harmovik::TableFromMiddleOctave(harmovik::EqualTemperamentOctave(440));
     harmovik::WindowsOutput output;
     harmovik::PlayPhrase(harmovik::TriadPhrase({60, 4}), table, 0, output);
     return 0;

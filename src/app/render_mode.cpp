@@ -124,13 +124,26 @@ std::string PhraseLines() {
 std::string KeyHelp() {
     const std::string indent(22, ' ');
     std::string displayNames;
-    for (std::string_view name : KeyNames())
-        displayNames += " " + std::string(name);
-    return "the key (default C) as musicians write it, in any letter\n" + indent +
-           "case: " + Joined(kWrittenKeyNames, " ") + ",\n" + indent +
-           "with \u266F \u266D for # b; or as the key display names it:\n" + indent + " " +
-           displayNames + "\n" + indent +
-           "B alone is refused (in Danish B is B flat): write H or Bb";
+    for (std::string_view name : KeyNames()) {
+        displayNames += ' ';
+        displayNames += name;
+    }
+    // Appended piece by piece: sums that start from a literal trip a false
+    // -Wrestrict in g++ 12 at -O3.
+    std::string help = "the key (default C) as musicians write it, in any letter\n";
+    help += indent;
+    help += "case: ";
+    help += Joined(kWrittenKeyNames, " ");
+    help += ",\n";
+    help += indent;
+    help += "with \u266F \u266D for # b; or as the key display names it:\n";
+    help += indent;
+    help += ' ';
+    help += displayNames;
+    help += '\n';
+    help += indent;
+    help += "B alone is refused (in Danish B is B flat): write H or Bb";
+    return help;
 }
 
 } // namespace
