@@ -5,11 +5,20 @@
 // while it waits on the server).
 //
 // The write callback takes the newest settings from the mailbox, applies
-// them to the generator and renders exactly what the server asked for,
-// straight into the stream's own buffer: it takes no lock and allocates
-// nothing of its own. Once a
-// chord has faded out and the buffer holds nothing but silence, the stream
-// is corked, so an idle player costs nothing; the next start() flushes the
+// them to the generator and renders what the server asked for, straight
+// into the stream's own buffer: it takes no lock and allocates nothing of
+// its own.
+//
+// The buffer is deep (40 ms), so that a stall of the machine of a few
+// milliseconds does not empty it; a change still sounds within a few
+// milliseconds because it is written over the sound already queued, from
+// a margin ahead of what the sink plays now (the stream's interpolated
+// time), with a relative seek back. The generator's state is kept at the
+// start of every written block, so the rewrite starts from the state at
+// that very sample and the phase goes on without a jump. A posted change
+// wakes the loop through a pipe (a write that never blocks), so it need not
+// wait for the next request either. Once a chord has faded out and the buffer holds nothing but
+// silence, the stream is corked, so an idle player costs nothing; the next start() flushes the
 // silence and uncorks it.
 //
 // A watchdog on the loop gives up a connection that has not come up within
@@ -31,6 +40,9 @@
 #include <pulse/thread-mainloop.h>
 #include <pulse/timeval.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
@@ -48,6 +60,13 @@ constexpr pa_usec_t kWatchdogUsec = 200 * 1000;
 // whole buffer, so that the fade itself has been heard.
 constexpr pa_usec_t kSilenceBeforeCorkUsec = 50 * 1000;
 constexpr int kFallbackRate = 48000;
+// A change is written over the queued sound from this far ahead of what
+// the sink plays now: room for the server to take it before it is heard.
+constexpr pa_usec_t kRewriteMarginUsec = 5 * 1000;
+// The generator's state is kept at the start of every block of at most
+// this length, for as many blocks as cover the queue and the sink's share.
+constexpr pa_usec_t kBlockUsec = 2500;
+constexpr std::size_t kHistoryBlocks = 64;
 
 std::int64_t NowTicks() {
     return Clock::now().time_since_epoch().count();
@@ -74,6 +93,22 @@ struct HeldChordPlayer::Engine {
     pa_stream *stream = nullptr;
     pa_time_event *watchdog = nullptr;
     std::unique_ptr<ToneGenerator> generator;
+    // Where each recently written block starts in the stream (bytes, the
+    // server's write index) and the generator as it was there, so that a
+    // change can be written over the queue with the phase going on.
+    struct Block {
+        std::int64_t start = 0;
+        ToneGenerator state;
+    };
+    std::vector<Block> history; // a ring, oldest at historyFirst
+    std::size_t historyFirst = 0, historyCount = 0;
+    std::vector<float> scratch; // what is rendered only to move the phase on
+    std::size_t blockFrames = 0;
+    pa_sample_spec format{};
+    // The caller wakes the loop through this pipe, without its lock.
+    int wakeRead = -1;
+    std::atomic<int> wakeWrite{-1};
+    pa_io_event *wakeEvent = nullptr;
     ToneSettings taken;
     std::uint32_t seen = 0;
     bool corked = false;
@@ -208,7 +243,9 @@ struct HeldChordPlayer::Engine {
             return;
         generator = std::make_unique<ToneGenerator>(sampleRate);
         seen = 0; // the new generator takes the settings afresh
-        pa_sample_spec format{};
+        history.assign(kHistoryBlocks, Block{0, ToneGenerator(sampleRate)});
+        historyFirst = historyCount = 0;
+        format = {};
         format.format = PA_SAMPLE_FLOAT32NE;
         format.rate = static_cast<std::uint32_t>(sampleRate);
         format.channels = 1;
@@ -221,6 +258,9 @@ struct HeldChordPlayer::Engine {
             pa_usec_to_bytes(static_cast<pa_usec_t>(kSmallestRequest.count()), &format));
         attr.fragsize = static_cast<std::uint32_t>(-1);
         silenceBeforeCork = pa_usec_to_bytes(kSilenceBeforeCorkUsec, &format);
+        blockFrames =
+            std::max<std::size_t>(1, pa_usec_to_bytes(kBlockUsec, &format) / sizeof(float));
+        scratch.assign(blockFrames, 0.0f);
         stream = pa_stream_new(context, "Held chord", &format, nullptr);
         if (stream == nullptr) {
             failWithContextError("cannot open a stream");
@@ -229,8 +269,9 @@ struct HeldChordPlayer::Engine {
         pa_stream_set_state_callback(stream, &Engine::onStreamState, this);
         pa_stream_set_write_callback(stream, &Engine::onWrite, this);
         pa_stream_set_underflow_callback(stream, &Engine::onUnderflow, this);
-        if (pa_stream_connect_playback(stream, nullptr, &attr, PA_STREAM_ADJUST_LATENCY, nullptr,
-                                       nullptr) < 0)
+        const auto flags = static_cast<pa_stream_flags_t>(
+            PA_STREAM_ADJUST_LATENCY | PA_STREAM_AUTO_TIMING_UPDATE | PA_STREAM_INTERPOLATE_TIMING);
+        if (pa_stream_connect_playback(stream, nullptr, &attr, flags, nullptr, nullptr) < 0)
             failWithContextError("cannot open a stream");
     }
 
@@ -241,6 +282,7 @@ struct HeldChordPlayer::Engine {
             return;
         corked = false;
         silenceWritten = 0;
+        historyCount = 0; // the flush moves the indices
         pa_operation *flushed = pa_stream_flush(stream, nullptr, nullptr);
         if (flushed != nullptr)
             pa_operation_unref(flushed);
@@ -328,26 +370,47 @@ struct HeldChordPlayer::Engine {
     void write(pa_stream *s, std::size_t bytes) {
         ++requests;
         lastRequest = NowTicks();
+        refresh(s, bytes);
+    }
+
+    // Takes the newest settings and writes what the server asked for. A
+    // change is written over the sound already queued, from just ahead of
+    // what plays now, so that it is heard within a few milliseconds however
+    // deep the buffer.
+    void refresh(pa_stream *s, std::size_t bytes) {
         if (!generator || failedThisConnection)
             return;
-        if (mailbox.take(taken, seen))
+        std::int64_t offset = 0; // where the writing starts, from the write index
+        if (mailbox.take(taken, seen)) {
+            offset = rewind(s);
             generator->apply(taken);
+        }
+        std::size_t left = static_cast<std::size_t>(-offset) + bytes - bytes % sizeof(float);
+        const pa_timing_info *timing = pa_stream_get_timing_info(s);
+        const bool indexed = timing != nullptr && !timing->write_index_corrupt;
+        std::int64_t at = indexed ? timing->write_index + offset : 0;
+        if (!indexed)
+            historyCount = 0;
         // Straight into the stream's own memory where it offers enough.
-        std::size_t left = bytes - bytes % sizeof(float);
         while (left > 0) {
             void *data = nullptr;
-            std::size_t size = left;
+            std::size_t size = std::min(left, blockFrames * sizeof(float));
             if (pa_stream_begin_write(s, &data, &size) < 0 || data == nullptr ||
                 size < sizeof(float)) {
                 failWithContextError("cannot write to the stream");
                 return;
             }
-            size = std::min(size - size % sizeof(float), left);
+            size =
+                std::min(size - size % sizeof(float), std::min(left, blockFrames * sizeof(float)));
+            if (indexed)
+                remember(at);
             generator->render(std::span<float>(static_cast<float *>(data), size / sizeof(float)));
-            if (pa_stream_write(s, data, size, nullptr, 0, PA_SEEK_RELATIVE) < 0) {
+            if (pa_stream_write(s, data, size, nullptr, offset, PA_SEEK_RELATIVE) < 0) {
                 failWithContextError("cannot write to the stream");
                 return;
             }
+            offset = 0;
+            at += static_cast<std::int64_t>(size);
             left -= size;
         }
         if (generator->sounding()) {
@@ -360,6 +423,106 @@ struct HeldChordPlayer::Engine {
             pa_operation *o = pa_stream_cork(s, 1, nullptr, nullptr);
             if (o != nullptr)
                 pa_operation_unref(o);
+        }
+    }
+
+    void remember(std::int64_t start) {
+        if (history.empty())
+            return;
+        Block &block = history[(historyFirst + historyCount) % history.size()];
+        block.start = start;
+        block.state = *generator;
+        if (historyCount < history.size())
+            ++historyCount;
+        else
+            historyFirst = (historyFirst + 1) % history.size();
+    }
+
+    // Puts the generator back to where the stream will be a margin ahead
+    // of what the sink plays now, and returns that point from the write
+    // index (0 or less). 0 when the queue cannot be told apart: the change
+    // then follows what is queued.
+    std::int64_t rewind(pa_stream *s) {
+        const pa_timing_info *timing = pa_stream_get_timing_info(s);
+        pa_usec_t played = 0;
+        if (timing == nullptr || timing->write_index_corrupt || timing->read_index_corrupt ||
+            historyCount == 0 || pa_stream_get_time(s, &played) < 0)
+            return 0;
+        const std::int64_t frame = sizeof(float);
+        std::int64_t from =
+            static_cast<std::int64_t>(pa_usec_to_bytes(played + kRewriteMarginUsec, &format));
+        from -= from % frame;
+        const std::int64_t end = timing->write_index;
+        // The oldest block kept, or a later one covering the point.
+        std::size_t found = 0;
+        const Block &oldest = history[historyFirst];
+        if (from < oldest.start)
+            from = oldest.start;
+        if (from >= end)
+            return 0;
+        for (std::size_t k = historyCount; k-- > 0;) {
+            if (history[(historyFirst + k) % history.size()].start <= from) {
+                found = k;
+                break;
+            }
+        }
+        const Block &block = history[(historyFirst + found) % history.size()];
+        if (block.start > from)
+            return 0;
+        *generator = block.state;
+        std::size_t skip = static_cast<std::size_t>((from - block.start) / frame);
+        while (skip > 0) {
+            const std::size_t n = std::min(skip, scratch.size());
+            generator->render(std::span<float>(scratch.data(), n));
+            skip -= n;
+        }
+        historyCount = found; // what was written from the block on is replaced
+        return from - end;
+    }
+
+    // --- Waking the loop from the caller's thread ------------------------------
+
+    void openWakePipe() {
+        int fds[2];
+        if (pipe2(fds, O_NONBLOCK | O_CLOEXEC) < 0)
+            return; // changes then wait for the next request
+        wakeRead = fds[0];
+        wakeWrite = fds[1];
+        pa_mainloop_api *api = pa_threaded_mainloop_get_api(loop);
+        wakeEvent = api->io_new(api, wakeRead, PA_IO_EVENT_INPUT, &Engine::onWake, this);
+    }
+
+    void closeWakePipe() {
+        if (wakeEvent != nullptr)
+            pa_threaded_mainloop_get_api(loop)->io_free(wakeEvent);
+        wakeEvent = nullptr;
+        if (wakeRead >= 0)
+            ::close(wakeRead);
+        const int writer = wakeWrite.exchange(-1);
+        if (writer >= 0)
+            ::close(writer);
+        wakeRead = -1;
+    }
+
+    void nudge() const {
+        const int writer = wakeWrite;
+        if (writer < 0)
+            return;
+        const char one = 1;
+        // A full pipe already wakes the loop.
+        [[maybe_unused]] const auto written = ::write(writer, &one, 1);
+    }
+
+    static void onWake(pa_mainloop_api *, pa_io_event *, int fd, pa_io_event_flags_t,
+                       void *userdata) {
+        auto *self = static_cast<Engine *>(userdata);
+        char drain[64];
+        while (::read(fd, drain, sizeof drain) > 0) {
+        }
+        if (self->stream != nullptr && !self->corked &&
+            pa_stream_get_state(self->stream) == PA_STREAM_READY) {
+            const std::size_t writable = pa_stream_writable_size(self->stream);
+            self->refresh(self->stream, writable == static_cast<std::size_t>(-1) ? 0 : writable);
         }
     }
 
@@ -397,6 +560,7 @@ HeldChordPlayer::~HeldChordPlayer() {
         return;
     pa_threaded_mainloop_lock(e.loop);
     e.closeConnection();
+    e.closeWakePipe();
     pa_threaded_mainloop_unlock(e.loop);
     pa_threaded_mainloop_stop(e.loop);
     pa_threaded_mainloop_free(e.loop);
@@ -404,6 +568,7 @@ HeldChordPlayer::~HeldChordPlayer() {
 
 void HeldChordPlayer::post() {
     engine_->mailbox.post(engine_->settings);
+    engine_->nudge();
 }
 
 void HeldChordPlayer::start(std::span<const double> frequencies) {
@@ -426,6 +591,8 @@ void HeldChordPlayer::start(std::span<const double> frequencies) {
         }
     }
     pa_threaded_mainloop_lock(e.loop);
+    if (e.wakeEvent == nullptr)
+        e.openWakePipe();
     if (!e.usable())
         e.connect();
     else

@@ -1,6 +1,7 @@
 // Held chords through the desktop's sound server: a stream that plays the
-// tone generator at the default sink's own sample rate with a buffer of
-// about 10 ms, so that a retune is heard within 20 ms. It sits beside the
+// tone generator at the default sink's own sample rate. Its buffer is deep
+// enough to ride out a stalled moment, and a change is written over what
+// is queued but not yet played, so that a retune is heard within 20 ms. It sits beside the
 // clip player (PulseOutput) and shares nothing with it.
 //
 // Every call returns at once, whatever the server does: the connection is
@@ -27,8 +28,9 @@ public:
     // The longest the player waits for the server to connect, or for a
     // held stream to ask for more, before it gives the chord up.
     static constexpr std::chrono::milliseconds kStallLimit{2000};
-    // The stream's buffer: its target length and the smallest request.
-    static constexpr std::chrono::microseconds kTargetBuffer{10000};
+    // The stream's buffer: its target length and the smallest request. A
+    // change does not wait behind the buffer (it is written over it).
+    static constexpr std::chrono::microseconds kTargetBuffer{40000};
     static constexpr std::chrono::microseconds kSmallestRequest{2500};
 
     enum class State {

@@ -136,7 +136,7 @@ TEST_F(HeldChordPlayerTest, StopAndCloseEndTheSound) {
         const std::size_t start = FirstSound(r), end = EndOfSound(r);
         ASSERT_LT(start, r.size());
         // From the first sound to the end: the hold up to `ended` (the stream
-        // starts at once, so at most the 10 ms buffer later), plus the
+        // starts at once; a stop is written over the queue), plus the
         // buffer and, for a stop, the fade.
         const double heardMs = static_cast<double>(end - start) / kRate * 1000;
         EXPECT_GE(heardMs, 480);
