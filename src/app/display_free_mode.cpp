@@ -92,7 +92,8 @@ LoadedTuning LoadTuning(const TuningOptions &source) {
         return Loaded(RescaleToConcertPitch(tuning.middleOctave, *source.pitch),
                       TuningNameText(name, '.'));
     } catch (const ConcertPitchError &e) {
-        throw RunFailure(std::string("--pitch: ") + e.what());
+        // The file is taken; only the pitch asked for cannot be.
+        throw UsageError(std::string("--pitch: ") + e.what());
     }
 }
 

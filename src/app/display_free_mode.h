@@ -101,7 +101,8 @@ public:
     std::optional<std::string> option(std::string_view name) const;
 
     // Reads the tuning the options name (status 1 for a file that cannot be
-    // read or is refused) and applies --pitch to it.
+    // read or is refused) and applies --pitch to it (status 2 for a pitch
+    // that would move a note out of the table).
     LoadedTuning loadTuning() const;
     // The tuning options themselves: where the tuning comes from.
     const TuningOptions &tuningOptions() const { return tuning_; }
@@ -134,7 +135,8 @@ private:
 };
 
 // Reads a tuning (status 1 for a file that cannot be read or is refused)
-// and applies its pitch, if any: for a mode that compares a second tuning.
+// and applies its pitch, if any (status 2 where it cannot be applied): for
+// a mode that compares a second tuning.
 LoadedTuning LoadTuning(const TuningOptions &source);
 
 // The message for a tuning name that --tuning does not know.

@@ -159,7 +159,8 @@ std::string EnglishScalaReason(const ScalaProblem &p) {
                " is unmapped, so the mapping gives no key its frequency";
     case ScalaReason::FrequencyOutOfRange:
         return KeyText(p.key) + " would sound at " + NumberText(p.hertz) +
-               " Hz: a frequency must lie between 0.1 Hz and 214748364.7 Hz";
+               " Hz: a frequency must lie between 0.1 Hz and " +
+               TenthsToText(kHighestUnwrappedNote, '.') + " Hz";
     case ScalaReason::NoteNotPositive:
         return std::string(NoteNameOfKey(p.key)) + " is " +
                TenthsToText(static_cast<Tenths>(p.tenths), '.') +

@@ -893,18 +893,54 @@ TEST_F(CommandLineTest, ScalaScaleAloneAtItsOwnPitchAndMoved) {
     EXPECT_TRUE(ReadFileBytes("b.wav") == FiveLimitTriad(halved));
 }
 
-// H at 500000 times C, 132 MHz, fits the table; at A = 1000 Hz it would
-// not: the file is taken, the pitch is refused.
-TEST_F(CommandLineTest, APitchTheTuningCannotReachGivesOneLineAndStatusOne) {
-    WriteFileText("huge.scl", "! huge.scl\nHuge\n12\n16/15\n9/8\n6/5\n5/4\n4/3\n45/32\n3/2\n"
-                              "8/5\n5/3\n9/5\n500000/1\n2/1\n");
-    EXPECT_EQ(run({"--render", "triad", "--scale", "huge.scl", "--output", "a.wav"}).status, 0);
-    const CommandRun result =
-        run({"--render", "triad", "--scale", "huge.scl", "--pitch", "1000", "--output", "b.wav"});
-    EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(result.err,
-              "harmovik: --pitch: a note would leave the range of the frequency table\n");
-    EXPECT_EQ(files(), (std::set<std::string>{"a.wav", "huge.scl"}));
+// A middle-octave note may reach 536870911 tenths, so that four times it,
+// its octave two up, still fits 32 bits. With 1/1 on C at 264 Hz (A at 5/3
+// is 440 Hz), H at 180000/1 is 475200000 tenths and fits; a pitch moves it
+// to 108000 tenths for each tenth of A: 536868000 at A = 497.1 Hz, 536976000
+// at 497.2. A note at -13620 cents lies at 264 / 2^11.35 = 0.1011 Hz, one
+// tenth, which becomes 0.5 tenths at A = 220 Hz, rounded to none, and just
+// above half a tenth at 220.1 Hz, rounded to one.
+TEST_F(CommandLineTest, APitchTheTuningCannotReachGivesOneLineAndStatusTwo) {
+    const std::string twelve = "12\n16/15\n9/8\n6/5\n5/4\n4/3\n45/32\n3/2\n8/5\n5/3\n9/5\n";
+    WriteFileText("tall.scl", "Tall\n" + twelve + "180000/1\n2/1\n");
+    WriteFileText("deep.scl", "Deep\n12\n-13620.0\n9/8\n6/5\n5/4\n4/3\n45/32\n3/2\n8/5\n5/3\n9/5\n"
+                              "15/8\n2/1\n");
+    struct Case {
+        const char *scale;
+        const char *pitch;
+        int status;
+    };
+    for (const Case &c :
+         {Case{"tall.scl", "440", 0}, Case{"tall.scl", "497.1", 0}, Case{"tall.scl", "497.2", 2},
+          Case{"tall.scl", "1000", 2}, Case{"deep.scl", "440", 0}, Case{"deep.scl", "220.1", 0},
+          Case{"deep.scl", "220", 2}, Case{"deep.scl", "100", 2}}) {
+        SCOPED_TRACE(std::string(c.scale) + " at " + c.pitch);
+        const CommandRun result =
+            run({"--intervals", "--scale", c.scale, "--pitch", c.pitch, "--output", "out.txt"});
+        EXPECT_EQ(result.status, c.status);
+        EXPECT_EQ(result.err,
+                  c.status == 0
+                      ? ""
+                      : "harmovik: --pitch: a note would leave the range of the frequency table\n");
+        EXPECT_EQ(files().contains("out.txt"), c.status == 0);
+        fs::remove("out.txt");
+    }
+}
+
+// Above 536870911 tenths a file's note is refused as one beyond the table,
+// before anything is written: its octaves would wrap to negative hertz.
+TEST_F(CommandLineTest, AScaleWhoseOctavesWouldWrapIsRefused) {
+    WriteFileText("wide.scl", "Wide\n12\n16/15\n9/8\n6/5\n5/4\n4/3\n45/32\n3/2\n8/5\n5/3\n"
+                              "9/5\n250000/1\n2/1\n");
+    for (const Args &mode : {Args{"--intervals"}, Args{"--export-mts", "--output", "out.syx"},
+                             Args{"--render", "triad", "--output", "out.wav"}}) {
+        const CommandRun result = run(Then(mode, {"--scale", "wide.scl"}));
+        EXPECT_EQ(result.status, 1) << mode[0];
+        EXPECT_EQ(result.out, "");
+        EXPECT_EQ(result.err, "harmovik: wide.scl: key 71 (H) would sound at 66000000 Hz: a "
+                              "frequency must lie between 0.1 Hz and 53687091.1 Hz\n");
+    }
+    EXPECT_EQ(files(), std::set<std::string>{"wide.scl"});
 }
 
 // The mapping of the same name beside the scale comes with it, whatever the
