@@ -121,6 +121,15 @@ void ModeContext::note(const std::string &line) const {
     err_ << "harmovik: " << line << '\n';
 }
 
+void ModeContext::noteClampedKeys(int clampedKeys) const {
+    if (clampedKeys == 1)
+        note("1 key lies beyond the range of the MIDI Tuning Standard "
+             "(8.1758 to 13289.7 Hz) and was set to its end");
+    else if (clampedKeys > 1)
+        note(std::to_string(clampedKeys) + " keys lie beyond the range of the MIDI Tuning Standard "
+                                           "(8.1758 to 13289.7 Hz) and were set to its ends");
+}
+
 void ModeContext::writeOutput(std::string_view text) const {
     writeOutput(std::span(reinterpret_cast<const std::uint8_t *>(text.data()), text.size()));
 }

@@ -124,6 +124,9 @@ public:
     // A line "harmovik: ..." on standard error about output that was written
     // all the same: keys clamped, a form left out.
     void note(const std::string &line) const;
+    // The note for keys of a MIDI Tuning Standard message set to the ends of
+    // its range; nothing when there are none.
+    void noteClampedKeys(int clampedKeys) const;
 
 private:
     const Mode &mode_;

@@ -105,9 +105,11 @@ void Render(const ModeContext &context) {
     const Timbre timbre = TimbreOf(context, format);
     const LoadedTuning tuning = context.loadTuning();
     const Phrase phrase = kind.chords(settings);
-    if (format == PhraseFormat::Midi)
-        context.writeOutput(PhraseAsMidiFile(phrase, tuning.table, keyOffset), "the MIDI file");
-    else
+    if (format == PhraseFormat::Midi) {
+        const MidiFileExport file = BuildMidiFile(phrase, tuning.table, keyOffset);
+        context.writeOutput(file.bytes, "the MIDI file");
+        context.noteClampedKeys(file.clampedKeys);
+    } else
         context.writeOutput(WavFile(RenderPhrase(phrase, tuning.table, keyOffset, timbre)));
 }
 

@@ -273,12 +273,37 @@ INSTANTIATE_TEST_SUITE_P(
         FormatCase{"MidSuffix", {"--output", "t.mid"}, "t.mid", true},
         FormatCase{"MidSuffixUpperCase", {"--output", "T.MID"}, "T.MID", true},
         FormatCase{"WavSuffix", {"--output", "t.wav"}, "t.wav", false},
-        FormatCase{"OtherSuffix", {"--output", "t.midi.bak"}, "t.midi.bak", false},
+        FormatCase{"OtherSuffixAsFormatSays",
+                   {"--format", "wav", "--output", "t.midi.bak"},
+                   "t.midi.bak",
+                   false},
+        FormatCase{"AnySuffixAsFormatSays", {"--format=mid", "--output", "a.flac"}, "a.flac", true},
         FormatCase{
             "FormatWinsOverTheSuffix", {"--format", "wav", "--output", "t.mid"}, "t.mid", false},
         FormatCase{"MidiToStandardOutput", {"--format=mid", "--output", "-"}, nullptr, true},
         FormatCase{"WavToStandardOutput", {"--output", "-"}, nullptr, false}),
     CaseName<FormatCase>);
+
+// A mapping that puts A at 1 Hz leaves the triad's three keys (C 0.6 Hz,
+// E 0.8 Hz, G 0.9 Hz) below the standard's 8.1758 Hz: the MIDI file sets
+// them to its lowest and says so, as --export-mts does. A WAV file has no
+// such limit.
+TEST_F(CommandLineTest, AMidiFileTellsTheKeysSetToTheStandardsEnds) {
+    WriteFileText("five-limit.scl", testing::kFiveLimitScala);
+    WriteFileText("low.kbm", "0\n0\n127\n60\n69\n1.0\n0\n");
+    const Args low = {"--render", "triad", "--scale", "five-limit.scl", "--mapping", "low.kbm"};
+    CommandRun result = run(Then(low, {"--output", "low.mid"}));
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.err, "harmovik: 3 keys lie beyond the range of the MIDI Tuning Standard "
+                          "(8.1758 to 13289.7 Hz) and were set to its ends\n");
+    EXPECT_TRUE(files().contains("low.mid"));
+    result = run(Then(low, {"--output", "low.wav"}));
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.err, "");
+    result = run({"--render", "triad", "--output", "equal.mid"});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.err, "");
+}
 
 // The .syx file of a tuning, and what the program says about it.
 struct MtsCase {

@@ -363,6 +363,19 @@ private slots:
         QVERIFY(messages.isEmpty());
     }
 
+    // C at 0.1 Hz lies below the standard's 8.1758 Hz; the triad's E and G
+    // are within it. The file is written, and the window says so.
+    void midiTellsTheClampedKeys() {
+        typeAndLeave(freqBox(*form, 0), local(QStringLiteral("0.1")));
+        dialogAnswer = folder->filePath(QStringLiteral("lav"));
+        action("actGemTreklangMidi")->trigger();
+        QVERIFY(QFile::exists(folder->filePath(QStringLiteral("lav.mid"))));
+        QCOMPARE(messages,
+                 QStringList{QStringLiteral("1 tangent lå uden for de frekvenser, MIDI-stemningen "
+                                            "kan angive, og er sat til den nærmeste af dem.")});
+        QCOMPARE(kinds, QList<MessageKind>{MessageKind::Notice});
+    }
+
     void midiWriteFailureReported() {
         dialogAnswer = folder->filePath(QStringLiteral("missing/frase.mid"));
         action("actGemTreklangMidi")->trigger();
