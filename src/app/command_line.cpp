@@ -167,7 +167,8 @@ TuningOptions ResolveTuning(const Options &options) {
 }
 
 // Replacing an input with the output would lose it: refused when the output
-// is the same file as a tuning input, however it is spelt (links, "./").
+// is the same file as a tuning input, however it is spelt (links, "./"), or
+// would become the mapping beside the scale, read with it from then on.
 void RefuseOutputAmongInputs(const ModeContext &context, const TuningOptions &source) {
     if (source.scale)
         context.refuseOutputIs(*source.scale, "the scale " + source.scale->string());
@@ -175,6 +176,8 @@ void RefuseOutputAmongInputs(const ModeContext &context, const TuningOptions &so
         context.refuseOutputIs(*source.mapping,
                                "the mapping " + source.mapping->string() +
                                    (source.mappingFoundBeside ? " found beside the scale" : ""));
+    if (source.scale)
+        context.refuseOutputBeside(*source.scale, "the scale " + source.scale->string());
 }
 
 std::string Column(std::string_view left, const std::string &text) {

@@ -80,6 +80,14 @@ void ModeContext::refuseOutputIs(const std::filesystem::path &input,
         throw UsageError("--output " + *output + " is the same file as " + description);
 }
 
+void ModeContext::refuseOutputBeside(const std::filesystem::path &scale,
+                                     const std::string &description) const {
+    const std::optional<std::string> output = option("--output");
+    if (output && *output != "-" && IsMappingBeside(scale, *output))
+        throw UsageError("--output " + *output + " would be read as the keyboard mapping of " +
+                         description);
+}
+
 LoadedTuning LoadTuning(const TuningOptions &source) {
     LoadedTuning tuning = ReadWithoutPitch(source);
     if (!source.pitch)

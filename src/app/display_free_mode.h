@@ -113,6 +113,11 @@ public:
     // options' files are checked before a mode runs; a mode with inputs of
     // its own checks each of them before it reads anything.
     void refuseOutputIs(const std::filesystem::path &input, const std::string &description) const;
+    // Refuses (status 2) an --output that is, or once written would be, the
+    // keyboard mapping beside the scale `scale` (IsMappingBeside): the next
+    // run would read it as the scale's mapping.
+    void refuseOutputBeside(const std::filesystem::path &scale,
+                            const std::string &description) const;
 
     // Writes the output to --output, replacing the file whole, or to
     // standard output for "-" (and for a text mode without --output).

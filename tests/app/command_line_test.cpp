@@ -1151,7 +1151,26 @@ INSTANTIATE_TEST_SUITE_P(
         SameFileCase{"MappingBesideOtherSpelling",
                      {"--render", "triad", "--scale", "UP.SCL", "--output", "./UP.KBM"},
                      "--output ./UP.KBM is the same file as the mapping UP.KBM found beside the "
-                     "scale"}),
+                     "scale"},
+        // Not there yet, but once written the scale's mapping, in any case
+        // of its suffix, whatever mapping the command itself names.
+        SameFileCase{"WouldBecomeTheMappingBeside",
+                     {"--intervals", "--scale", "same.scl", "--output", "same.kbm"},
+                     "--output same.kbm would be read as the keyboard mapping of the scale "
+                     "same.scl"},
+        SameFileCase{"WouldBecomeItInAnotherLetterCase",
+                     {"--export-mts", "--scale", "same.scl", "--output", "same.KBM"},
+                     "--output same.KBM would be read as the keyboard mapping of the scale "
+                     "same.scl"},
+        SameFileCase{"WouldBecomeItThroughAFolder",
+                     {"--intervals", "--scale", "sub/../same.scl", "--output", "./same.Kbm"},
+                     "--output ./same.Kbm would be read as the keyboard mapping of the scale "
+                     "sub/../same.scl"},
+        SameFileCase{"WouldBecomeItBesideANamedMapping",
+                     {"--render", "triad", "--format", "wav", "--scale", "same.scl", "--mapping",
+                      "m.kbm", "--output", "same.kbm"},
+                     "--output same.kbm would be read as the keyboard mapping of the scale "
+                     "same.scl"}),
     CaseName<SameFileCase>);
 
 TEST_F(CommandLineTest, AnOutputBesideTheInputsIsWritten) {
@@ -1161,6 +1180,15 @@ TEST_F(CommandLineTest, AnOutputBesideTheInputsIsWritten) {
     EXPECT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(ReadFileText("same.scl"), testing::kFiveLimitScala);
     EXPECT_TRUE(ReadFileBytes("same.wav") == FiveLimitTriad(testing::kFiveLimit440));
+    // A mapping's name in another folder, or with another base name, goes
+    // with no scale of this command.
+    fs::create_directory("sub");
+    for (const char *output : {"sub/same.kbm", "other.kbm", "same.kbm.csv"})
+        EXPECT_EQ(run({"--intervals", "--scale", "same.scl", "--output", output}).status, 0)
+            << output;
+    EXPECT_EQ(files(),
+              (std::set<std::string>{"other.kbm", "same.kbm.csv", "same.scl", "same.wav", "sub"}));
+    EXPECT_TRUE(fs::is_regular_file("sub/same.kbm"));
 }
 
 // --- Where the output cannot go ------------------------------------------
