@@ -240,6 +240,13 @@ const Refused kRefused[] = {
      ScalaReason::NeedsTwelveNotes, 2, ScalaItem::None, "",
      "scale.scl, line 2: the scale has 11 notes: without a keyboard mapping (.kbm) it needs "
      "exactly 12"},
+    // One is one note, and one pitch.
+    {"OneNoteWithoutMapping", "Name\n1\n2/1\n", std::nullopt, ScalaReason::NeedsTwelveNotes, 2,
+     ScalaItem::None, "",
+     "scale.scl, line 2: the scale has 1 note: without a keyboard mapping (.kbm) it needs "
+     "exactly 12"},
+    {"TheOnlyPitchMissing", "Name\n1\n", std::nullopt, ScalaReason::PitchesMissing, 0,
+     ScalaItem::None, "", "scale.scl: the file ends after 0 of its 1 pitch"},
     {"NoNotesWithMapping", "Name\n0\n", kLinear440, ScalaReason::NoNotes, 2, ScalaItem::None, "",
      "scale.scl, line 2: the scale has no notes besides 1/1, so it has no octave to repeat at"},
     {"PeriodNotAnOctave", "Tritave\n12\n1\n1\n1\n1\n1\n1\n1\n1\n1\n1\n1\n!\n3/1\n", std::nullopt,
