@@ -27,6 +27,7 @@
 #include <set>
 #include <sstream>
 #include <stdexcept>
+#include <streambuf>
 #include <string>
 #include <vector>
 
@@ -120,7 +121,11 @@ TEST(IsDisplayFreeCommand, AModeAnywhereInTheArguments) {
          {Case{{"--render", "triad"}, true}, Case{{"a.scl", "--render=scale"}, true},
           Case{{"--help", "--render"}, true}, Case{{}, false}, Case{{"a.scl", "a.kbm"}, false},
           Case{{"--help"}, false}, Case{{"--renders"}, false}, Case{{"-render"}, false},
-          Case{{"-platform", "offscreen"}, false}}) {
+          Case{{"-platform", "offscreen"}, false}, Case{{"--help-all"}, false},
+          Case{{"--version"}, false},
+          // An option only a mode takes: refused there, with the modes.
+          Case{{"--pitch", "442"}, true}, Case{{"a.scl", "--key=D"}, true},
+          Case{{"--output", "x.wav"}, true}}) {
         const std::vector<const char *> argv = Argv(c.args);
         EXPECT_EQ(IsDisplayFreeCommand(static_cast<int>(argv.size()), argv.data()), c.displayFree)
             << ::testing::PrintToString(c.args);
@@ -236,7 +241,10 @@ INSTANTIATE_TEST_SUITE_P(
                       WrittenKeyCase{"FlatSign", "B\u266D", -2},
                       WrittenKeyCase{"DisplayFormLowerCase", "a#/bb", -2},
                       WrittenKeyCase{"lowerCaseH", "h", -1}, WrittenKeyCase{"Db", "Db", 1},
-                      WrittenKeyCase{"SharpSign", "F\u266F", 6}, WrittenKeyCase{"G", "g", 7}),
+                      WrittenKeyCase{"SharpSign", "F\u266F", 6}, WrittenKeyCase{"G", "g", 7},
+                      WrittenKeyCase{"DanishFis", "fis", 6},
+                      WrittenKeyCase{"DanishEsInCapitals", "ES", 3},
+                      WrittenKeyCase{"DanishAis", "Ais", -2}),
     CaseName<WrittenKeyCase>);
 
 // The suffix .mid, in any case, or --format chooses a MIDI file; --format
@@ -443,24 +451,59 @@ TEST_F(CommandLineTest, HelpListsEveryModeOptionTuningPhraseAndKey) {
         const CommandRun result = run(args);
         EXPECT_EQ(result.status, 0) << args.back();
         EXPECT_EQ(result.err, "");
-        EXPECT_EQ(result.out, DisplayFreeUsage());
+        EXPECT_EQ(result.out, HelpText());
     }
-    const std::string help = DisplayFreeUsage();
-    for (const char *word : {"--render",     "--output",
-                             "--tuning",     "--scale",
-                             "--mapping",    "--pitch",
-                             "--key",        "--volume",
-                             "--length",     "--help",
-                             "0-127",        "0-100",
-                             "(default 60)", "(default 50)",
-                             "100.0",        "1000.0",
-                             "scale ",       "triad ",
-                             "cadence ",     " C C# Db D D# Eb E F F# Gb G G# Ab A A# Bb H,",
-                             " F#/Gb ",      " D#/Eb ",
-                             " C#/Db ",      " H ",
-                             " A#/Bb ",      " G#/Ab ",
-                             " G\n",         "write H or Bb"})
+    const std::string help = HelpText();
+    for (const char *word : {"--render",
+                             "--output",
+                             "--tuning",
+                             "--scale",
+                             "--mapping",
+                             "--pitch",
+                             "--key",
+                             "--volume",
+                             "--length",
+                             "--help",
+                             "0-127",
+                             "0-100",
+                             "(default 60)",
+                             "(default 50)",
+                             "100.0",
+                             "1000.0",
+                             "scale ",
+                             "triad ",
+                             "cadence ",
+                             " C C# Db D D# Eb E F F# Gb G G# Ab A A# Bb H,",
+                             " F#/Gb ",
+                             " D#/Eb ",
+                             " C#/Db ",
+                             " H ",
+                             " A#/Bb ",
+                             " G#/Ab ",
+                             " G\n",
+                             "write H or Bb",
+                             "SCALE.scl",
+                             "MAPPING.kbm",
+                             "--help-all",
+                             "--version",
+                             " cis des dis es fis ges gis as ais;"})
         EXPECT_NE(help.find(word), std::string::npos) << word;
+    // One text: one usage, and each of the help's own options listed once.
+    const auto count = [&](const std::string &text) {
+        std::size_t n = 0;
+        for (std::size_t at = help.find(text); at != std::string::npos;
+             at = help.find(text, at + 1))
+            ++n;
+        return n;
+    };
+    EXPECT_EQ(count("Usage:"), 1u);
+    for (const char *entry : {"\n  --help, -h ", "\n  --help-all ", "\n  --version, -v "})
+        EXPECT_EQ(count(entry), 1u) << entry;
+    // --help-all is the same text with the toolkit's options after it.
+    const std::string all = HelpAllText();
+    EXPECT_EQ(all.substr(0, help.size()), help);
+    for (const char *word : {"\n  -platform NAME ", "\n  -style STYLE ", "\n  -reverse "})
+        EXPECT_NE(all.find(word, help.size()), std::string::npos) << word;
     for (const std::string &name : kWindowTuningNames)
         EXPECT_NE(help.find(name), std::string::npos) << name;
     // A new phrase is in the help by its row: a line with its id, then its summary.
@@ -472,6 +515,36 @@ TEST_F(CommandLineTest, HelpListsEveryModeOptionTuningPhraseAndKey) {
         EXPECT_EQ(line.find_first_not_of(' '), line.find(std::string(kind.id) + ' ')) << line;
     }
     EXPECT_TRUE(files().empty()) << "help writes no file";
+}
+
+// A stream that takes nothing, as a full disk or a closed pipe.
+class RefusingBuffer : public std::streambuf {
+protected:
+    int_type overflow(int_type) override { return traits_type::eof(); }
+    std::streamsize xsputn(const char *, std::streamsize) override { return 0; }
+};
+
+TEST(PrintText, AFailedWriteEndsWithStatusOneAndOneLine) {
+    RefusingBuffer refusing;
+    std::ostream full(&refusing);
+    std::ostringstream err;
+    EXPECT_EQ(PrintText(full, err, VersionText("1.2"), "the version"), 1);
+    EXPECT_EQ(err.str(), "harmovik: standard output: the version could not be written\n");
+
+    std::ostringstream out, quiet;
+    EXPECT_EQ(PrintText(out, quiet, VersionText("1.2"), "the version"), 0);
+    EXPECT_EQ(out.str(), "harmovik 1.2\n");
+    EXPECT_EQ(quiet.str(), "");
+}
+
+TEST(RunDisplayFreeCommand, HelpThatCannotBeWrittenEndsWithStatusOne) {
+    RefusingBuffer refusing;
+    std::ostream full(&refusing);
+    std::ostringstream err;
+    const Args args = {"--render", "--help"};
+    const std::vector<const char *> argv = Argv(args);
+    EXPECT_EQ(RunDisplayFreeCommand(static_cast<int>(argv.size()), argv.data(), full, err), 1);
+    EXPECT_EQ(err.str(), "harmovik: standard output: the help could not be written\n");
 }
 
 // The manual page is written by hand; every option of every mode, the
@@ -869,7 +942,26 @@ INSTANTIATE_TEST_SUITE_P(
                 "--pitch takes hertz from 100.0 to 1000.0 with at most one decimal and a point, "
                 "not '442,5'"},
         BadCase{"PitchEmpty", Args{"--render", "triad", "--output", "o.wav", "--pitch="},
-                "--pitch needs a value"}),
+                "--pitch needs a value"},
+        // A mode's option alone names the modes that take it.
+        BadCase{"PitchWithoutAMode", Args{"--pitch", "442"},
+                "--pitch needs a mode: --render, --intervals, --wheel or --export-mts"},
+        BadCase{"TuningWithoutAMode", Args{"--tuning", "werckmeister-3-440"},
+                "--tuning needs a mode: --render, --intervals, --wheel or --export-mts"},
+        BadCase{"KeyWithoutAMode", Args{"a.scl", "--key=D"}, "--key needs a mode: --render"},
+        BadCase{"OutputWithoutAMode", Args{"--output", "x.wav"},
+                "--output needs a mode: --render, --intervals, --wheel, --export-mts or "
+                "--list-tunings"},
+        // --render writes WAV and MIDI files: any other name needs --format.
+        BadCase{"RenderOtherSuffix", Args{"--render", "triad", "--output", "a.flac"},
+                "--output takes a file ending in .wav or .mid, not 'a.flac' (--format wav or mid "
+                "names the format of any other)"},
+        BadCase{"RenderNoSuffix", Args{"--render", "triad", "--output", "triad"},
+                "--output takes a file ending in .wav or .mid, not 'triad' (--format wav or mid "
+                "names the format of any other)"},
+        BadCase{"RenderSuffixOnly", Args{"--render", "triad", "--output", "wav"},
+                "--output takes a file ending in .wav or .mid, not 'wav' (--format wav or mid "
+                "names the format of any other)"}),
     CaseName<BadCase>);
 
 // Pitches around the edges of the range and in other forms: a table of the
@@ -1345,6 +1437,18 @@ INSTANTIATE_TEST_SUITE_P(
                     2,
                     "",
                     "harmovik: --output FILE.bin is missing (- writes to standard output)\n",
+                    nullptr},
+        GrammarCase{"OptionWithoutAMode",
+                    {"--pitch", "442"},
+                    2,
+                    "",
+                    "harmovik: --pitch needs a mode: --show-a\n",
+                    nullptr},
+        GrammarCase{"SharedOptionWithoutAMode",
+                    {"--output=out.txt"},
+                    2,
+                    "",
+                    "harmovik: --output needs a mode: --show-a or --dump\n",
                     nullptr},
         GrammarCase{"UnknownOptionNamesTheMode",
                     {"--show-a", "--tempo=3"},
