@@ -33,6 +33,8 @@
 #include <iostream>
 #include <memory>
 #include <optional>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #ifndef HARMOVIK_VERSION
@@ -71,18 +73,18 @@ void print(std::FILE *stream, const QString &text) {
 // are only let through.
 void addWindowToolkitOptions(QCommandLineParser &parser) {
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
-    for (const char *name :
-         {"platform", "platformpluginpath", "platformtheme", "plugin", "qwindowgeometry",
-          "qwindowicon", "qwindowtitle", "display", "geometry", "style", "stylesheet", "session"}) {
-        QCommandLineOption option(QLatin1String(name), QString(), QStringLiteral("value"));
-        option.setFlags(QCommandLineOption::HiddenFromHelp);
-        parser.addOption(option);
+    for (const harmovik::ToolkitOption &toolkit : harmovik::kToolkitOptions) {
+        const QString name =
+            QString::fromLatin1(toolkit.name.data(), static_cast<qsizetype>(toolkit.name.size()));
+        parser.addOption(toolkit.value.empty()
+                             ? QCommandLineOption(name)
+                             : QCommandLineOption(name, QString(), QStringLiteral("value")));
     }
-    for (const char *name : {"reverse", "widgetcount", "nograb", "dograb", "sync"}) {
-        QCommandLineOption option{QString::fromLatin1(name)};
-        option.setFlags(QCommandLineOption::HiddenFromHelp);
-        parser.addOption(option);
-    }
+}
+
+// Writes a text the program ends with: its exit status.
+int printAndEnd(const std::string &text, std::string_view what) {
+    return harmovik::PrintText(std::cout, std::cerr, text, what);
 }
 
 // Reads the window's command line under a QCoreApplication, so that --help,
@@ -90,22 +92,15 @@ void addWindowToolkitOptions(QCommandLineParser &parser) {
 // the exit status in `status` when the program is to end here.
 std::optional<WindowCommandLine> ParseWindowCommandLine(int argc, char *argv[], int &status) {
     QCoreApplication core(argc, argv);
-    QCoreApplication::setApplicationVersion(QStringLiteral(HARMOVIK_VERSION));
 
+    // The help is the program's one usage text (app/command_line.h), not
+    // the parser's own.
     QCommandLineParser parser;
-    parser.setApplicationDescription(
-        QStringLiteral("Hear and compare tunings of the twelve-tone scale."));
-    const QCommandLineOption help = parser.addHelpOption();
-    const QCommandLineOption version = parser.addVersionOption();
+    const QCommandLineOption help(QStringList{QStringLiteral("h"), QStringLiteral("help")});
+    const QCommandLineOption helpAll(QStringLiteral("help-all"));
+    const QCommandLineOption version(QStringList{QStringLiteral("v"), QStringLiteral("version")});
+    parser.addOptions({help, helpAll, version});
     addWindowToolkitOptions(parser);
-    parser.addPositionalArgument(
-        QStringLiteral("scale"),
-        QStringLiteral("A Scala scale (.scl) to open; a .kbm of the same name beside it is "
-                       "taken as its keyboard mapping. The two can be given in either order."),
-        QStringLiteral("[SCALE.scl"));
-    parser.addPositionalArgument(QStringLiteral("mapping"),
-                                 QStringLiteral("A Scala keyboard mapping (.kbm) for the scale."),
-                                 QStringLiteral("[MAPPING.kbm]]"));
 
     // An argument that is no option reaches the parser as a stand-in for its
     // place in argv, so that the file it names is then taken from argv with
@@ -127,15 +122,16 @@ std::optional<WindowCommandLine> ParseWindowCommandLine(int argc, char *argv[], 
         status = 2;
         return std::nullopt;
     }
+    if (parser.isSet(helpAll)) {
+        status = printAndEnd(harmovik::HelpAllText(), "the help");
+        return std::nullopt;
+    }
     if (parser.isSet(help)) {
-        print(stdout, parser.helpText() + QStringLiteral("\n") +
-                          QString::fromStdString(harmovik::DisplayFreeUsage()));
-        status = 0;
+        status = printAndEnd(harmovik::HelpText(), "the help");
         return std::nullopt;
     }
     if (parser.isSet(version)) {
-        print(stdout, QStringLiteral("harmovik %1\n").arg(QCoreApplication::applicationVersion()));
-        status = 0;
+        status = printAndEnd(harmovik::VersionText(HARMOVIK_VERSION), "the version");
         return std::nullopt;
     }
     std::vector<std::filesystem::path> files;

@@ -61,7 +61,24 @@ bool Takes(const Mode &mode, std::string_view option) {
            std::find(kTuningOptions.begin(), kTuningOptions.end(), option) != kTuningOptions.end();
 }
 
-// The one mode the arguments name. Two are refused, whatever else is wrong.
+// The modes that take `option`, in the help's order: "--render, --intervals
+// or --wheel"; empty when none does.
+std::string ModesTaking(std::span<const Mode> modes, std::string_view option) {
+    std::vector<std::string_view> owners;
+    for (const Mode &mode : modes)
+        if (mode.option != option && Takes(mode, option))
+            owners.push_back(mode.option);
+    std::string text;
+    for (std::size_t i = 0; i < owners.size(); ++i) {
+        if (i > 0)
+            text += i + 1 == owners.size() ? " or " : ", ";
+        text += owners[i];
+    }
+    return text;
+}
+
+// The one mode the arguments name. Two are refused, whatever else is wrong;
+// an option of a mode without any is refused with the modes it belongs to.
 const Mode &NamedMode(std::span<const Mode> modes, std::span<const std::string_view> args) {
     const Mode *named = nullptr;
     for (std::string_view arg : args) {
@@ -73,8 +90,12 @@ const Mode &NamedMode(std::span<const Mode> modes, std::span<const std::string_v
                              " cannot be used together: one mode per command");
         named = mode;
     }
-    if (named == nullptr)
+    if (named == nullptr) {
+        for (std::string_view arg : args)
+            if (const std::string owners = ModesTaking(modes, OptionName(arg)); !owners.empty())
+                throw UsageError(std::string(OptionName(arg)) + " needs a mode: " + owners);
         throw UsageError("no mode given (harmovik --help lists them)");
+    }
     return *named;
 }
 
@@ -167,7 +188,8 @@ TuningOptions ResolveTuning(const Options &options) {
 }
 
 // Replacing an input with the output would lose it: refused when the output
-// is the same file as a tuning input, however it is spelt (links, "./").
+// is the same file as a tuning input, however it is spelt (links, "./"), or
+// would become the mapping beside the scale, read with it from then on.
 void RefuseOutputAmongInputs(const ModeContext &context, const TuningOptions &source) {
     if (source.scale)
         context.refuseOutputIs(*source.scale, "the scale " + source.scale->string());
@@ -175,6 +197,8 @@ void RefuseOutputAmongInputs(const ModeContext &context, const TuningOptions &so
         context.refuseOutputIs(*source.mapping,
                                "the mapping " + source.mapping->string() +
                                    (source.mappingFoundBeside ? " found beside the scale" : ""));
+    if (source.scale)
+        context.refuseOutputBeside(*source.scale, "the scale " + source.scale->string());
 }
 
 std::string Column(std::string_view left, const std::string &text) {
@@ -191,18 +215,25 @@ std::string Named(std::string_view option, const std::string &value) {
 } // namespace
 
 std::string UsageOf(std::span<const Mode> modes) {
-    std::string text = "Usage:";
+    std::string text = "Usage: harmovik [SCALE.scl [MAPPING.kbm]]\n";
     for (const Mode &mode : modes)
-        text += " harmovik " + mode.synopsis + "\n      ";
-    text.resize(text.size() - 6);
+        text += "       harmovik " + mode.synopsis + "\n";
+    text += "       harmovik --help | --help-all | --version\n";
     const bool anyTuning =
         std::any_of(modes.begin(), modes.end(), [](const Mode &mode) { return mode.takesTuning; });
     if (anyTuning)
         text += "TUNING: [--tuning NAME | --scale FILE.scl [--mapping FILE.kbm]] [--pitch HZ]\n";
     text += "\n"
-            "Without a window or a sound server, one mode per command. Each writes\n"
-            "through --output, replacing that file whole (- is standard output); a mode\n"
-            "whose output is text writes to standard output when --output is not given.\n"
+            "Hear and compare tunings of the twelve-tone scale.\n"
+            "\n"
+            "Without a mode the window opens, in equal temperament, or showing the Scala\n"
+            "scale (.scl) given with its keyboard mapping (.kbm): the one given, in either\n"
+            "order, or else the one of the same name beside the scale.\n"
+            "\n"
+            "The modes need no window and no sound server, one mode per command. Each\n"
+            "writes through --output, replacing that file whole (- is standard output); a\n"
+            "mode whose output is text writes to standard output when --output is not\n"
+            "given.\n"
             "\n";
     for (const Mode &mode : modes) {
         text += Column(Named(mode.option, std::string(mode.value)), mode.summary);
@@ -244,12 +275,15 @@ std::string UsageOf(std::span<const Mode> modes) {
                                          "1000.0, one decimal at most, with a point");
         text += "\n";
     }
-    text += Column("--help", "this text");
+    text += Column("--help, -h", "this text");
+    text += Column("--help-all", "this text and the window toolkit's options");
+    text += Column("--version, -v", "the program's name and version");
     text += "Every option also takes the form --option=value.\n"
             "\n"
-            "Exit status: 0 done; 1 a file could not be read or written, a Scala file was\n"
-            "refused or the tuning cannot sound at that pitch; 2 bad arguments, among\n"
-            "them an output that is one of the input files.\n"
+            "Exit status: 0 done; 1 a file could not be read or written or a Scala file\n"
+            "was refused; 2 bad arguments, among them a pitch the tuning cannot be moved\n"
+            "to and an output that is one of the input files or would become the keyboard\n"
+            "mapping of an input scale.\n"
             "\n"
             "Example: the cadence in just intonation and in equal temperament, to compare:\n"
             "  harmovik --render cadence --tuning just-440 --output cadence-just.wav\n"
@@ -265,11 +299,8 @@ int RunModes(std::span<const Mode> modes, std::span<const std::string_view> args
              std::ostream &err) {
     try {
         if (std::any_of(args.begin(), args.end(),
-                        [](std::string_view arg) { return arg == "--help" || arg == "-h"; })) {
-            out << UsageOf(modes);
-            out.flush();
-            return 0;
-        }
+                        [](std::string_view arg) { return arg == "--help" || arg == "-h"; }))
+            return PrintText(out, err, UsageOf(modes), "the help");
         const Mode &mode = NamedMode(modes, args);
         Options options = Parse(modes, mode, args);
         const std::string *output = Find(options, kOutput);
@@ -317,7 +348,9 @@ std::vector<std::string_view> Arguments(int argc, const char *const *argv) {
 bool IsDisplayFreeCommand(int argc, const char *const *argv) {
     const std::vector<std::string_view> args = Arguments(argc, argv);
     return std::any_of(args.begin(), args.end(), [](std::string_view arg) {
-        return cli::ModeFor(cli::Modes(), cli::OptionName(arg)) != nullptr;
+        const std::string_view option = cli::OptionName(arg);
+        return cli::ModeFor(cli::Modes(), option) != nullptr ||
+               !cli::ModesTaking(cli::Modes(), option).empty();
     });
 }
 
@@ -326,8 +359,34 @@ int RunDisplayFreeCommand(int argc, const char *const *argv, std::ostream &out, 
     return cli::RunModes(cli::Modes(), args, out, err);
 }
 
-std::string DisplayFreeUsage() {
+std::string HelpText() {
     return cli::UsageOf(cli::Modes());
+}
+
+std::string HelpAllText() {
+    std::string text = HelpText();
+    text += "\nThe window toolkit's options, with one dash, passed on to it when the window\n"
+            "opens:\n";
+    for (const ToolkitOption &option : kToolkitOptions) {
+        std::string name = "-" + std::string(option.name);
+        if (!option.value.empty())
+            name += " " + std::string(option.value);
+        text += cli::Column(name, std::string(option.help));
+    }
+    return text;
+}
+
+std::string VersionText(std::string_view version) {
+    return "harmovik " + std::string(version) + "\n";
+}
+
+int PrintText(std::ostream &out, std::ostream &err, std::string_view text, std::string_view what) {
+    out.write(text.data(), static_cast<std::streamsize>(text.size()));
+    out.flush();
+    if (out)
+        return 0;
+    err << "harmovik: standard output: " << what << " could not be written\n";
+    return 1;
 }
 
 } // namespace harmovik

@@ -80,6 +80,14 @@ void ModeContext::refuseOutputIs(const std::filesystem::path &input,
         throw UsageError("--output " + *output + " is the same file as " + description);
 }
 
+void ModeContext::refuseOutputBeside(const std::filesystem::path &scale,
+                                     const std::string &description) const {
+    const std::optional<std::string> output = option("--output");
+    if (output && *output != "-" && IsMappingBeside(scale, *output))
+        throw UsageError("--output " + *output + " would be read as the keyboard mapping of " +
+                         description);
+}
+
 LoadedTuning LoadTuning(const TuningOptions &source) {
     LoadedTuning tuning = ReadWithoutPitch(source);
     if (!source.pitch)
@@ -92,7 +100,8 @@ LoadedTuning LoadTuning(const TuningOptions &source) {
         return Loaded(RescaleToConcertPitch(tuning.middleOctave, *source.pitch),
                       TuningNameText(name, '.'));
     } catch (const ConcertPitchError &e) {
-        throw RunFailure(std::string("--pitch: ") + e.what());
+        // The file is taken; only the pitch asked for cannot be.
+        throw UsageError(std::string("--pitch: ") + e.what());
     }
 }
 
@@ -118,6 +127,15 @@ void ModeContext::writeOutput(std::span<const std::uint8_t> bytes, std::string_v
 
 void ModeContext::note(const std::string &line) const {
     err_ << "harmovik: " << line << '\n';
+}
+
+void ModeContext::noteClampedKeys(int clampedKeys) const {
+    if (clampedKeys == 1)
+        note("1 key lies beyond the range of the MIDI Tuning Standard "
+             "(8.1758 to 13289.7 Hz) and was set to its end");
+    else if (clampedKeys > 1)
+        note(std::to_string(clampedKeys) + " keys lie beyond the range of the MIDI Tuning Standard "
+                                           "(8.1758 to 13289.7 Hz) and were set to its ends");
 }
 
 void ModeContext::writeOutput(std::string_view text) const {

@@ -101,7 +101,8 @@ public:
     std::optional<std::string> option(std::string_view name) const;
 
     // Reads the tuning the options name (status 1 for a file that cannot be
-    // read or is refused) and applies --pitch to it.
+    // read or is refused) and applies --pitch to it (status 2 for a pitch
+    // that would move a note out of the table).
     LoadedTuning loadTuning() const;
     // The tuning options themselves: where the tuning comes from.
     const TuningOptions &tuningOptions() const { return tuning_; }
@@ -112,6 +113,11 @@ public:
     // options' files are checked before a mode runs; a mode with inputs of
     // its own checks each of them before it reads anything.
     void refuseOutputIs(const std::filesystem::path &input, const std::string &description) const;
+    // Refuses (status 2) an --output that is, or once written would be, the
+    // keyboard mapping beside the scale `scale` (IsMappingBeside): the next
+    // run would read it as the scale's mapping.
+    void refuseOutputBeside(const std::filesystem::path &scale,
+                            const std::string &description) const;
 
     // Writes the output to --output, replacing the file whole, or to
     // standard output for "-" (and for a text mode without --output).
@@ -123,6 +129,9 @@ public:
     // A line "harmovik: ..." on standard error about output that was written
     // all the same: keys clamped, a form left out.
     void note(const std::string &line) const;
+    // The note for keys of a MIDI Tuning Standard message set to the ends of
+    // its range; nothing when there are none.
+    void noteClampedKeys(int clampedKeys) const;
 
 private:
     const Mode &mode_;
@@ -134,7 +143,8 @@ private:
 };
 
 // Reads a tuning (status 1 for a file that cannot be read or is refused)
-// and applies its pitch, if any: for a mode that compares a second tuning.
+// and applies its pitch, if any (status 2 where it cannot be applied): for
+// a mode that compares a second tuning.
 LoadedTuning LoadTuning(const TuningOptions &source);
 
 // The message for a tuning name that --tuning does not know.

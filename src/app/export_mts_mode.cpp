@@ -13,13 +13,7 @@ void ExportMts(const ModeContext &context) {
     const LoadedTuning tuning = context.loadTuning();
     const MtsExport file = BuildMtsFile(tuning.table, tuning.name);
     context.writeOutput(file.bytes);
-    if (file.clampedKeys == 1)
-        context.note("1 key lies beyond the range of the MIDI Tuning Standard "
-                     "(8.1758 to 13289.7 Hz) and was set to its end");
-    else if (file.clampedKeys > 1)
-        context.note(std::to_string(file.clampedKeys) +
-                     " keys lie beyond the range of the MIDI Tuning Standard "
-                     "(8.1758 to 13289.7 Hz) and were set to its ends");
+    context.noteClampedKeys(file.clampedKeys);
     if (std::find(file.leftOut.begin(), file.leftOut.end(), MtsForm::ScaleOctave) !=
         file.leftOut.end())
         context.note("the Scale/Octave Tuning message is left out: a note lies more than "

@@ -74,9 +74,15 @@ int KeyOffset(const ModeContext &context) {
 
 enum class PhraseFormat { Wav, Midi };
 
-// --format, or else the output's suffix: .mid (any letter case) a MIDI file,
-// anything else, standard output included, a WAV file.
+// --format, or else the output's suffix, in any letter case: .mid a MIDI
+// file, .wav or standard output a WAV file. Without --format any other name
+// is refused rather than written in a format it does not name.
 PhraseFormat Format(const ModeContext &context) {
+    const std::string output = context.option("--output").value_or("-");
+    if (!context.option("--format") && output != "-" && !HasSuffix(output, ".wav") &&
+        !HasSuffix(output, ".mid"))
+        throw UsageError("--output takes a file ending in .wav or .mid, not '" + output +
+                         "' (--format wav or mid names the format of any other)");
     return SecondFormatChosen(context, "wav", "mid", ".mid") ? PhraseFormat::Midi
                                                              : PhraseFormat::Wav;
 }
@@ -105,9 +111,11 @@ void Render(const ModeContext &context) {
     const Timbre timbre = TimbreOf(context, format);
     const LoadedTuning tuning = context.loadTuning();
     const Phrase phrase = kind.chords(settings);
-    if (format == PhraseFormat::Midi)
-        context.writeOutput(PhraseAsMidiFile(phrase, tuning.table, keyOffset), "the MIDI file");
-    else
+    if (format == PhraseFormat::Midi) {
+        const MidiFileExport file = BuildMidiFile(phrase, tuning.table, keyOffset);
+        context.writeOutput(file.bytes, "the MIDI file");
+        context.noteClampedKeys(file.clampedKeys);
+    } else
         context.writeOutput(WavFile(RenderPhrase(phrase, tuning.table, keyOffset, timbre)));
 }
 
@@ -136,7 +144,16 @@ std::string KeyHelp() {
     help += Joined(kWrittenKeyNames, " ");
     help += ",\n";
     help += indent;
-    help += "with \u266F \u266D for # b; or as the key display names it:\n";
+    help += "with \u266F \u266D for # b; as Danish musicians say the sharps\n";
+    help += indent;
+    help += "and flats:";
+    for (const SpokenKey &key : kDanishKeyNames) {
+        help += ' ';
+        help += key.spoken;
+    }
+    help += "; or as\n";
+    help += indent;
+    help += "the key display names it:\n";
     help += indent;
     help += ' ';
     help += displayNames;
@@ -165,7 +182,9 @@ Mode RenderMode() {
         {"--format", "wav|mid",
          "the file's format: WAV, or a MIDI file that a synthesizer\n"
          "                      with the MIDI Tuning Standard plays in the tuning\n"
-         "                      (default: mid for an output ending in .mid, else wav)"},
+         "                      (default: as the output's suffix, .wav or .mid,\n"
+         "                      says, and wav for standard output; a name with\n"
+         "                      any other suffix needs --format)"},
         {"--timbre", "soft|full",
          "the tone of a WAV file's voices: soft, the window's own\n"
          "                      (partials 1, 3 and 5), or full, partials 1 to 8,\n"

@@ -67,6 +67,7 @@ std::optional<TuningOptions> ComparedTuning(const ModeContext &context) {
             *compared.mapping,
             "the compared mapping " + compared.mapping->string() +
                 (compared.mappingFoundBeside ? " found beside the compared scale" : ""));
+    context.refuseOutputBeside(*compared.scale, "the compared scale " + compared.scale->string());
     return compared;
 }
 

@@ -1,7 +1,6 @@
 #include "core/concert_pitch.h"
 
 #include <cstdint>
-#include <limits>
 
 namespace harmovik {
 
@@ -35,8 +34,8 @@ MiddleOctave RescaleToConcertPitch(const MiddleOctave &base, Tenths pitchA) {
         // |base[p]| < 2^31 and pitchA < 2^31: the product fits 63 bits.
         const std::int64_t value =
             DivideRoundingHalfEven(std::int64_t{base[p]} * pitchA, std::int64_t{baseA});
-        if (value < std::numeric_limits<Tenths>::min() ||
-            value > std::numeric_limits<Tenths>::max())
+        if (value < kLowestUnwrappedNote || value > kHighestUnwrappedNote ||
+            (base[p] > 0 && value == 0))
             throw ConcertPitchError("a note would leave the range of the frequency table");
         result[p] = static_cast<Tenths>(value);
     }

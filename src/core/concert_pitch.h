@@ -24,7 +24,8 @@ public:
 // so A lands exactly on pitchA and moving back to base[9] gives `base` again
 // whenever no note was rounded twice. Throws ConcertPitchError when base's A
 // is not a positive frequency, pitchA is not, or a note would leave the
-// 32-bit range of the table.
+// table: land outside kLowestUnwrappedNote..kHighestUnwrappedNote, where its
+// octaves would wrap, or, being positive, round to 0 and fall silent.
 MiddleOctave RescaleToConcertPitch(const MiddleOctave &base, Tenths pitchA);
 
 } // namespace harmovik

@@ -93,9 +93,12 @@ std::optional<std::string_view> DisplayNameFor(std::string_view folded) {
 } // namespace
 
 WrittenKey ReadWrittenKey(std::string_view text) {
-    const std::string folded = Folded(text);
+    std::string folded = Folded(text);
     if (folded == "b")
         return {std::nullopt, true};
+    for (const SpokenKey &key : kDanishKeyNames)
+        if (folded == key.spoken)
+            folded = Folded(key.written);
     const bool written = std::any_of(kWrittenKeyNames.begin(), kWrittenKeyNames.end(),
                                      [&](std::string_view name) { return Folded(name) == folded; });
     const auto shown = DisplayNameFor(folded);

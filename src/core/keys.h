@@ -39,6 +39,24 @@ inline constexpr std::array<std::string_view, 17> kWrittenKeyNames = {
     "C", "C#", "Db", "D", "D#", "Eb", "E", "F", "F#", "Gb", "G", "G#", "Ab", "A", "A#", "Bb", "H",
 };
 
+// The sharps and flats as Danish musicians say them, each with the written
+// name it stands for. "b" is not among them: see WrittenKey::ambiguous.
+struct SpokenKey {
+    std::string_view spoken;  // "cis"
+    std::string_view written; // "C#", one of kWrittenKeyNames
+};
+inline constexpr std::array<SpokenKey, 9> kDanishKeyNames = {{
+    {"cis", "C#"},
+    {"des", "Db"},
+    {"dis", "D#"},
+    {"es", "Eb"},
+    {"fis", "F#"},
+    {"ges", "Gb"},
+    {"gis", "G#"},
+    {"as", "Ab"},
+    {"ais", "A#"},
+}};
+
 // What a key written by a person names.
 struct WrittenKey {
     std::optional<int> offset; // as the bar gives that key; nothing when no key
@@ -46,10 +64,10 @@ struct WrittenKey {
     bool operator==(const WrittenKey &) const = default;
 };
 
-// Reads a key as musicians write it: one of kWrittenKeyNames or a display
-// name ("A#/Bb"), in any letter case, with the signs U+266F and U+266D (UTF-8)
-// for # and b. A bare B (either case) is refused as ambiguous; any other text
-// is no key.
+// Reads a key as musicians write it: one of kWrittenKeyNames, one of
+// kDanishKeyNames or a display name ("A#/Bb"), in any letter case, with the
+// signs U+266F and U+266D (UTF-8) for # and b. A bare B (either case) is
+// refused as ambiguous; any other text is no key.
 WrittenKey ReadWrittenKey(std::string_view text);
 
 } // namespace harmovik

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <set>
 #include <stdexcept>
+#include <utility>
 
 namespace harmovik {
 
@@ -105,7 +106,8 @@ bool Sounds(const Chord &chord) {
     return chord.volume > 0 && SampleCount(chord.durationMs) > 0;
 }
 
-std::vector<std::uint8_t> MidiFile(const Phrase &phrase, const FreqTable *table, int keyOffset) {
+MidiFileExport MidiFile(const Phrase &phrase, const FreqTable *table, int keyOffset) {
+    int clampedKeys = 0;
     TrackWriter track;
     track.event({0xFF, 0x51, 0x03, static_cast<std::uint8_t>(kMicrosecondsPerQuarterNote >> 16),
                  static_cast<std::uint8_t>(kMicrosecondsPerQuarterNote >> 8),
@@ -118,7 +120,9 @@ std::vector<std::uint8_t> MidiFile(const Phrase &phrase, const FreqTable *table,
                     used.insert(key);
         if (!used.empty()) {
             const std::vector<int> keys(used.begin(), used.end()); // at most 60
-            track.sysEx(SingleNoteTuningChange(*table, keys, kMidiTuningProgram).bytes);
+            const MtsMessage tuning = SingleNoteTuningChange(*table, keys, kMidiTuningProgram);
+            track.sysEx(tuning.bytes);
+            clampedKeys = tuning.clampedKeys;
             SelectTuning(track);
         }
     }
@@ -142,7 +146,7 @@ std::vector<std::uint8_t> MidiFile(const Phrase &phrase, const FreqTable *table,
     PutBigEndian(file, kTicksPerQuarterNote, 2);
     const std::vector<std::uint8_t> trackChunk = track.chunk();
     file.insert(file.end(), trackChunk.begin(), trackChunk.end());
-    return file;
+    return {std::move(file), clampedKeys};
 }
 
 } // namespace
@@ -163,11 +167,15 @@ std::vector<int> ChordKeys(const Chord &chord, int keyOffset) {
 
 std::vector<std::uint8_t> PhraseAsMidiFile(const Phrase &phrase, const FreqTable &table,
                                            int keyOffset) {
+    return MidiFile(phrase, &table, keyOffset).bytes;
+}
+
+MidiFileExport BuildMidiFile(const Phrase &phrase, const FreqTable &table, int keyOffset) {
     return MidiFile(phrase, &table, keyOffset);
 }
 
 std::vector<std::uint8_t> PhraseAsUntunedMidiFile(const Phrase &phrase, int keyOffset) {
-    return MidiFile(phrase, nullptr, keyOffset);
+    return MidiFile(phrase, nullptr, keyOffset).bytes;
 }
 
 } // namespace harmovik

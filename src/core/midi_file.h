@@ -41,6 +41,17 @@ std::vector<int> ChordKeys(const Chord &chord, int keyOffset);
 std::vector<std::uint8_t> PhraseAsMidiFile(const Phrase &phrase, const FreqTable &table,
                                            int keyOffset);
 
+// A phrase's MIDI file, and how many of the keys its tuning message sets lay
+// beyond the standard's range (mts.h's FrequencyData) and were clamped to
+// its ends, so that whoever saves it can say so.
+struct MidiFileExport {
+    std::vector<std::uint8_t> bytes;
+    int clampedKeys = 0;
+};
+
+// PhraseAsMidiFile, with the count of clamped keys.
+MidiFileExport BuildMidiFile(const Phrase &phrase, const FreqTable &table, int keyOffset);
+
 // The same notes without any tuning message: what the synthesizer plays in
 // its own equal temperament at A = 440 Hz, the reference a tuned rendering is
 // measured against.

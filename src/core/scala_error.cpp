@@ -61,6 +61,11 @@ constexpr const char *kNotOctave = "the octave 2/1 (1200 cents): the outer octav
 constexpr const char *kMiddleOctaveRetuned = "keys 60 to 71 (C to H) must all be retuned";
 constexpr const char *kMiddleOctaveMapped = "keys 60 to 71 (C to H) must all be mapped";
 
+// "1 note", "12 notes".
+std::string Counted(std::int64_t count, std::string_view one, std::string_view many) {
+    return std::to_string(count) + " " + std::string(count == 1 ? one : many);
+}
+
 std::string WhatOf(const ScalaProblem &problem) {
     const std::string reason = EnglishScalaReason(problem);
     if (problem.fileName.empty())
@@ -101,7 +106,7 @@ std::string EnglishScalaReason(const ScalaProblem &p) {
         return "the file ends after the description: the note count is missing";
     case ScalaReason::PitchesMissing:
         return "the file ends after " + std::to_string(p.pitchesRead) + " of its " +
-               std::to_string(p.noteCount) + " pitches";
+               Counted(p.noteCount, "pitch", "pitches");
     case ScalaReason::EmptyLine:
         if (p.item == ScalaItem::MappingEntry)
             return "the line is empty: a degree or x is expected here";
@@ -134,8 +139,8 @@ std::string EnglishScalaReason(const ScalaProblem &p) {
     case ScalaReason::FrequencyNotPositive:
         return found + " is not a reference frequency: it must be above 0 Hz and finite";
     case ScalaReason::NeedsTwelveNotes:
-        return "the scale has " + std::to_string(p.noteCount) +
-               " notes: without a keyboard mapping (.kbm) it needs exactly 12";
+        return "the scale has " + Counted(p.noteCount, "note", "notes") +
+               ": without a keyboard mapping (.kbm) it needs exactly 12";
     case ScalaReason::NoNotes:
         return "the scale has no notes besides 1/1, so it has no octave to repeat at";
     case ScalaReason::PeriodNotOctave:
@@ -159,7 +164,8 @@ std::string EnglishScalaReason(const ScalaProblem &p) {
                " is unmapped, so the mapping gives no key its frequency";
     case ScalaReason::FrequencyOutOfRange:
         return KeyText(p.key) + " would sound at " + NumberText(p.hertz) +
-               " Hz: a frequency must lie between 0.1 Hz and 214748364.7 Hz";
+               " Hz: a frequency must lie between 0.1 Hz and " +
+               TenthsToText(kHighestUnwrappedNote, '.') + " Hz";
     case ScalaReason::NoteNotPositive:
         return std::string(NoteNameOfKey(p.key)) + " is " +
                TenthsToText(static_cast<Tenths>(p.tenths), '.') +

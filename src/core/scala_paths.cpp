@@ -1,5 +1,6 @@
 #include "core/scala_paths.h"
 
+#include "core/file_io.h"
 #include "core/scala_error.h"
 
 #include <algorithm>
@@ -60,6 +61,15 @@ std::optional<std::filesystem::path> FindMappingBeside(const std::filesystem::pa
             found = candidate;
     }
     return found;
+}
+
+bool IsMappingBeside(const std::filesystem::path &scale, const std::filesystem::path &file) {
+    if (file.stem() != scale.stem() || !HasSuffix(file, ".kbm"))
+        return false;
+    const auto folder = [](const std::filesystem::path &path) {
+        return path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
+    };
+    return IsSameFile(folder(scale), folder(file));
 }
 
 ScalaFiles SortScalaFiles(std::span<const std::filesystem::path> paths) {

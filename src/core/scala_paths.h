@@ -16,6 +16,13 @@ namespace harmovik {
 // is no such regular file (or link to one).
 std::optional<std::filesystem::path> FindMappingBeside(const std::filesystem::path &scale);
 
+// Whether `file` is, or once written would be, a keyboard mapping that goes
+// with `scale`: in the same folder (however either is spelt), with the
+// scale's base name and the suffix .kbm in any letter case. Whether it
+// exists or not: an output given that name would be read as the scale's
+// mapping from then on.
+bool IsMappingBeside(const std::filesystem::path &scale, const std::filesystem::path &file);
+
 struct ScalaFiles {
     std::filesystem::path scale;
     std::optional<std::filesystem::path> mapping;

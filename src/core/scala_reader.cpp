@@ -527,7 +527,7 @@ ScalaTuning ScalaTuningOf(const Scale &scale, const std::optional<KeyboardMappin
             refuseMapping(keyProblem(ScalaReason::KeyMissing, 0, key));
         }
         const std::optional<Tenths> tenths = keys.tenths(key);
-        if (!tenths) {
+        if (!tenths || *tenths > kHighestUnwrappedNote) {
             ScalaProblem problem = keyProblem(ScalaReason::FrequencyOutOfRange, 0, key);
             problem.hertz =
                 static_cast<double>(HertzOf(mapping.frequency, *keys.pitchFromReference(key)));

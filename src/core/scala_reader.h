@@ -127,8 +127,9 @@ struct ScalaTuning {
 // the mapping's formal-octave degree) other than 2/1 (see IsOctave), since
 // the outer octaves are derived by doubling; keys 60 to 71 outside the
 // mapping's first to last key or unmapped; an unmapped reference key; any
-// of the twelve frequencies below 0.05 Hz or at or above 214748364.75 Hz
-// (tenths from 1 to 2147483647), so that every tuning read can be written.
+// of the twelve frequencies below 0.05 Hz or at or above 53687091.15 Hz
+// (tenths from 1 to kHighestUnwrappedNote), so that every tuning read can be
+// written and its octaves up to four times as high fit the table.
 ScalaTuning ReadScalaTuning(const ScalaText &scale, const std::optional<ScalaText> &mapping);
 
 // The same from values already read; the name is left empty.

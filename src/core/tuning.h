@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -82,6 +83,13 @@ Tenths TextToTenths(std::string_view text, char decimalSeparator);
 // are exact multiples (wrapping in 32 bits), the ones below rounded halves
 // and quarters.
 void DeriveOctaves(FreqTable &table);
+
+// The middle-octave notes whose octave two up, four times as high, fits the
+// table's 32 bits without wrapping: -536870912 to 536870911 tenths (about
+// 53.7 MHz). A tuning read from a file or moved to a concert pitch keeps
+// inside them; a box takes any 32-bit value and its octaves wrap.
+inline constexpr Tenths kLowestUnwrappedNote = std::numeric_limits<Tenths>::min() / 4;
+inline constexpr Tenths kHighestUnwrappedNote = std::numeric_limits<Tenths>::max() / 4;
 
 inline constexpr const char *kEqualTemperamentName = "Ligesvævende stemning";
 

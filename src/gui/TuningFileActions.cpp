@@ -109,17 +109,25 @@ QString concertPitchRefusal(const TuningSession &session, Tenths pitch, char dec
         .arg(hertzText(pitch, decimalSeparator));
 }
 
+// Keys of a MIDI tuning message set to the ends of the standard's range, in
+// Danish; empty when there are none.
+QString clampedKeysNotice(int clampedKeys) {
+    if (clampedKeys == 1)
+        return QStringLiteral("1 tangent lå uden for de frekvenser, MIDI-stemningen kan "
+                              "angive, og er sat til den nærmeste af dem");
+    if (clampedKeys > 1)
+        return QStringLiteral("%1 tangenter lå uden for de frekvenser, MIDI-stemningen kan "
+                              "angive, og er sat til den nærmeste af dem")
+            .arg(clampedKeys);
+    return {};
+}
+
 // What a .syx file could not hold as asked, in Danish; empty when it holds
 // everything.
 QString mtsNotice(const MtsExport &file) {
     QStringList parts;
-    if (file.clampedKeys == 1)
-        parts << QStringLiteral("1 tangent lå uden for de frekvenser, MIDI-stemningen kan "
-                                "angive, og er sat til den nærmeste af dem");
-    else if (file.clampedKeys > 1)
-        parts << QStringLiteral("%1 tangenter lå uden for de frekvenser, MIDI-stemningen kan "
-                                "angive, og er sat til den nærmeste af dem")
-                     .arg(file.clampedKeys);
+    if (const QString clamped = clampedKeysNotice(file.clampedKeys); !clamped.isEmpty())
+        parts << clamped;
     for (const MtsForm form : file.leftOut) {
         if (form == MtsForm::ScaleOctave)
             parts << QStringLiteral(
@@ -566,9 +574,11 @@ void TuningFileActions::saveMidiClick(std::size_t phrase) {
         if (chosen.isEmpty())
             return;
         const QString path = SaveTargets(chosen, kMidiSave).at(0);
-        WriteFileReplacing(PathFromText(path),
-                           PhraseAsMidiFile(kind.chords(session_.phraseSettings()),
-                                            session_.table(), session_.keyOffset()));
+        const MidiFileExport file = BuildMidiFile(kind.chords(session_.phraseSettings()),
+                                                  session_.table(), session_.keyOffset());
+        WriteFileReplacing(PathFromText(path), file.bytes);
+        if (const QString notice = clampedKeysNotice(file.clampedKeys); !notice.isEmpty())
+            link_.notice(notice);
     } catch (const std::exception &error) {
         link_.report(DanishErrorMessage(error));
     }

@@ -194,7 +194,9 @@ QString Reason(const ScalaProblem &p) {
                    " er ikke afbildet, så afbildningen giver ingen tangent sin frekvens");
     case ScalaReason::FrequencyOutOfRange:
         return KeyText(p.key) + QStringLiteral(" ville klinge ved ") + Decimal(p.hertz) +
-               QStringLiteral(" Hz: en frekvens skal ligge mellem 0,1 Hz og 214748364,7 Hz");
+               QStringLiteral(" Hz: en frekvens skal ligge mellem 0,1 Hz og ") +
+               QString::fromStdString(TenthsToText(kHighestUnwrappedNote, ',')) +
+               QStringLiteral(" Hz");
     case ScalaReason::NoteNotPositive: {
         const std::string_view note = NoteNameOfKey(p.key);
         return QString::fromLatin1(note.data(), static_cast<qsizetype>(note.size())) +

@@ -27,6 +27,7 @@
 #include <set>
 #include <sstream>
 #include <stdexcept>
+#include <streambuf>
 #include <string>
 #include <vector>
 
@@ -120,7 +121,11 @@ TEST(IsDisplayFreeCommand, AModeAnywhereInTheArguments) {
          {Case{{"--render", "triad"}, true}, Case{{"a.scl", "--render=scale"}, true},
           Case{{"--help", "--render"}, true}, Case{{}, false}, Case{{"a.scl", "a.kbm"}, false},
           Case{{"--help"}, false}, Case{{"--renders"}, false}, Case{{"-render"}, false},
-          Case{{"-platform", "offscreen"}, false}}) {
+          Case{{"-platform", "offscreen"}, false}, Case{{"--help-all"}, false},
+          Case{{"--version"}, false},
+          // An option only a mode takes: refused there, with the modes.
+          Case{{"--pitch", "442"}, true}, Case{{"a.scl", "--key=D"}, true},
+          Case{{"--output", "x.wav"}, true}}) {
         const std::vector<const char *> argv = Argv(c.args);
         EXPECT_EQ(IsDisplayFreeCommand(static_cast<int>(argv.size()), argv.data()), c.displayFree)
             << ::testing::PrintToString(c.args);
@@ -236,7 +241,10 @@ INSTANTIATE_TEST_SUITE_P(
                       WrittenKeyCase{"FlatSign", "B\u266D", -2},
                       WrittenKeyCase{"DisplayFormLowerCase", "a#/bb", -2},
                       WrittenKeyCase{"lowerCaseH", "h", -1}, WrittenKeyCase{"Db", "Db", 1},
-                      WrittenKeyCase{"SharpSign", "F\u266F", 6}, WrittenKeyCase{"G", "g", 7}),
+                      WrittenKeyCase{"SharpSign", "F\u266F", 6}, WrittenKeyCase{"G", "g", 7},
+                      WrittenKeyCase{"DanishFis", "fis", 6},
+                      WrittenKeyCase{"DanishEsInCapitals", "ES", 3},
+                      WrittenKeyCase{"DanishAis", "Ais", -2}),
     CaseName<WrittenKeyCase>);
 
 // The suffix .mid, in any case, or --format chooses a MIDI file; --format
@@ -273,12 +281,37 @@ INSTANTIATE_TEST_SUITE_P(
         FormatCase{"MidSuffix", {"--output", "t.mid"}, "t.mid", true},
         FormatCase{"MidSuffixUpperCase", {"--output", "T.MID"}, "T.MID", true},
         FormatCase{"WavSuffix", {"--output", "t.wav"}, "t.wav", false},
-        FormatCase{"OtherSuffix", {"--output", "t.midi.bak"}, "t.midi.bak", false},
+        FormatCase{"OtherSuffixAsFormatSays",
+                   {"--format", "wav", "--output", "t.midi.bak"},
+                   "t.midi.bak",
+                   false},
+        FormatCase{"AnySuffixAsFormatSays", {"--format=mid", "--output", "a.flac"}, "a.flac", true},
         FormatCase{
             "FormatWinsOverTheSuffix", {"--format", "wav", "--output", "t.mid"}, "t.mid", false},
         FormatCase{"MidiToStandardOutput", {"--format=mid", "--output", "-"}, nullptr, true},
         FormatCase{"WavToStandardOutput", {"--output", "-"}, nullptr, false}),
     CaseName<FormatCase>);
+
+// A mapping that puts A at 1 Hz leaves the triad's three keys (C 0.6 Hz,
+// E 0.8 Hz, G 0.9 Hz) below the standard's 8.1758 Hz: the MIDI file sets
+// them to its lowest and says so, as --export-mts does. A WAV file has no
+// such limit.
+TEST_F(CommandLineTest, AMidiFileTellsTheKeysSetToTheStandardsEnds) {
+    WriteFileText("five-limit.scl", testing::kFiveLimitScala);
+    WriteFileText("low.kbm", "0\n0\n127\n60\n69\n1.0\n0\n");
+    const Args low = {"--render", "triad", "--scale", "five-limit.scl", "--mapping", "low.kbm"};
+    CommandRun result = run(Then(low, {"--output", "low.mid"}));
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.err, "harmovik: 3 keys lie beyond the range of the MIDI Tuning Standard "
+                          "(8.1758 to 13289.7 Hz) and were set to its ends\n");
+    EXPECT_TRUE(files().contains("low.mid"));
+    result = run(Then(low, {"--output", "low.wav"}));
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.err, "");
+    result = run({"--render", "triad", "--output", "equal.mid"});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.err, "");
+}
 
 // The .syx file of a tuning, and what the program says about it.
 struct MtsCase {
@@ -418,24 +451,59 @@ TEST_F(CommandLineTest, HelpListsEveryModeOptionTuningPhraseAndKey) {
         const CommandRun result = run(args);
         EXPECT_EQ(result.status, 0) << args.back();
         EXPECT_EQ(result.err, "");
-        EXPECT_EQ(result.out, DisplayFreeUsage());
+        EXPECT_EQ(result.out, HelpText());
     }
-    const std::string help = DisplayFreeUsage();
-    for (const char *word : {"--render",     "--output",
-                             "--tuning",     "--scale",
-                             "--mapping",    "--pitch",
-                             "--key",        "--volume",
-                             "--length",     "--help",
-                             "0-127",        "0-100",
-                             "(default 60)", "(default 50)",
-                             "100.0",        "1000.0",
-                             "scale ",       "triad ",
-                             "cadence ",     " C C# Db D D# Eb E F F# Gb G G# Ab A A# Bb H,",
-                             " F#/Gb ",      " D#/Eb ",
-                             " C#/Db ",      " H ",
-                             " A#/Bb ",      " G#/Ab ",
-                             " G\n",         "write H or Bb"})
+    const std::string help = HelpText();
+    for (const char *word : {"--render",
+                             "--output",
+                             "--tuning",
+                             "--scale",
+                             "--mapping",
+                             "--pitch",
+                             "--key",
+                             "--volume",
+                             "--length",
+                             "--help",
+                             "0-127",
+                             "0-100",
+                             "(default 60)",
+                             "(default 50)",
+                             "100.0",
+                             "1000.0",
+                             "scale ",
+                             "triad ",
+                             "cadence ",
+                             " C C# Db D D# Eb E F F# Gb G G# Ab A A# Bb H,",
+                             " F#/Gb ",
+                             " D#/Eb ",
+                             " C#/Db ",
+                             " H ",
+                             " A#/Bb ",
+                             " G#/Ab ",
+                             " G\n",
+                             "write H or Bb",
+                             "SCALE.scl",
+                             "MAPPING.kbm",
+                             "--help-all",
+                             "--version",
+                             " cis des dis es fis ges gis as ais;"})
         EXPECT_NE(help.find(word), std::string::npos) << word;
+    // One text: one usage, and each of the help's own options listed once.
+    const auto count = [&](const std::string &text) {
+        std::size_t n = 0;
+        for (std::size_t at = help.find(text); at != std::string::npos;
+             at = help.find(text, at + 1))
+            ++n;
+        return n;
+    };
+    EXPECT_EQ(count("Usage:"), 1u);
+    for (const char *entry : {"\n  --help, -h ", "\n  --help-all ", "\n  --version, -v "})
+        EXPECT_EQ(count(entry), 1u) << entry;
+    // --help-all is the same text with the toolkit's options after it.
+    const std::string all = HelpAllText();
+    EXPECT_EQ(all.substr(0, help.size()), help);
+    for (const char *word : {"\n  -platform NAME ", "\n  -style STYLE ", "\n  -reverse "})
+        EXPECT_NE(all.find(word, help.size()), std::string::npos) << word;
     for (const std::string &name : kWindowTuningNames)
         EXPECT_NE(help.find(name), std::string::npos) << name;
     // A new phrase is in the help by its row: a line with its id, then its summary.
@@ -447,6 +515,36 @@ TEST_F(CommandLineTest, HelpListsEveryModeOptionTuningPhraseAndKey) {
         EXPECT_EQ(line.find_first_not_of(' '), line.find(std::string(kind.id) + ' ')) << line;
     }
     EXPECT_TRUE(files().empty()) << "help writes no file";
+}
+
+// A stream that takes nothing, as a full disk or a closed pipe.
+class RefusingBuffer : public std::streambuf {
+protected:
+    int_type overflow(int_type) override { return traits_type::eof(); }
+    std::streamsize xsputn(const char *, std::streamsize) override { return 0; }
+};
+
+TEST(PrintText, AFailedWriteEndsWithStatusOneAndOneLine) {
+    RefusingBuffer refusing;
+    std::ostream full(&refusing);
+    std::ostringstream err;
+    EXPECT_EQ(PrintText(full, err, VersionText("1.2"), "the version"), 1);
+    EXPECT_EQ(err.str(), "harmovik: standard output: the version could not be written\n");
+
+    std::ostringstream out, quiet;
+    EXPECT_EQ(PrintText(out, quiet, VersionText("1.2"), "the version"), 0);
+    EXPECT_EQ(out.str(), "harmovik 1.2\n");
+    EXPECT_EQ(quiet.str(), "");
+}
+
+TEST(RunDisplayFreeCommand, HelpThatCannotBeWrittenEndsWithStatusOne) {
+    RefusingBuffer refusing;
+    std::ostream full(&refusing);
+    std::ostringstream err;
+    const Args args = {"--render", "--help"};
+    const std::vector<const char *> argv = Argv(args);
+    EXPECT_EQ(RunDisplayFreeCommand(static_cast<int>(argv.size()), argv.data(), full, err), 1);
+    EXPECT_EQ(err.str(), "harmovik: standard output: the help could not be written\n");
 }
 
 // The manual page is written by hand; every option of every mode, the
@@ -844,7 +942,26 @@ INSTANTIATE_TEST_SUITE_P(
                 "--pitch takes hertz from 100.0 to 1000.0 with at most one decimal and a point, "
                 "not '442,5'"},
         BadCase{"PitchEmpty", Args{"--render", "triad", "--output", "o.wav", "--pitch="},
-                "--pitch needs a value"}),
+                "--pitch needs a value"},
+        // A mode's option alone names the modes that take it.
+        BadCase{"PitchWithoutAMode", Args{"--pitch", "442"},
+                "--pitch needs a mode: --render, --intervals, --wheel or --export-mts"},
+        BadCase{"TuningWithoutAMode", Args{"--tuning", "werckmeister-3-440"},
+                "--tuning needs a mode: --render, --intervals, --wheel or --export-mts"},
+        BadCase{"KeyWithoutAMode", Args{"a.scl", "--key=D"}, "--key needs a mode: --render"},
+        BadCase{"OutputWithoutAMode", Args{"--output", "x.wav"},
+                "--output needs a mode: --render, --intervals, --wheel, --export-mts or "
+                "--list-tunings"},
+        // --render writes WAV and MIDI files: any other name needs --format.
+        BadCase{"RenderOtherSuffix", Args{"--render", "triad", "--output", "a.flac"},
+                "--output takes a file ending in .wav or .mid, not 'a.flac' (--format wav or mid "
+                "names the format of any other)"},
+        BadCase{"RenderNoSuffix", Args{"--render", "triad", "--output", "triad"},
+                "--output takes a file ending in .wav or .mid, not 'triad' (--format wav or mid "
+                "names the format of any other)"},
+        BadCase{"RenderSuffixOnly", Args{"--render", "triad", "--output", "wav"},
+                "--output takes a file ending in .wav or .mid, not 'wav' (--format wav or mid "
+                "names the format of any other)"}),
     CaseName<BadCase>);
 
 // Pitches around the edges of the range and in other forms: a table of the
@@ -893,18 +1010,54 @@ TEST_F(CommandLineTest, ScalaScaleAloneAtItsOwnPitchAndMoved) {
     EXPECT_TRUE(ReadFileBytes("b.wav") == FiveLimitTriad(halved));
 }
 
-// H at 500000 times C, 132 MHz, fits the table; at A = 1000 Hz it would
-// not: the file is taken, the pitch is refused.
-TEST_F(CommandLineTest, APitchTheTuningCannotReachGivesOneLineAndStatusOne) {
-    WriteFileText("huge.scl", "! huge.scl\nHuge\n12\n16/15\n9/8\n6/5\n5/4\n4/3\n45/32\n3/2\n"
-                              "8/5\n5/3\n9/5\n500000/1\n2/1\n");
-    EXPECT_EQ(run({"--render", "triad", "--scale", "huge.scl", "--output", "a.wav"}).status, 0);
-    const CommandRun result =
-        run({"--render", "triad", "--scale", "huge.scl", "--pitch", "1000", "--output", "b.wav"});
-    EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(result.err,
-              "harmovik: --pitch: a note would leave the range of the frequency table\n");
-    EXPECT_EQ(files(), (std::set<std::string>{"a.wav", "huge.scl"}));
+// A middle-octave note may reach 536870911 tenths, so that four times it,
+// its octave two up, still fits 32 bits. With 1/1 on C at 264 Hz (A at 5/3
+// is 440 Hz), H at 180000/1 is 475200000 tenths and fits; a pitch moves it
+// to 108000 tenths for each tenth of A: 536868000 at A = 497.1 Hz, 536976000
+// at 497.2. A note at -13620 cents lies at 264 / 2^11.35 = 0.1011 Hz, one
+// tenth, which becomes 0.5 tenths at A = 220 Hz, rounded to none, and just
+// above half a tenth at 220.1 Hz, rounded to one.
+TEST_F(CommandLineTest, APitchTheTuningCannotReachGivesOneLineAndStatusTwo) {
+    const std::string twelve = "12\n16/15\n9/8\n6/5\n5/4\n4/3\n45/32\n3/2\n8/5\n5/3\n9/5\n";
+    WriteFileText("tall.scl", "Tall\n" + twelve + "180000/1\n2/1\n");
+    WriteFileText("deep.scl", "Deep\n12\n-13620.0\n9/8\n6/5\n5/4\n4/3\n45/32\n3/2\n8/5\n5/3\n9/5\n"
+                              "15/8\n2/1\n");
+    struct Case {
+        const char *scale;
+        const char *pitch;
+        int status;
+    };
+    for (const Case &c :
+         {Case{"tall.scl", "440", 0}, Case{"tall.scl", "497.1", 0}, Case{"tall.scl", "497.2", 2},
+          Case{"tall.scl", "1000", 2}, Case{"deep.scl", "440", 0}, Case{"deep.scl", "220.1", 0},
+          Case{"deep.scl", "220", 2}, Case{"deep.scl", "100", 2}}) {
+        SCOPED_TRACE(std::string(c.scale) + " at " + c.pitch);
+        const CommandRun result =
+            run({"--intervals", "--scale", c.scale, "--pitch", c.pitch, "--output", "out.txt"});
+        EXPECT_EQ(result.status, c.status);
+        EXPECT_EQ(result.err,
+                  c.status == 0
+                      ? ""
+                      : "harmovik: --pitch: a note would leave the range of the frequency table\n");
+        EXPECT_EQ(files().contains("out.txt"), c.status == 0);
+        fs::remove("out.txt");
+    }
+}
+
+// Above 536870911 tenths a file's note is refused as one beyond the table,
+// before anything is written: its octaves would wrap to negative hertz.
+TEST_F(CommandLineTest, AScaleWhoseOctavesWouldWrapIsRefused) {
+    WriteFileText("wide.scl", "Wide\n12\n16/15\n9/8\n6/5\n5/4\n4/3\n45/32\n3/2\n8/5\n5/3\n"
+                              "9/5\n250000/1\n2/1\n");
+    for (const Args &mode : {Args{"--intervals"}, Args{"--export-mts", "--output", "out.syx"},
+                             Args{"--render", "triad", "--output", "out.wav"}}) {
+        const CommandRun result = run(Then(mode, {"--scale", "wide.scl"}));
+        EXPECT_EQ(result.status, 1) << mode[0];
+        EXPECT_EQ(result.out, "");
+        EXPECT_EQ(result.err, "harmovik: wide.scl: key 71 (H) would sound at 66000000 Hz: a "
+                              "frequency must lie between 0.1 Hz and 53687091.1 Hz\n");
+    }
+    EXPECT_EQ(files(), std::set<std::string>{"wide.scl"});
 }
 
 // The mapping of the same name beside the scale comes with it, whatever the
@@ -1090,7 +1243,26 @@ INSTANTIATE_TEST_SUITE_P(
         SameFileCase{"MappingBesideOtherSpelling",
                      {"--render", "triad", "--scale", "UP.SCL", "--output", "./UP.KBM"},
                      "--output ./UP.KBM is the same file as the mapping UP.KBM found beside the "
-                     "scale"}),
+                     "scale"},
+        // Not there yet, but once written the scale's mapping, in any case
+        // of its suffix, whatever mapping the command itself names.
+        SameFileCase{"WouldBecomeTheMappingBeside",
+                     {"--intervals", "--scale", "same.scl", "--output", "same.kbm"},
+                     "--output same.kbm would be read as the keyboard mapping of the scale "
+                     "same.scl"},
+        SameFileCase{"WouldBecomeItInAnotherLetterCase",
+                     {"--export-mts", "--scale", "same.scl", "--output", "same.KBM"},
+                     "--output same.KBM would be read as the keyboard mapping of the scale "
+                     "same.scl"},
+        SameFileCase{"WouldBecomeItThroughAFolder",
+                     {"--intervals", "--scale", "sub/../same.scl", "--output", "./same.Kbm"},
+                     "--output ./same.Kbm would be read as the keyboard mapping of the scale "
+                     "sub/../same.scl"},
+        SameFileCase{"WouldBecomeItBesideANamedMapping",
+                     {"--render", "triad", "--format", "wav", "--scale", "same.scl", "--mapping",
+                      "m.kbm", "--output", "same.kbm"},
+                     "--output same.kbm would be read as the keyboard mapping of the scale "
+                     "same.scl"}),
     CaseName<SameFileCase>);
 
 TEST_F(CommandLineTest, AnOutputBesideTheInputsIsWritten) {
@@ -1100,6 +1272,15 @@ TEST_F(CommandLineTest, AnOutputBesideTheInputsIsWritten) {
     EXPECT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(ReadFileText("same.scl"), testing::kFiveLimitScala);
     EXPECT_TRUE(ReadFileBytes("same.wav") == FiveLimitTriad(testing::kFiveLimit440));
+    // A mapping's name in another folder, or with another base name, goes
+    // with no scale of this command.
+    fs::create_directory("sub");
+    for (const char *output : {"sub/same.kbm", "other.kbm", "same.kbm.csv"})
+        EXPECT_EQ(run({"--intervals", "--scale", "same.scl", "--output", output}).status, 0)
+            << output;
+    EXPECT_EQ(files(),
+              (std::set<std::string>{"other.kbm", "same.kbm.csv", "same.scl", "same.wav", "sub"}));
+    EXPECT_TRUE(fs::is_regular_file("sub/same.kbm"));
 }
 
 // --- Where the output cannot go ------------------------------------------
@@ -1256,6 +1437,18 @@ INSTANTIATE_TEST_SUITE_P(
                     2,
                     "",
                     "harmovik: --output FILE.bin is missing (- writes to standard output)\n",
+                    nullptr},
+        GrammarCase{"OptionWithoutAMode",
+                    {"--pitch", "442"},
+                    2,
+                    "",
+                    "harmovik: --pitch needs a mode: --show-a\n",
+                    nullptr},
+        GrammarCase{"SharedOptionWithoutAMode",
+                    {"--output=out.txt"},
+                    2,
+                    "",
+                    "harmovik: --output needs a mode: --show-a or --dump\n",
                     nullptr},
         GrammarCase{"UnknownOptionNamesTheMode",
                     {"--show-a", "--tempo=3"},

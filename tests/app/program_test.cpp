@@ -44,19 +44,65 @@ protected:
     const fs::path &work_ = scratch_.path();
 };
 
+// One help, however it is asked for; --help-all adds the toolkit's options.
+// None of them needs a display or opens a window.
 TEST_F(ProgramTest, HelpOfTheWindowAndOfTheDisplayFreeModes) {
+    const ProgramResult window = run({"--help"});
+    EXPECT_EQ(window.status, 0) << window.err;
+    EXPECT_EQ(window.err, "");
+    for (const char *word : {"--render PHRASE", "--output FILE.wav", "--pitch HZ", "cadence"})
+        EXPECT_NE(window.out.find(word), std::string::npos) << word;
+    // It says how to open a scale, before the modes.
+    EXPECT_LT(window.out.find("SCALE.scl"), window.out.find("--render PHRASE"));
     for (const std::vector<std::string> &args :
-         {std::vector<std::string>{"--help"}, std::vector<std::string>{"--render", "--help"}}) {
+         {std::vector<std::string>{"-h"}, std::vector<std::string>{"--render", "--help"},
+          std::vector<std::string>{"a.scl", "--help"}}) {
         const ProgramResult result = run(args);
         EXPECT_EQ(result.status, 0) << args.back() << result.err;
-        EXPECT_EQ(result.err, "");
-        for (const char *word : {"--render PHRASE", "--output FILE.wav", "--pitch HZ", "cadence"})
-            EXPECT_NE(result.out.find(word), std::string::npos) << word;
+        EXPECT_EQ(result.out, window.out) << args.front();
     }
-    // The window's own help says how to open a scale, before the modes.
-    const ProgramResult window = run({"--help"});
-    EXPECT_LT(window.out.find("SCALE.scl"), window.out.find("--render PHRASE"));
+    const ProgramResult all = run({"--help-all"});
+    EXPECT_EQ(all.status, 0) << all.err;
+    EXPECT_EQ(all.err, "");
+    EXPECT_EQ(all.out.substr(0, window.out.size()), window.out);
+    EXPECT_NE(all.out.find("\n  -platform NAME ", window.out.size()), std::string::npos);
     EXPECT_TRUE(workFiles().empty());
+}
+
+// Output that cannot be written, here a full device, is an error like any
+// failed write: status 1 and one line.
+TEST_F(ProgramTest, HelpAndVersionThatCannotBeWrittenEndWithStatusOne) {
+    struct Case {
+        std::vector<std::string> args;
+        const char *err;
+    };
+    for (const Case &c : {
+             Case{{"--help"}, "harmovik: standard output: the help could not be written\n"},
+             Case{{"--help-all"}, "harmovik: standard output: the help could not be written\n"},
+             Case{{"--render", "--help"},
+                  "harmovik: standard output: the help could not be written\n"},
+             Case{{"--version"}, "harmovik: standard output: the version could not be written\n"},
+         }) {
+        std::vector<std::string> argv = {"sh", "-c", "exec \"$0\" \"$@\" >/dev/full",
+                                         HARMOVIK_PROGRAM};
+        argv.insert(argv.end(), c.args.begin(), c.args.end());
+        const ProgramResult result =
+            testing::RunProgram(argv, {work_, testing::DisplayAndSoundVariables()});
+        EXPECT_EQ(result.status, 1) << c.args.front();
+        EXPECT_EQ(result.err, c.err);
+    }
+    const ProgramResult version = run({"--version"});
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out.rfind("harmovik ", 0), 0u) << version.out;
+}
+
+// An option of the modes alone names them, whatever the window would take.
+TEST_F(ProgramTest, AModesOptionWithoutAModeNamesTheModes) {
+    const ProgramResult result = run({"--pitch", "442"});
+    EXPECT_EQ(result.status, 2);
+    EXPECT_EQ(result.err,
+              "harmovik: --pitch needs a mode: --render, --intervals, --wheel or --export-mts\n");
+    EXPECT_EQ(result.out, "");
 }
 
 bool SoxAvailable() {
@@ -106,7 +152,7 @@ TEST_F(ProgramTest, ASignalWhileWaitingToWriteEndsWith128PlusTheSignal) {
     ASSERT_EQ(::mkfifo((work_ / "pipe").c_str(), 0600), 0);
     for (const int signal : {SIGTERM, SIGINT}) {
         testing::RunningProgram program(
-            {HARMOVIK_PROGRAM, "--render", "cadence", "--output", "pipe"},
+            {HARMOVIK_PROGRAM, "--render", "cadence", "--format", "wav", "--output", "pipe"},
             {work_, testing::DisplayAndSoundVariables()});
         // Opening a FIFO for writing waits in the kernel for a reader.
         const fs::path wchan = "/proc/" + std::to_string(program.pid()) + "/wchan";

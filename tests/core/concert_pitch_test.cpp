@@ -6,7 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <limits>
 #include <ostream>
 #include <string>
 
@@ -82,16 +81,29 @@ INSTANTIATE_TEST_SUITE_P(Tunings, EveryBuiltin, ::testing::ValuesIn(kBuiltinTuni
                          [](const auto &param) { return testing::TestNameOf(param.param); });
 
 TEST(RescaleToConcertPitch, RefusesWhatCannotBeMoved) {
-    constexpr Tenths kMax = std::numeric_limits<Tenths>::max();
-    constexpr Tenths kMin = std::numeric_limits<Tenths>::min();
+    // Four times a middle-octave note must fit 32 bits (2^31 - 1 = 2147483647):
+    // 536870911 * 4 = 2147483644 does, 536870912 * 4 does not; downwards
+    // -536870912 * 4 = -2^31 is the last that does.
     MiddleOctave zeroA = kJust440;
     zeroA[9] = 0;
     MiddleOctave negativeA = kJust440;
     negativeA[9] = -4400;
     MiddleOctave highest = kJust440;
-    highest[0] = kMax;
+    highest[0] = 536870911;
     MiddleOctave lowest = kJust440;
-    lowest[11] = kMin;
+    lowest[11] = -536870912;
+    MiddleOctave aboveHighest = kJust440;
+    aboveHighest[0] = 536870912;
+    MiddleOctave belowLowest = kJust440;
+    belowLowest[11] = -536870913;
+    // C at a tenth, A at 440 Hz: at A = 100 Hz C would be 0.227 tenths, and
+    // two tenths 0.45; three tenths become 0.68, one tenth.
+    MiddleOctave tenthC = kJust440;
+    tenthC[0] = 1;
+    MiddleOctave twoTenthsC = kJust440;
+    twoTenthsC[0] = 2;
+    MiddleOctave threeTenthsC = kJust440;
+    threeTenthsC[0] = 3;
     struct Case {
         const char *label;
         MiddleOctave base;
@@ -104,12 +116,25 @@ TEST(RescaleToConcertPitch, RefusesWhatCannotBeMoved) {
              Case{"pitch negative", kJust440, -4420},
              Case{"a note above the range", highest, 4401},
              Case{"a note below the range", lowest, 4401},
+             Case{"a note whose octaves overflow, at its own pitch", aboveHighest, 4400},
+             Case{"a note whose octaves underflow, at its own pitch", belowLowest, 4400},
+             Case{"a positive note rounded to zero", tenthC, 1000},
+             Case{"a positive note rounded to zero from two tenths", twoTenthsC, 1000},
          })
         EXPECT_THROW(RescaleToConcertPitch(c.base, c.pitch), ConcertPitchError) << c.label;
 
     // At the tuning's own pitch even the range's ends stay.
     EXPECT_EQ(RescaleToConcertPitch(highest, 4400), highest);
     EXPECT_EQ(RescaleToConcertPitch(lowest, 4400), lowest);
+    EXPECT_EQ(RescaleToConcertPitch(threeTenthsC, 1000)[0], 1);
+    // A note at zero, or a negative one that rounds to it, is no positive
+    // note turned silent: the boxes allow both.
+    MiddleOctave zeroAndNegative = kJust440;
+    zeroAndNegative[0] = 0;
+    zeroAndNegative[1] = -1;
+    const MiddleOctave moved = RescaleToConcertPitch(zeroAndNegative, 1000);
+    EXPECT_EQ(moved[0], 0);
+    EXPECT_EQ(moved[1], 0);
 }
 
 } // namespace

@@ -133,6 +133,19 @@ INSTANTIATE_TEST_SUITE_P(
         WrittenKeyRow{"C\u266F", 1, false}, WrittenKeyRow{"D\u266D", 1, false},
         WrittenKeyRow{"B\u266D", -2, false}, WrittenKeyRow{"g\u266F", 8, false},
         WrittenKeyRow{"A\u266F/B\u266D", -2, false},
+        // The sharps and flats as Danish musicians say them, in any case.
+        WrittenKeyRow{"cis", 1, false}, WrittenKeyRow{"des", 1, false},
+        WrittenKeyRow{"dis", 3, false}, WrittenKeyRow{"es", 3, false},
+        WrittenKeyRow{"fis", 6, false}, WrittenKeyRow{"ges", 6, false},
+        WrittenKeyRow{"gis", 8, false}, WrittenKeyRow{"as", 8, false},
+        WrittenKeyRow{"ais", -2, false}, WrittenKeyRow{"Cis", 1, false},
+        WrittenKeyRow{"ES", 3, false}, WrittenKeyRow{"gIS", 8, false},
+        // Only those nine: no double sharps, no sharps of E and H, no flats
+        // of C and F, and no sign after a spoken name.
+        WrittenKeyRow{"eis", std::nullopt, false}, WrittenKeyRow{"his", std::nullopt, false},
+        WrittenKeyRow{"ces", std::nullopt, false}, WrittenKeyRow{"fes", std::nullopt, false},
+        WrittenKeyRow{"fis#", std::nullopt, false}, WrittenKeyRow{"cis/des", std::nullopt, false},
+        WrittenKeyRow{"s", std::nullopt, false}, WrittenKeyRow{"is", std::nullopt, false},
         // A bare B: B flat to a Danish musician, H to many others.
         WrittenKeyRow{"B", std::nullopt, true}, WrittenKeyRow{"b", std::nullopt, true},
         // No key.
@@ -142,7 +155,7 @@ INSTANTIATE_TEST_SUITE_P(
         WrittenKeyRow{"Hb", std::nullopt, false}, WrittenKeyRow{"Bbb", std::nullopt, false},
         WrittenKeyRow{"Gb/F#", std::nullopt, false}, WrittenKeyRow{"A#/Ab", std::nullopt, false},
         WrittenKeyRow{"A#/", std::nullopt, false}, WrittenKeyRow{"/", std::nullopt, false},
-        WrittenKeyRow{"\u266F", std::nullopt, false}, WrittenKeyRow{"Cis", std::nullopt, false},
+        WrittenKeyRow{"\u266F", std::nullopt, false}, WrittenKeyRow{"Cisis", std::nullopt, false},
         WrittenKeyRow{"C\u266E", std::nullopt, false}, WrittenKeyRow{"0", std::nullopt, false}),
     [](const testing::TestParamInfo<WrittenKeyRow> &param) {
         return "row" + std::to_string(param.index);

@@ -139,6 +139,33 @@ TEST(PhraseAsMidiFile, TheTriadByteForByte) {
     EXPECT_EQ(Hex(PhraseAsMidiFile(triad, table, 0)), Hex(expected));
 }
 
+// The standard says 8.1758 to 13289.66 Hz: 8.1 Hz and 0.1 Hz lie below it,
+// 13289.7 Hz above; the file is the same, the keys set to the range's ends.
+TEST(BuildMidiFile, CountsTheTriadsKeysClampedToTheStandardsRange) {
+    struct Case {
+        const char *label;
+        Tenths c, e, g;
+        int clamped;
+    };
+    const Phrase triad = TriadPhrase({60, 50}); // keys 60, 64 and 67
+    for (const Case &c :
+         {Case{"all within", 2616, 3296, 3920, 0}, Case{"C at 8.1 Hz", 81, 3296, 3920, 1},
+          Case{"C at 0.1 Hz, E at 13289.7 Hz", 1, 132897, 3920, 2},
+          Case{"all beyond", 1, 132897, 200000, 3}}) {
+        FreqTable table;
+        table.set(0, c.c);
+        table.set(4, c.e);
+        table.set(7, c.g);
+        const MidiFileExport file = BuildMidiFile(triad, table, 0);
+        EXPECT_EQ(file.clampedKeys, c.clamped) << c.label;
+        EXPECT_EQ(Hex(file.bytes), Hex(PhraseAsMidiFile(triad, table, 0))) << c.label;
+    }
+    // A key the phrase does not play is not counted: H far beyond the range.
+    FreqTable table = *BuiltinTuningTable("equal-440");
+    table.set(11, 1);
+    EXPECT_EQ(BuildMidiFile(triad, table, 0).clampedKeys, 0);
+}
+
 TEST(PhraseAsMidiFile, RestsAndEmptyChordsOnlyPassTime) {
     const Phrase phrase = {
         {{1, 1, 1, 1}, 100, 60}, // 1102 samples (1102.5), 88 4E

@@ -66,6 +66,37 @@ TEST_F(FindMappingBesideTest, TakesOnlyARegularFileOrALinkToOne) {
     EXPECT_EQ(FindMappingBeside(folder_ / "tune.scl"), folder_ / "tune.KBM");
 }
 
+// A file named as a scale's mapping would be found beside it once written,
+// whether it is there yet or not; the folder counts however it is spelt.
+TEST_F(FindMappingBesideTest, TellsAFileThatIsOrWouldBecomeTheMappingBeside) {
+    fs::create_directory(folder_ / "sub");
+    touch("tune.scl");
+    touch("tune.KBM");
+    const struct {
+        const char *file; // in the folder unless it says otherwise
+        bool beside;
+    } cases[] = {
+        {"tune.kbm", true},        {"tune.Kbm", true},      {"tune.KBM", true},
+        {"sub/../tune.kbm", true}, {"./tune.kbm", true},    {"TUNE.kbm", false},
+        {"tune.kbm.bak", false},   {"tune.scl.kbm", false}, {"tune.syx", false},
+        {"tune.scl", false},       {"sub/tune.kbm", false}, {"missing/tune.kbm", false},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(IsMappingBeside(folder_ / "tune.scl", folder_ / c.file), c.beside) << c.file;
+        // The scale's own folder in another spelling.
+        EXPECT_EQ(IsMappingBeside(folder_ / "sub" / ".." / "tune.scl", folder_ / c.file), c.beside)
+            << c.file;
+    }
+    // Relative to the working folder: a name without a folder lies in it.
+    const fs::path previous = fs::current_path();
+    fs::current_path(folder_);
+    EXPECT_TRUE(IsMappingBeside("tune.scl", "tune.kbm"));
+    EXPECT_TRUE(IsMappingBeside("tune.scl", folder_ / "tune.KBM"));
+    EXPECT_FALSE(IsMappingBeside("sub/tune.scl", "tune.kbm"));
+    EXPECT_TRUE(IsMappingBeside("sub/tune.scl", "sub/tune.kbm"));
+    fs::current_path(previous);
+}
+
 TEST(SortScalaFiles, TellsTheFilesApartBySuffixInAnyOrder) {
     const struct {
         std::vector<fs::path> paths;

@@ -127,6 +127,13 @@ const Accepted kAccepted[] = {
      "Large terms\n12\n16/15\n9/8\n6/5\n5/4\n4/3\n45/32\n12884901888/8589934592\n8/5\n5/3\n"
      "9/5\n15/8\n8589934592/4294967296\n",
      std::nullopt, kFiveLimit440},
+    // H on the highest tenths whose octave two up, four times as high, still
+    // fits 32 bits; every other note an exact fraction of it.
+    {"MiddleOctaveUpToTheHighestItsOctavesAllow",
+     kFiveLimitScala,
+     LinearMapping(71, "53687091.1"),
+     {286331153, 305419896, 322122547, 343597383, 357913941, 381774870, 402653183, 429496729,
+      458129844, 477218588, 515396075, 536870911}},
     {"LargestTermsStayExact",
      // 2147483647/1073741824 is just under 2/1; A, the reference, is 1/1.
      "Extremes\n12\n2147483647/2147483646\n9/8\n6/5\n5/4\n4/3\n45/32\n3/2\n8/5\n1/1\n"
@@ -233,6 +240,13 @@ const Refused kRefused[] = {
      ScalaReason::NeedsTwelveNotes, 2, ScalaItem::None, "",
      "scale.scl, line 2: the scale has 11 notes: without a keyboard mapping (.kbm) it needs "
      "exactly 12"},
+    // One is one note, and one pitch.
+    {"OneNoteWithoutMapping", "Name\n1\n2/1\n", std::nullopt, ScalaReason::NeedsTwelveNotes, 2,
+     ScalaItem::None, "",
+     "scale.scl, line 2: the scale has 1 note: without a keyboard mapping (.kbm) it needs "
+     "exactly 12"},
+    {"TheOnlyPitchMissing", "Name\n1\n", std::nullopt, ScalaReason::PitchesMissing, 0,
+     ScalaItem::None, "", "scale.scl: the file ends after 0 of its 1 pitch"},
     {"NoNotesWithMapping", "Name\n0\n", kLinear440, ScalaReason::NoNotes, 2, ScalaItem::None, "",
      "scale.scl, line 2: the scale has no notes besides 1/1, so it has no octave to repeat at"},
     {"PeriodNotAnOctave", "Tritave\n12\n1\n1\n1\n1\n1\n1\n1\n1\n1\n1\n1\n!\n3/1\n", std::nullopt,
@@ -304,25 +318,27 @@ const Refused kRefused[] = {
     {"MappingEntryEmpty", kFiveLimitScala, "12\n0\n127\n60\n69\n440\n12\n0\n\n",
      ScalaReason::EmptyLine, 9, ScalaItem::MappingEntry, "",
      "map.kbm, line 9: the line is empty: a degree or x is expected here"},
-    {"FrequencyAboveTheTable", kFiveLimitScala, LinearMapping(69, "214748364.7"),
+    // Four times a middle-octave note, its octave two up, must fit the table's
+    // 32 bits: 536870911 tenths do (MiddleOctaveUpToTheHighestItsOctavesAllow).
+    {"FrequencyAboveTheTable", kFiveLimitScala, LinearMapping(71, "53687091.2"),
      ScalaReason::FrequencyOutOfRange, 0, ScalaItem::None, "",
-     "map.kbm: key 70 (A#/Bb) would sound at 231928233.9 Hz: a frequency must lie between 0.1 Hz "
-     "and 214748364.7 Hz"},
+     "map.kbm: key 71 (H) would sound at 53687091.2 Hz: a frequency must lie between 0.1 Hz "
+     "and 53687091.1 Hz"},
     {"FrequencyBelowATenth", kFiveLimitScala, LinearMapping(69, "0.08"),
      ScalaReason::FrequencyOutOfRange, 0, ScalaItem::None, "",
      "map.kbm: key 60 (C) would sound at 0.048 Hz: a frequency must lie between 0.1 Hz and "
-     "214748364.7 Hz"},
+     "53687091.1 Hz"},
     {"FrequencyBeyondDoubleRange", "Far\n12\n1\n1\n1\n1\n1\n1\n1\n1\n-4000000.0\n1\n1\n2/1\n",
      std::nullopt, ScalaReason::FrequencyOutOfRange, 0, ScalaItem::None, "",
      "scale.scl: key 60 (C) would sound at inf Hz: a frequency must lie between 0.1 Hz and "
-     "214748364.7 Hz"},
+     "53687091.1 Hz"},
     // Terms of any length are read; only the frequency they give is refused.
     {"TermsGiveAFrequencyBeyondTheTable",
      "Far\n12\n16/15\n10000000000000000000000000/8\n6/5\n5/4\n4/3\n45/32\n3/2\n8/5\n5/3\n9/5\n"
      "15/8\n2/1\n",
      std::nullopt, ScalaReason::FrequencyOutOfRange, 0, ScalaItem::None, "",
      "scale.scl: key 62 (D) would sound at 3.3e+26 Hz: a frequency must lie between 0.1 Hz and "
-     "214748364.7 Hz"},
+     "53687091.1 Hz"},
     {"NulByte", std::string("Name\n12\n16/15\0\n", 14), std::nullopt, ScalaReason::NotText, 0,
      ScalaItem::None, "",
      "scale.scl: the file is not a text file: it holds NUL bytes (binary data, or UTF-16 "
@@ -426,8 +442,8 @@ TEST(ReadScalaRefuses, GivesTheNumbersItsReasonSpeaksOf) {
          {.cents = 1199.5}},
         {"A# too high",
          kFiveLimitScala,
-         LinearMapping(69, "214748364.7"),
-         {.key = 70, .hertz = 231928233.876}},
+         LinearMapping(69, "53687091.1"),
+         {.key = 70, .hertz = 57982058.388}},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);

@@ -70,14 +70,15 @@ TEST(WriteScalaTuning, EveryBuiltInTuningReadsBackExactly) {
     }
 }
 
-// Every positive 32-bit value is written and read back exactly, however
-// large the ratio's terms get.
+// Every positive value a file may give a middle-octave note (up to
+// 536870911 tenths, whose octave two up still fits 32 bits) is written and
+// read back exactly, however large the ratio's terms get.
 TEST(WriteScalaTuning, HandEditedTablesReadBackExactly) {
     const MiddleOctave tables[] = {
-        {1, 7, 2147483647, 2, 3, 5, 11, 13, 17, 19, 23, 29},
-        {2147483647, 1, 2147483646, 7, 1073741824, 3, 2147483647, 9, 4400, 11, 12, 13},
-        {2147483646, 2147483647, 2147483645, 2147483643, 2147483629, 2147483587, 2147483579,
-         2147483563, 2147483549, 2147483543, 2147483497, 2147483489},
+        {1, 7, 536870911, 2, 3, 5, 11, 13, 17, 19, 23, 29},
+        {536870911, 1, 536870910, 7, 268435456, 3, 536870911, 9, 4400, 11, 12, 13},
+        {536870910, 536870911, 536870909, 536870907, 536870893, 536870851, 536870843, 536870827,
+         536870813, 536870807, 536870761, 536870753},
         {4400, 4400, 4400, 4400, 4400, 4400, 4400, 4400, 4400, 4400, 4400, 4400},
         {4939, 4662, 4400, 4153, 3920, 3700, 3492, 3296, 3111, 2937, 2772, 2616},
         {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1},

@@ -83,9 +83,9 @@ private slots:
             << QStringLiteral("map.kbm, linje 12: tangent 64 (E) er ikke afbildet (x), men "
                               "tangenterne 60 til 71 (C til H) skal alle afbildes");
         QTest::newRow("frequency above the table")
-            << just << QStringLiteral("0\n0\n127\n60\n69\n214748364.7\n0\n")
-            << QStringLiteral("map.kbm: tangent 70 (A#/Bb) ville klinge ved 231928233,9 Hz: en "
-                              "frekvens skal ligge mellem 0,1 Hz og 214748364,7 Hz");
+            << just << QStringLiteral("0\n0\n127\n60\n71\n53687091.2\n0\n")
+            << QStringLiteral("map.kbm: tangent 71 (H) ville klinge ved 53687091,2 Hz: en "
+                              "frekvens skal ligge mellem 0,1 Hz og 53687091,1 Hz");
         QTest::newRow("binary")
             << QString::fromLatin1("\x89PNG\r\n\x1A\n\0\0", 10) << QString()
             << QStringLiteral("skala.scl: filen er ikke en tekstfil: den indeholder NUL-byte "

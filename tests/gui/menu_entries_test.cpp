@@ -174,6 +174,17 @@ private slots:
             << 0 << "214748364.7" << 10000
             << "Stemningen kan ikke flyttes til A = 1000 Hz, for en af dens toner ville komme "
                "uden for de frekvenser, tabellen kan rumme";
+        // Four times C, its octave two up, would pass 32 bits, even at the
+        // tuning's own A.
+        QTest::newRow("a note whose octaves would wrap")
+            << 0 << "53687091.2" << 4400
+            << "Stemningen kan ikke flyttes til A = 440 Hz, for en af dens toner ville komme "
+               "uden for de frekvenser, tabellen kan rumme";
+        // C at 0.1 Hz with A at 440 Hz would be 0.02 Hz at A = 100 Hz.
+        QTest::newRow("a note that would round to nothing")
+            << 0 << "0.1" << 1000
+            << "Stemningen kan ikke flyttes til A = 100 Hz, for en af dens toner ville komme "
+               "uden for de frekvenser, tabellen kan rumme";
         QTest::newRow("a pitch below 100 Hz")
             << 0 << "261.6" << 999 << "Kammertonen skal ligge mellem 100 og 1000 Hz, ikke 99.9 Hz";
     }
@@ -350,6 +361,19 @@ private slots:
         QVERIFY(bytes.contains(QByteArray("\xc0\x13", 2)));
         QVERIFY(output->clips.empty());
         QVERIFY(messages.isEmpty());
+    }
+
+    // C at 0.1 Hz lies below the standard's 8.1758 Hz; the triad's E and G
+    // are within it. The file is written, and the window says so.
+    void midiTellsTheClampedKeys() {
+        typeAndLeave(freqBox(*form, 0), local(QStringLiteral("0.1")));
+        dialogAnswer = folder->filePath(QStringLiteral("lav"));
+        action("actGemTreklangMidi")->trigger();
+        QVERIFY(QFile::exists(folder->filePath(QStringLiteral("lav.mid"))));
+        QCOMPARE(messages,
+                 QStringList{QStringLiteral("1 tangent lå uden for de frekvenser, MIDI-stemningen "
+                                            "kan angive, og er sat til den nærmeste af dem.")});
+        QCOMPARE(kinds, QList<MessageKind>{MessageKind::Notice});
     }
 
     void midiWriteFailureReported() {
