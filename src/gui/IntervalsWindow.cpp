@@ -8,6 +8,7 @@
 #include "core/scala_paths.h"
 #include "core/temperaments.h"
 #include "gui/error_messages.h"
+#include "gui/frozen_columns_view.h"
 #include "gui/interval_table_model.h"
 #include "gui/temperament_wheel.h"
 #include "gui/temperament_wheel_widget.h"
@@ -24,11 +25,14 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
+#include <QScrollBar>
 #include <QSplitter>
 #include <QStandardItemModel>
+#include <QStyle>
 #include <QTreeView>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <filesystem>
@@ -40,6 +44,10 @@ namespace harmovik {
 namespace {
 
 const QString kWindowTitle = QStringLiteral("Intervaller og svævninger");
+
+// The size the window opens at: with its frame and a panel it fits a
+// 1024 x 768 screen.
+constexpr QSize kOpeningSize(1000, 700);
 
 // The compare box's entries are told apart by these keys.
 const QString kNoCompare = QString();
@@ -93,6 +101,7 @@ IntervalsWindow::IntervalsWindow(TuningSession &session, HeldChordPlayer &player
     showTuning();
     for (int column = 0; column < kIntervalColumnCount; ++column)
         table_->resizeColumnToContents(column);
+    openingSize();
     showStatus();
     subscription_ =
         session_.subscribe([this](const SessionChange &change) { sessionChanged(change); });
@@ -118,6 +127,19 @@ void IntervalsWindow::createControls() {
     compareBox_->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     compareLabel_->setBuddy(compareBox_);
     connect(compareBox_, &QComboBox::activated, this, &IntervalsWindow::compareChosen);
+
+    orderLabel_ = new QLabel(QStringLiteral("&Rækkefølge:"), this);
+    orderBox_ = new QComboBox(this);
+    orderBox_->setObjectName(QStringLiteral("OrderBox"));
+    orderBox_->setAccessibleName(QStringLiteral("Rækkefølge"));
+    orderBox_->setToolTip(QStringLiteral("Intervallernes rækkefølge efter deres nederste tone"));
+    orderBox_->addItem(QStringLiteral("Kromatisk"), static_cast<int>(NoteOrder::Chromatic));
+    orderBox_->setItemData(0, QStringLiteral("C, C#/Db, D, D#/Eb ... H"), Qt::ToolTipRole);
+    orderBox_->addItem(QStringLiteral("Kvintcirklen"), static_cast<int>(NoteOrder::CircleOfFifths));
+    orderBox_->setItemData(1, QStringLiteral("C, G, D, A, E, H, F#/Gb ... F, som man stemmer"),
+                           Qt::ToolTipRole);
+    orderLabel_->setBuddy(orderBox_);
+    connect(orderBox_, &QComboBox::activated, this, &IntervalsWindow::orderChosen);
 
     model_ = new IntervalTableModel(this);
     model_->setLocale(locale());
@@ -152,6 +174,11 @@ void IntervalsWindow::createControls() {
     connect(table_, &QTreeView::clicked, this, &IntervalsWindow::rowChosen);
     table_->setCurrentIndex(sorted_->index(0, 0, sorted_->index(0, 0)));
 
+    noteColumns_ = new FrozenColumnsView(table_, kNoteColumnCount);
+    noteColumns_->setObjectName(QStringLiteral("IntervalNotes"));
+    noteColumns_->setAccessibleName(QStringLiteral("Intervallernes toner"));
+    connect(noteColumns_, &QTreeView::clicked, this, &IntervalsWindow::rowChosen);
+
     wheel_ = new TemperamentWheelWidget(this);
 
     statusLine_ = new QLabel(this);
@@ -164,20 +191,21 @@ void IntervalsWindow::createControls() {
     top->addWidget(tuningLine_, 1);
     top->addWidget(compareLabel_);
     top->addWidget(compareBox_);
+    top->addSpacing(12);
+    top->addWidget(orderLabel_);
+    top->addWidget(orderBox_);
 
-    auto *splitter = new QSplitter(Qt::Horizontal, this);
-    splitter->setObjectName(QStringLiteral("IntervalsSplitter"));
-    splitter->setChildrenCollapsible(false);
-    splitter->addWidget(table_);
-    splitter->addWidget(wheel_);
-    splitter->setStretchFactor(0, 3);
-    splitter->setStretchFactor(1, 2);
-    // Room for the table with a compared tuning's columns beside it.
-    splitter->setSizes({800, 440});
+    splitter_ = new QSplitter(Qt::Horizontal, this);
+    splitter_->setObjectName(QStringLiteral("IntervalsSplitter"));
+    splitter_->setChildrenCollapsible(false);
+    splitter_->addWidget(table_);
+    splitter_->addWidget(wheel_);
+    splitter_->setStretchFactor(0, 3);
+    splitter_->setStretchFactor(1, 2);
 
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(top);
-    layout->addWidget(splitter, 1);
+    layout->addWidget(splitter_, 1);
     layout->addWidget(statusLine_);
 
     menu_ = new QMenu(this);
@@ -197,9 +225,28 @@ void IntervalsWindow::createControls() {
     connect(saveCsvAction_, &QAction::triggered, this, &IntervalsWindow::saveCsv);
     connect(saveImageAction_, &QAction::triggered, this, &IntervalsWindow::saveImage);
 
-    setTabOrder(compareBox_, table_);
+    setTabOrder(compareBox_, orderBox_);
+    setTabOrder(orderBox_, table_);
     table_->setFocus();
-    resize(1280, 640);
+}
+
+// The table as wide as the working tuning's columns, the wheel beside it in
+// the rest; a compared tuning's columns scroll.
+void IntervalsWindow::openingSize() {
+    int columns = 0;
+    for (int column = 0; column < kFirstComparedColumn; ++column)
+        columns += table_->columnWidth(column);
+    const int tableWidth = columns + 2 * table_->frameWidth() +
+                           table_->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr,
+                                                        table_->verticalScrollBar());
+    const QMargins margins = layout()->contentsMargins();
+    const int room = kOpeningSize.width() - margins.left() - margins.right();
+    splitter_->setSizes({tableWidth, std::max(0, room - splitter_->handleWidth() - tableWidth)});
+    resize(kOpeningSize);
+}
+
+QTreeView *IntervalsWindow::noteColumns() const {
+    return noteColumns_;
 }
 
 void IntervalsWindow::present() {
@@ -328,6 +375,12 @@ void IntervalsWindow::compareChosen(int index) {
     compared_ = chosen;
     selectCompareEntry(compared_ ? compared_->key : kNoCompare);
     showCompared();
+}
+
+void IntervalsWindow::orderChosen(int index) {
+    model_->setNoteOrder(static_cast<NoteOrder>(orderBox_->itemData(index).toInt()));
+    // The rows in the chosen order, not sorted by a column any more.
+    table_->sortByColumn(-1, Qt::AscendingOrder);
 }
 
 std::optional<IntervalsWindow::Compared> IntervalsWindow::comparedFromFile() {
