@@ -12,6 +12,7 @@
 #include "gui/interval_table_model.h"
 #include "gui/temperament_wheel.h"
 #include "gui/temperament_wheel_widget.h"
+#include "gui/window_controls.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -118,6 +119,10 @@ void IntervalsWindow::createControls() {
     tuningLine_->setObjectName(QStringLiteral("TuningLine"));
     tuningLine_->setAccessibleName(QStringLiteral("Stemning"));
     tuningLine_->setTextFormat(Qt::PlainText);
+    // A long name is cut to the room left beside the boxes, not let widen
+    // the window; the whole name is in the tool tip.
+    tuningLine_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    tuningLine_->installEventFilter(this);
 
     compareLabel_ = new QLabel(QStringLiteral("&Sammenlign med:"), this);
     compareBox_ = new QComboBox(this);
@@ -275,7 +280,7 @@ QString IntervalsWindow::workingName() const {
 void IntervalsWindow::showTuning() {
     const IntervalTable intervals = TuningIntervals(session_.table());
     model_->setIntervals(intervals);
-    tuningLine_->setText(QStringLiteral("Stemning: ") + workingName());
+    showTuningLine();
     std::optional<WheelTuning> compared;
     if (compared_)
         compared = MakeWheelTuning(compared_->name, compared_->table);
@@ -293,6 +298,20 @@ void IntervalsWindow::showCompared() {
             table_->resizeColumnToContents(column);
     }
     showTuning();
+}
+
+// "Stemning: " and the working tuning's name, cut in its title where it
+// would not fit, so that a concert pitch stays in view.
+void IntervalsWindow::showTuningLine() {
+    const TuningName &name = session_.name();
+    const QString title = QStringLiteral("Stemning: ") + oneLine(FromUtf8(name.title));
+    const QString pitch =
+        name.concertPitch
+            ? FromUtf8(TuningNameText({std::string(), name.concertPitch}, SeparatorOf(locale())))
+            : QString();
+    tuningLine_->setText(
+        cutNameToWidth(title, pitch, tuningLine_->fontMetrics(), tuningLine_->width()));
+    tuningLine_->setToolTip(nameForToolTip(title, pitch));
 }
 
 QString IntervalsWindow::comparedName() const {
@@ -580,6 +599,8 @@ void IntervalsWindow::keyPressEvent(QKeyEvent *event) {
 }
 
 bool IntervalsWindow::eventFilter(QObject *watched, QEvent *event) {
+    if (watched == tuningLine_ && event->type() == QEvent::Resize)
+        showTuningLine();
     if (watched == table_ && event->type() == QEvent::KeyPress) {
         const auto *key = static_cast<QKeyEvent *>(event);
         if (key->modifiers() == Qt::NoModifier || key->modifiers() == Qt::KeypadModifier) {

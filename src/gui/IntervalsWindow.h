@@ -101,6 +101,7 @@ private:
     void openingSize();
     void sessionChanged(const SessionChange &change);
     void showTuning();
+    void showTuningLine();
     void showCompared();
     QString workingName() const;
 

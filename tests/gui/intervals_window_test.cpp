@@ -295,6 +295,33 @@ private slots:
         QTRY_COMPARE(window.size(), QSize(1400, 900));
     }
 
+    // A long name does not widen the window: it is cut in its title, so
+    // that the concert pitch stays in view, and is whole in the tool tip.
+    void aLongNameIsCutNotLetWidenTheWindow() {
+        TuningSession session;
+        const ScalaTuning tuning = meantoneFile();
+        const QString title =
+            QStringLiteral("Meget lang stemning ") + QString(200, QLatin1Char('M'));
+        session.takeScalaTuning(tuning.middleOctave, title.toStdString(),
+                                ScalaFileOrigin{"lang.scl", {}, {}});
+        session.setConcertPitch(4425);
+        IntervalsWindow window(session, *player);
+        window.present();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY(window.frameGeometry().width() <= 1024);
+        const QString pitch = local(QStringLiteral("(A = 442.5 Hz)"));
+        const QLabel *line = window.tuningLine();
+        QTRY_VERIFY2(line->text().endsWith(QChar(0x2026) + QLatin1Char(' ') + pitch),
+                     qPrintable(line->text()));
+        QVERIFY(line->text().startsWith(QStringLiteral("Stemning: Meget lang stemning M")));
+        QVERIFY(line->fontMetrics().horizontalAdvance(line->text()) <= line->width());
+        QVERIFY(line->toolTip().contains(title));
+
+        // Given the room, the whole name shows.
+        window.resize(4000, 700);
+        QTRY_COMPARE(line->text(), QStringLiteral("Stemning: ") + title + QLatin1Char(' ') + pitch);
+    }
+
     // With a compared tuning the table scrolls sideways; the note columns
     // stay over its left edge, row beside row, and take clicks and sorts.
     void noteColumnsStayInViewWhileTheComparisonScrolls() {
