@@ -232,9 +232,9 @@ private slots:
         QVERIFY(window.isWindow());
         QVERIFY(!window.isModal());
         QCOMPARE(window.windowTitle(), QStringLiteral("Intervaller og svævninger"));
-        for (QWidget *control :
-             std::initializer_list<QWidget *>{window.table(), window.compareBox(), window.wheel(),
-                                              window.tuningLine(), window.statusLine()})
+        for (QWidget *control : std::initializer_list<QWidget *>{
+                 window.table(), window.compareBox(), window.wheel(), window.tuningLine(),
+                 window.statusLine(), window.orderBox(), window.noteColumns()})
             QVERIFY2(!control->accessibleName().isEmpty(), qPrintable(control->objectName()));
         const QTreeView *table = window.table();
         QCOMPARE(groupIndex(table, 0).data().toString(), QStringLiteral("Kvinter"));
