@@ -153,7 +153,7 @@ void IntervalsWindow::createControls() {
     sorted_->setSourceModel(model_);
     sorted_->setDynamicSortFilter(true);
 
-    table_ = new QTreeView(this);
+    table_ = new RowScrollingTreeView(this);
     table_->setObjectName(QStringLiteral("IntervalTable"));
     table_->setAccessibleName(QStringLiteral("Intervaltabel"));
     table_->setAccessibleDescription(

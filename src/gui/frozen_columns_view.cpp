@@ -6,6 +6,12 @@
 
 namespace harmovik {
 
+void RowScrollingTreeView::scrollTo(const QModelIndex &index, ScrollHint hint) {
+    const int across = horizontalScrollBar()->value();
+    QTreeView::scrollTo(index, hint);
+    horizontalScrollBar()->setValue(across);
+}
+
 FrozenColumnsView::FrozenColumnsView(QTreeView *view, int columns)
     : QTreeView(view), view_(view), columns_(columns) {
     setModel(view->model());

@@ -1,13 +1,26 @@
-// The first columns of a tree view kept in view while the view scrolls
-// sideways: a second view of the same rows and selection, laid over the
-// view's left edge, showing only those columns. It scrolls up and down with
-// the view, takes clicks as the view would, and sorts it from its header;
-// the keyboard stays with the view underneath.
+// A table read row by row with its first columns kept in view while the
+// others scroll sideways: the view underneath, and over its left edge a
+// second view of the same rows and selection showing only those columns.
 #pragma once
 
 #include <QTreeView>
 
 namespace harmovik {
+
+// The view underneath. Rows are chosen whole, so choosing one (a click, a
+// step with the keyboard) scrolls it into view up or down only: the columns
+// being read stay where they are.
+class RowScrollingTreeView : public QTreeView {
+    Q_OBJECT
+
+public:
+    using QTreeView::QTreeView;
+    void scrollTo(const QModelIndex &index, ScrollHint hint = EnsureVisible) override;
+};
+
+// The view over it. It scrolls up and down with the view, takes clicks as
+// the view would, and sorts it from its header; the keyboard stays with the
+// view underneath.
 
 class FrozenColumnsView : public QTreeView {
     Q_OBJECT

@@ -362,6 +362,14 @@ private slots:
                  std::optional(IntervalsWindow::HeldInterval{IntervalKind::MinorThird, 11}));
         QCOMPARE(table->currentIndex().data(kLowerPitchClassRole).toInt(), 11);
         window.stopInterval();
+        // Neither that nor a step up with the keyboard scrolls the compared
+        // columns away.
+        const int scrolled = table->horizontalScrollBar()->maximum();
+        QCOMPARE(table->horizontalScrollBar()->value(), scrolled);
+        table->setFocus();
+        QTest::keyClick(table, Qt::Key_Up);
+        QCOMPARE(table->currentIndex().data(kLowerPitchClassRole).toInt(), 10);
+        QCOMPARE(table->horizontalScrollBar()->value(), scrolled);
 
         // A click on "Øvre tone" there sorts the table by it.
         const QPoint upper(notes->header()->sectionViewportPosition(1) +
