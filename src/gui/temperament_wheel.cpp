@@ -29,8 +29,8 @@ constexpr qreal kThirdLongest = 0.055;
 // The least room between a label and a mark or another label, and the
 // margin of a note's name inside the patch that hides the circle's line
 // under it, as fractions of the side.
-constexpr qreal kLabelGap = 0.006;
-constexpr qreal kNotePadding = 0.005;
+constexpr qreal kLabelGap = 0.004;
+constexpr qreal kNotePadding = 0.002;
 // A ring's labels that do not fit at their font's size are all set smaller,
 // by this factor a step, for at most so many steps.
 constexpr qreal kShrinkStep = 0.94;
