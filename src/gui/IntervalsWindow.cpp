@@ -303,15 +303,10 @@ void IntervalsWindow::showCompared() {
 // "Stemning: " and the working tuning's name, cut in its title where it
 // would not fit, so that a concert pitch stays in view.
 void IntervalsWindow::showTuningLine() {
-    const TuningName &name = session_.name();
-    const QString title = QStringLiteral("Stemning: ") + oneLine(FromUtf8(name.title));
-    const QString pitch =
-        name.concertPitch
-            ? FromUtf8(TuningNameText({std::string(), name.concertPitch}, SeparatorOf(locale())))
-            : QString();
-    tuningLine_->setText(
-        cutNameToWidth(title, pitch, tuningLine_->fontMetrics(), tuningLine_->width()));
-    tuningLine_->setToolTip(nameForToolTip(title, pitch));
+    NameParts line = namePartsOf(session_.name(), SeparatorOf(locale()));
+    line.title.prepend(QStringLiteral("Stemning: "));
+    tuningLine_->setText(cutNameToWidth(line, tuningLine_->fontMetrics(), tuningLine_->width()));
+    tuningLine_->setToolTip(nameForToolTip(line));
 }
 
 QString IntervalsWindow::comparedName() const {

@@ -759,12 +759,8 @@ void TForm1::changeEvent(QEvent *event) {
 void TForm1::showTuningName(const harmovik::TuningName &name, const QStringList &files) {
     TuningName = qs(harmovik::TuningNameText(name, DecimalSeparator));
     const QString shown = oneLine(TuningName);
-    const QString title = oneLine(qs(name.title));
-    const QString pitch =
-        name.concertPitch
-            ? qs(harmovik::TuningNameText({std::string(), name.concertPitch}, DecimalSeparator))
-            : QString();
-    Label4->setText(cutNameToWidth(title, pitch, Label4->fontMetrics(), freeWidthForName()));
+    const harmovik::NameParts parts = harmovik::namePartsOf(name, DecimalSeparator);
+    Label4->setText(cutNameToWidth(parts, Label4->fontMetrics(), freeWidthForName()));
     Label4->adjustSize();
     Label4->resize(std::min(Label4->width(), freeWidthForName()), Label4->height());
 
@@ -772,7 +768,7 @@ void TForm1::showTuningName(const harmovik::TuningName &name, const QStringList 
     QString tip;
     if (!shown.isEmpty())
         tip += QStringLiteral("<p style=\"white-space:pre-wrap\">") +
-               nameForToolTip(title, pitch).toHtmlEscaped() + QStringLiteral("</p>");
+               nameForToolTip(parts).toHtmlEscaped() + QStringLiteral("</p>");
     if (!files.isEmpty()) {
         QStringList lines;
         for (const QString &file : files)

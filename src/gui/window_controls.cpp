@@ -139,8 +139,19 @@ QString joinName(const QString &title, const QString &pitch) {
 
 } // namespace
 
-QString cutNameToWidth(const QString &title, const QString &pitch, const QFontMetrics &metrics,
-                       int width) {
+NameParts namePartsOf(const TuningName &name, char decimalSeparator) {
+    const auto text = [](const std::string &utf8) {
+        return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
+    };
+    NameParts parts{oneLine(text(name.title)), QString()};
+    if (name.concertPitch)
+        parts.pitch = text(TuningNameText({std::string(), name.concertPitch}, decimalSeparator));
+    return parts;
+}
+
+QString cutNameToWidth(const NameParts &name, const QFontMetrics &metrics, int width) {
+    const QString &title = name.title;
+    const QString &pitch = name.pitch;
     const QString whole = joinName(title, pitch);
     if (title.isEmpty() || pitch.isEmpty() || metrics.horizontalAdvance(whole) <= width)
         return cutToWidth(whole, metrics, width);
@@ -152,10 +163,10 @@ QString cutNameToWidth(const QString &title, const QString &pitch, const QFontMe
     return start + tail;
 }
 
-QString nameForToolTip(const QString &title, const QString &pitch) {
-    QString held = pitch;
+QString nameForToolTip(const NameParts &name) {
+    QString held = name.pitch;
     held.replace(QLatin1Char(' '), QChar(0x00a0));
-    return joinName(title, held);
+    return joinName(name.title, held);
 }
 
 // The arrow keys move a bar towards Right and Down, whatever its orientation;
