@@ -4,6 +4,8 @@
 #include <QHeaderView>
 #include <QScrollBar>
 
+#include <algorithm>
+
 namespace harmovik {
 
 void RowScrollingTreeView::scrollTo(const QModelIndex &index, ScrollHint hint) {
@@ -90,22 +92,24 @@ void FrozenColumnsView::place() {
 }
 
 void FrozenColumnsView::headerClicked(int section) {
-    QHeaderView *own = view_->header();
+    QHeaderView *under = view_->header();
     if (!view_->isSortingEnabled())
         return;
-    const Qt::SortOrder order =
-        own->sortIndicatorSection() == section && own->sortIndicatorOrder() == Qt::AscendingOrder
-            ? Qt::DescendingOrder
-            : Qt::AscendingOrder;
-    own->setSortIndicator(section, order);
+    const Qt::SortOrder order = under->sortIndicatorSection() == section &&
+                                        under->sortIndicatorOrder() == Qt::AscendingOrder
+                                    ? Qt::DescendingOrder
+                                    : Qt::AscendingOrder;
+    under->setSortIndicator(section, order);
 }
 
+// The view's own events only tell where to lie; the view handles them.
 bool FrozenColumnsView::eventFilter(QObject *watched, QEvent *event) {
-    if ((watched == view_ || watched == view_->viewport()) &&
-        (event->type() == QEvent::Resize || event->type() == QEvent::Show ||
-         event->type() == QEvent::LayoutRequest))
+    if (watched != view_ && watched != view_->viewport())
+        return QTreeView::eventFilter(watched, event);
+    if (event->type() == QEvent::Resize || event->type() == QEvent::Show ||
+        event->type() == QEvent::LayoutRequest)
         place();
-    return QTreeView::eventFilter(watched, event);
+    return false;
 }
 
 } // namespace harmovik

@@ -30,13 +30,12 @@ public:
     // shows its first `columns` columns.
     FrozenColumnsView(QTreeView *view, int columns);
 
-    // The first column spans a row here as it does in the view.
-    void copySpans();
-
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // The first column spans a top-level row here as it does in the view.
+    void copySpans();
     void place();
     void headerClicked(int section);
 
