@@ -131,21 +131,33 @@ struct RingPlace {
     qreal gap;
 };
 
+// How far from the centre a box with half sides `half` goes on the ray at
+// `degrees`: wholly between the circles, as near `preferred` as that
+// allows; nothing when it cannot lie wholly between them.
+std::optional<qreal> RingDistance(const QSizeF &half, qreal degrees, const RingPlace &place) {
+    const qreal nearest = place.inner + RadialReach(half, degrees);
+    const qreal farthest =
+        std::isinf(place.outer) ? place.outer : FarthestInside(place.outer, half, degrees);
+    if (farthest < nearest)
+        return std::nullopt;
+    return std::clamp(place.preferred, nearest, farthest);
+}
+
+QRectF BoxAt(const QPointF &centre, qreal distance, qreal degrees, const QSizeF &size) {
+    return QRectF(Polar(centre, distance, degrees) - QPointF(size.width() / 2, size.height() / 2),
+                  size);
+}
+
 std::optional<std::array<QRectF, 12>> PlaceRing(const QPointF &centre,
                                                 const std::array<QSizeF, 12> &sizes,
                                                 const std::array<qreal, 12> &angles,
                                                 const RingPlace &place) {
     std::array<QRectF, 12> boxes;
     for (std::size_t i = 0; i < boxes.size(); ++i) {
-        const QSizeF half = sizes[i] / 2;
-        const qreal nearest = place.inner + RadialReach(half, angles[i]);
-        const qreal farthest =
-            std::isinf(place.outer) ? place.outer : FarthestInside(place.outer, half, angles[i]);
-        if (farthest < nearest)
+        const std::optional<qreal> distance = RingDistance(sizes[i] / 2, angles[i], place);
+        if (!distance)
             return std::nullopt;
-        const qreal distance = std::clamp(place.preferred, nearest, farthest);
-        boxes[i] = QRectF(Polar(centre, distance, angles[i]) - QPointF(half.width(), half.height()),
-                          sizes[i]);
+        boxes[i] = BoxAt(centre, *distance, angles[i], sizes[i]);
     }
     const qreal g = place.gap / 2;
     for (std::size_t i = 0; i < boxes.size(); ++i)
@@ -186,11 +198,14 @@ void FitRing(Ring &ring, const QPainter &painter, const QFont &base, qreal pixel
             return;
         }
         if (step == kMostShrinkSteps || pixels <= 1) {
-            // Too small to read any smaller: drawn where they would lie.
-            for (std::size_t i = 0; i < sizes.size(); ++i)
-                ring.boxes[i] = QRectF(Polar(centre, place.preferred, angles[i]) -
-                                           QPointF(sizes[i].width() / 2, sizes[i].height() / 2),
-                                       sizes[i]);
+            // Too small to read any smaller: each drawn where it would lie,
+            // or just beyond the inner circle.
+            for (std::size_t i = 0; i < sizes.size(); ++i) {
+                const QSizeF half = sizes[i] / 2;
+                const qreal distance = RingDistance(half, angles[i], place)
+                                           .value_or(place.inner + RadialReach(half, angles[i]));
+                ring.boxes[i] = BoxAt(centre, distance, angles[i], sizes[i]);
+            }
             return;
         }
         pixels *= kShrinkStep;

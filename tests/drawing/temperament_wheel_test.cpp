@@ -319,6 +319,9 @@ private slots:
             << "pythagorean-pure-440" << kWheelPictureSize << danish;
         QTest::newRow("compared, small") << "meantone-quarter-415"
                                          << "equal-440" << QSize(300, 340) << danish;
+        QTest::newRow("compared, the widget's least size")
+            << "meantone-quarter-440"
+            << "pythagorean-pure-440" << QSize(200, 225) << danish;
         QTest::newRow("compared, wide") << "werckmeister-3-440"
                                         << "just-440" << QSize(900, 420) << QLocale::c();
     }
