@@ -8,9 +8,11 @@
 #include "core/scala_paths.h"
 #include "core/temperaments.h"
 #include "gui/error_messages.h"
+#include "gui/frozen_columns_view.h"
 #include "gui/interval_table_model.h"
 #include "gui/temperament_wheel.h"
 #include "gui/temperament_wheel_widget.h"
+#include "gui/window_controls.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -24,11 +26,14 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
+#include <QScrollBar>
 #include <QSplitter>
 #include <QStandardItemModel>
+#include <QStyle>
 #include <QTreeView>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <filesystem>
@@ -40,6 +45,10 @@ namespace harmovik {
 namespace {
 
 const QString kWindowTitle = QStringLiteral("Intervaller og svævninger");
+
+// The size the window opens at: with its frame and a panel it fits a
+// 1024 x 768 screen.
+constexpr QSize kOpeningSize(1000, 700);
 
 // The compare box's entries are told apart by these keys.
 const QString kNoCompare = QString();
@@ -93,6 +102,7 @@ IntervalsWindow::IntervalsWindow(TuningSession &session, HeldChordPlayer &player
     showTuning();
     for (int column = 0; column < kIntervalColumnCount; ++column)
         table_->resizeColumnToContents(column);
+    openingSize();
     showStatus();
     subscription_ =
         session_.subscribe([this](const SessionChange &change) { sessionChanged(change); });
@@ -109,6 +119,10 @@ void IntervalsWindow::createControls() {
     tuningLine_->setObjectName(QStringLiteral("TuningLine"));
     tuningLine_->setAccessibleName(QStringLiteral("Stemning"));
     tuningLine_->setTextFormat(Qt::PlainText);
+    // A long name is cut to the room left beside the boxes, not let widen
+    // the window; the whole name is in the tool tip.
+    tuningLine_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    tuningLine_->installEventFilter(this);
 
     compareLabel_ = new QLabel(QStringLiteral("&Sammenlign med:"), this);
     compareBox_ = new QComboBox(this);
@@ -119,6 +133,19 @@ void IntervalsWindow::createControls() {
     compareLabel_->setBuddy(compareBox_);
     connect(compareBox_, &QComboBox::activated, this, &IntervalsWindow::compareChosen);
 
+    orderLabel_ = new QLabel(QStringLiteral("&Rækkefølge:"), this);
+    orderBox_ = new QComboBox(this);
+    orderBox_->setObjectName(QStringLiteral("OrderBox"));
+    orderBox_->setAccessibleName(QStringLiteral("Rækkefølge"));
+    orderBox_->setToolTip(QStringLiteral("Intervallernes rækkefølge efter deres nederste tone"));
+    orderBox_->addItem(QStringLiteral("Kromatisk"), static_cast<int>(NoteOrder::Chromatic));
+    orderBox_->setItemData(0, QStringLiteral("C, C#/Db, D, D#/Eb ... H"), Qt::ToolTipRole);
+    orderBox_->addItem(QStringLiteral("Kvintcirklen"), static_cast<int>(NoteOrder::CircleOfFifths));
+    orderBox_->setItemData(1, QStringLiteral("C, G, D, A, E, H, F#/Gb ... F, som man stemmer"),
+                           Qt::ToolTipRole);
+    orderLabel_->setBuddy(orderBox_);
+    connect(orderBox_, &QComboBox::activated, this, &IntervalsWindow::orderChosen);
+
     model_ = new IntervalTableModel(this);
     model_->setLocale(locale());
     model_->setPalette(palette());
@@ -126,7 +153,7 @@ void IntervalsWindow::createControls() {
     sorted_->setSourceModel(model_);
     sorted_->setDynamicSortFilter(true);
 
-    table_ = new QTreeView(this);
+    table_ = new RowScrollingTreeView(this);
     table_->setObjectName(QStringLiteral("IntervalTable"));
     table_->setAccessibleName(QStringLiteral("Intervaltabel"));
     table_->setAccessibleDescription(
@@ -152,6 +179,11 @@ void IntervalsWindow::createControls() {
     connect(table_, &QTreeView::clicked, this, &IntervalsWindow::rowChosen);
     table_->setCurrentIndex(sorted_->index(0, 0, sorted_->index(0, 0)));
 
+    noteColumns_ = new FrozenColumnsView(table_, kNoteColumnCount);
+    noteColumns_->setObjectName(QStringLiteral("IntervalNotes"));
+    noteColumns_->setAccessibleName(QStringLiteral("Intervallernes toner"));
+    connect(noteColumns_, &QTreeView::clicked, this, &IntervalsWindow::rowChosen);
+
     wheel_ = new TemperamentWheelWidget(this);
 
     statusLine_ = new QLabel(this);
@@ -164,20 +196,21 @@ void IntervalsWindow::createControls() {
     top->addWidget(tuningLine_, 1);
     top->addWidget(compareLabel_);
     top->addWidget(compareBox_);
+    top->addSpacing(12);
+    top->addWidget(orderLabel_);
+    top->addWidget(orderBox_);
 
-    auto *splitter = new QSplitter(Qt::Horizontal, this);
-    splitter->setObjectName(QStringLiteral("IntervalsSplitter"));
-    splitter->setChildrenCollapsible(false);
-    splitter->addWidget(table_);
-    splitter->addWidget(wheel_);
-    splitter->setStretchFactor(0, 3);
-    splitter->setStretchFactor(1, 2);
-    // Room for the table with a compared tuning's columns beside it.
-    splitter->setSizes({800, 440});
+    splitter_ = new QSplitter(Qt::Horizontal, this);
+    splitter_->setObjectName(QStringLiteral("IntervalsSplitter"));
+    splitter_->setChildrenCollapsible(false);
+    splitter_->addWidget(table_);
+    splitter_->addWidget(wheel_);
+    splitter_->setStretchFactor(0, 3);
+    splitter_->setStretchFactor(1, 2);
 
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(top);
-    layout->addWidget(splitter, 1);
+    layout->addWidget(splitter_, 1);
     layout->addWidget(statusLine_);
 
     menu_ = new QMenu(this);
@@ -197,9 +230,28 @@ void IntervalsWindow::createControls() {
     connect(saveCsvAction_, &QAction::triggered, this, &IntervalsWindow::saveCsv);
     connect(saveImageAction_, &QAction::triggered, this, &IntervalsWindow::saveImage);
 
-    setTabOrder(compareBox_, table_);
+    setTabOrder(compareBox_, orderBox_);
+    setTabOrder(orderBox_, table_);
     table_->setFocus();
-    resize(1280, 640);
+}
+
+// The table as wide as the working tuning's columns, the wheel beside it in
+// the rest; a compared tuning's columns scroll.
+void IntervalsWindow::openingSize() {
+    int columns = 0;
+    for (int column = 0; column < kFirstComparedColumn; ++column)
+        columns += table_->columnWidth(column);
+    const int tableWidth = columns + 2 * table_->frameWidth() +
+                           table_->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr,
+                                                        table_->verticalScrollBar());
+    const QMargins margins = layout()->contentsMargins();
+    const int room = kOpeningSize.width() - margins.left() - margins.right();
+    splitter_->setSizes({tableWidth, std::max(0, room - splitter_->handleWidth() - tableWidth)});
+    resize(kOpeningSize);
+}
+
+QTreeView *IntervalsWindow::noteColumns() const {
+    return noteColumns_;
 }
 
 void IntervalsWindow::present() {
@@ -228,7 +280,7 @@ QString IntervalsWindow::workingName() const {
 void IntervalsWindow::showTuning() {
     const IntervalTable intervals = TuningIntervals(session_.table());
     model_->setIntervals(intervals);
-    tuningLine_->setText(QStringLiteral("Stemning: ") + workingName());
+    showTuningLine();
     std::optional<WheelTuning> compared;
     if (compared_)
         compared = MakeWheelTuning(compared_->name, compared_->table);
@@ -246,6 +298,15 @@ void IntervalsWindow::showCompared() {
             table_->resizeColumnToContents(column);
     }
     showTuning();
+}
+
+// "Stemning: " and the working tuning's name, cut in its title where it
+// would not fit, so that a concert pitch stays in view.
+void IntervalsWindow::showTuningLine() {
+    NameParts line = namePartsOf(session_.name(), SeparatorOf(locale()));
+    line.title.prepend(QStringLiteral("Stemning: "));
+    tuningLine_->setText(cutNameToWidth(line, tuningLine_->fontMetrics(), tuningLine_->width()));
+    tuningLine_->setToolTip(nameForToolTip(line));
 }
 
 QString IntervalsWindow::comparedName() const {
@@ -328,6 +389,12 @@ void IntervalsWindow::compareChosen(int index) {
     compared_ = chosen;
     selectCompareEntry(compared_ ? compared_->key : kNoCompare);
     showCompared();
+}
+
+void IntervalsWindow::orderChosen(int index) {
+    model_->setNoteOrder(static_cast<NoteOrder>(orderBox_->itemData(index).toInt()));
+    // The rows in the chosen order, not sorted by a column any more.
+    table_->sortByColumn(-1, Qt::AscendingOrder);
 }
 
 std::optional<IntervalsWindow::Compared> IntervalsWindow::comparedFromFile() {
@@ -527,6 +594,8 @@ void IntervalsWindow::keyPressEvent(QKeyEvent *event) {
 }
 
 bool IntervalsWindow::eventFilter(QObject *watched, QEvent *event) {
+    if (watched == tuningLine_ && event->type() == QEvent::Resize)
+        showTuningLine();
     if (watched == table_ && event->type() == QEvent::KeyPress) {
         const auto *key = static_cast<QKeyEvent *>(event);
         if (key->modifiers() == Qt::NoModifier || key->modifiers() == Qt::KeypadModifier) {

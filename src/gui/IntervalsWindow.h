@@ -22,10 +22,12 @@ class QContextMenuEvent;
 class QLabel;
 class QMenu;
 class QModelIndex;
+class QSplitter;
 class QTreeView;
 
 namespace harmovik {
 
+class FrozenColumnsView;
 class HeldChordPlayer;
 class IntervalSortModel;
 class IntervalTableModel;
@@ -68,7 +70,12 @@ public:
     void saveImage();
 
     QTreeView *table() const { return table_; }
+    // The note columns laid over the table's left edge, in view while its
+    // other columns scroll sideways.
+    QTreeView *noteColumns() const;
     QComboBox *compareBox() const { return compareBox_; }
+    // "Kromatisk" or "Kvintcirklen": the order of each group's rows.
+    QComboBox *orderBox() const { return orderBox_; }
     TemperamentWheelWidget *wheel() const { return wheel_; }
     QLabel *tuningLine() const { return tuningLine_; }
     QLabel *statusLine() const { return statusLine_; }
@@ -91,8 +98,10 @@ private:
     };
 
     void createControls();
+    void openingSize();
     void sessionChanged(const SessionChange &change);
     void showTuning();
+    void showTuningLine();
     void showCompared();
     QString workingName() const;
 
@@ -101,6 +110,7 @@ private:
     void compareChosen(int index);
     std::optional<Compared> comparedFromFile();
     void selectCompareEntry(const QString &key);
+    void orderChosen(int index);
 
     void rowChosen(const QModelIndex &proxyIndex);
     void sound();
@@ -127,6 +137,10 @@ private:
     QLabel *compareLabel_ = nullptr;
     QComboBox *compareBox_ = nullptr;
     QTreeView *table_ = nullptr;
+    FrozenColumnsView *noteColumns_ = nullptr;
+    QLabel *orderLabel_ = nullptr;
+    QComboBox *orderBox_ = nullptr;
+    QSplitter *splitter_ = nullptr;
     TemperamentWheelWidget *wheel_ = nullptr;
     QLabel *statusLine_ = nullptr;
     QMenu *menu_ = nullptr;

@@ -48,7 +48,9 @@
 #include <variant>
 
 using harmovik::barActionForKey;
+using harmovik::cutNameToWidth;
 using harmovik::cutToWidth;
+using harmovik::nameForToolTip;
 using harmovik::oneLine;
 using harmovik::SessionChange;
 using harmovik::setColours;
@@ -690,8 +692,7 @@ void TForm1::showSession(const SessionChange &change) {
     if (change.table || change.origin)
         btnRestenAfFREKClick();
     if (change.name || change.origin)
-        showTuningName(qs(harmovik::TuningNameText(Session.name(), DecimalSeparator)),
-                       sourceFiles(Session.origin()));
+        showTuningName(Session.name(), sourceFiles(Session.origin()));
     if (change.stores) {
         for (const StoreId id : harmovik::kStoreIds)
             showStore(id);
@@ -742,8 +743,7 @@ void TForm1::readDecimalSeparator(const QLocale &locale) {
     }
     if (Label4) {
         showCentsToolTips();
-        showTuningName(qs(harmovik::TuningNameText(Session.name(), DecimalSeparator)),
-                       sourceFiles(Session.origin()));
+        showTuningName(Session.name(), sourceFiles(Session.origin()));
     }
 }
 
@@ -756,18 +756,19 @@ void TForm1::changeEvent(QEvent *event) {
     QWidget::changeEvent(event);
 }
 
-void TForm1::showTuningName(const QString &name, const QStringList &files) {
-    TuningName = name;
-    const QString shown = oneLine(name);
-    Label4->setText(cutToWidth(shown, Label4->fontMetrics(), freeWidthForName()));
+void TForm1::showTuningName(const harmovik::TuningName &name, const QStringList &files) {
+    TuningName = qs(harmovik::TuningNameText(name, DecimalSeparator));
+    const QString shown = oneLine(TuningName);
+    const harmovik::NameParts parts = harmovik::namePartsOf(name, DecimalSeparator);
+    Label4->setText(cutNameToWidth(parts, Label4->fontMetrics(), freeWidthForName()));
     Label4->adjustSize();
     Label4->resize(std::min(Label4->width(), freeWidthForName()), Label4->height());
 
     // The whole name and the files, as plain text: a name is never markup.
     QString tip;
     if (!shown.isEmpty())
-        tip += QStringLiteral("<p style=\"white-space:pre-wrap\">") + shown.toHtmlEscaped() +
-               QStringLiteral("</p>");
+        tip += QStringLiteral("<p style=\"white-space:pre-wrap\">") +
+               nameForToolTip(parts).toHtmlEscaped() + QStringLiteral("</p>");
     if (!files.isEmpty()) {
         QStringList lines;
         for (const QString &file : files)

@@ -188,9 +188,10 @@ private:
     void readDecimalSeparator(const QLocale &locale);
     void setCaption(QLabel *label, const QString &text);
     // Shows a tuning's name in `Label4`, cut with "…" where it would run out
-    // of the free space beside it, and the whole name, with the files it was
-    // read from, in its tool tip.
-    void showTuningName(const QString &name, const QStringList &files = {});
+    // of the free space beside it (in its title, so that a concert pitch
+    // stays in view), and the whole name, with the files it was read from,
+    // in its tool tip.
+    void showTuningName(const harmovik::TuningName &name, const QStringList &files = {});
     int freeWidthForName() const;
     void showCentsToolTips();
 

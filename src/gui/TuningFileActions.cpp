@@ -14,6 +14,7 @@
 #include "core/temperaments.h"
 #include "core/wav.h"
 #include "gui/error_messages.h"
+#include "gui/pitch_field.h"
 #include "gui/save_dialog.h"
 
 #include <QAction>
@@ -141,12 +142,12 @@ QString mtsNotice(const MtsExport &file) {
 }
 
 // A small dialog with one number field: A in hertz with one decimal, in the
-// window's decimal form.
+// window's decimal form, read with a point or a comma alike.
 std::optional<Tenths> askConcertPitch(QWidget *window, Tenths current) {
     QDialog dialog(window);
     dialog.setObjectName(QStringLiteral("KammertoneDialog"));
     dialog.setWindowTitle(QStringLiteral("Kammertone"));
-    auto *field = new QDoubleSpinBox(&dialog);
+    auto *field = new PitchField(&dialog);
     field->setObjectName(QStringLiteral("edtKammertone"));
     field->setLocale(window->locale());
     field->setDecimals(1);

@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <stdexcept>
+#include <string>
 
 namespace harmovik {
 
@@ -63,11 +65,23 @@ bool IsComparedColumn(int column) {
     return column >= kFirstComparedColumn;
 }
 
-// The first tuning's column that a compared column repeats.
+// The first tuning's column that a compared column repeats; the difference
+// repeats none and stays itself.
 IntervalColumn OwnColumn(int column) {
-    if (IsComparedColumn(column))
-        column -= kFirstComparedColumn - static_cast<int>(IntervalColumn::LowerHz);
-    return static_cast<IntervalColumn>(column);
+    switch (static_cast<IntervalColumn>(column)) {
+    case IntervalColumn::ComparedLowerHz:
+        return IntervalColumn::LowerHz;
+    case IntervalColumn::ComparedUpperHz:
+        return IntervalColumn::UpperHz;
+    case IntervalColumn::ComparedCents:
+        return IntervalColumn::Cents;
+    case IntervalColumn::ComparedDeviation:
+        return IntervalColumn::Deviation;
+    case IntervalColumn::ComparedBeats:
+        return IntervalColumn::Beats;
+    default:
+        return static_cast<IntervalColumn>(column);
+    }
 }
 
 } // namespace
@@ -82,6 +96,13 @@ QString IntervalGroupCaption(IntervalKind kind) {
         return QStringLiteral("Små tertser");
     }
     return {};
+}
+
+int PitchClassAtRow(NoteOrder order, int row) {
+    if (row < 0 || row >= kRowsPerGroup)
+        throw std::out_of_range("row " + std::to_string(row) + " is outside 0..11");
+    return order == NoteOrder::CircleOfFifths ? kCircleOfFifths[static_cast<std::size_t>(row)]
+                                              : row;
 }
 
 double DeviationShade(double deviationCents) {
@@ -147,6 +168,31 @@ void IntervalTableModel::setHeld(std::optional<std::pair<IntervalKind, int>> hel
     allRowsChanged();
 }
 
+void IntervalTableModel::setNoteOrder(NoteOrder order) {
+    if (order == order_)
+        return;
+    // The rows move: every index kept on one (the selection, the current
+    // row) follows its interval to its new row.
+    emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+    std::array<int, kRowsPerGroup> newRowOf{};
+    for (int row = 0; row < kRowsPerGroup; ++row)
+        newRowOf[static_cast<std::size_t>(PitchClassAtRow(order, row))] = row;
+    const QModelIndexList kept = persistentIndexList();
+    QModelIndexList moved;
+    for (const QModelIndex &old : kept) {
+        if (old.internalId() == kGroupId) {
+            moved << old;
+            continue;
+        }
+        const int pitchClass = PitchClassAtRow(order_, old.row());
+        moved << createIndex(newRowOf[static_cast<std::size_t>(pitchClass)], old.column(),
+                             old.internalId());
+    }
+    order_ = order;
+    changePersistentIndexList(kept, moved);
+    emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+}
+
 QModelIndex IntervalTableModel::index(int row, int column, const QModelIndex &parent) const {
     if (column < 0 || column >= kIntervalColumnCount || row < 0)
         return {};
@@ -184,7 +230,8 @@ const Interval *IntervalTableModel::intervalAt(const QModelIndex &index, bool co
     const IntervalTable *table = compared ? (compared_ ? &*compared_ : nullptr) : &intervals_;
     if (!table)
         return nullptr;
-    return &FindInterval(*table, kIntervalGroups[static_cast<std::size_t>(group)], index.row());
+    return &FindInterval(*table, kIntervalGroups[static_cast<std::size_t>(group)],
+                         PitchClassAtRow(order_, index.row()));
 }
 
 QVariant IntervalTableModel::data(const QModelIndex &index, int role) const {
@@ -225,6 +272,9 @@ QVariant IntervalTableModel::data(const QModelIndex &index, int role) const {
         }
         return {};
     }
+
+    if (static_cast<IntervalColumn>(index.column()) == IntervalColumn::CentsDifference)
+        return differenceData(*own, index, role);
 
     const bool compared = IsComparedColumn(index.column());
     const Interval *interval = compared ? intervalAt(index, true) : own;
@@ -291,18 +341,54 @@ QVariant IntervalTableModel::data(const QModelIndex &index, int role) const {
     }
 }
 
+// How much larger the compared tuning's interval is than the first's, in
+// cents; a dash where either has no size.
+QVariant IntervalTableModel::differenceData(const Interval &own, const QModelIndex &index,
+                                            int role) const {
+    const Interval *compared = intervalAt(index, true);
+    std::optional<double> difference;
+    if (compared && compared->cents && own.cents)
+        difference = *compared->cents - *own.cents;
+    switch (role) {
+    case Qt::DisplayRole:
+    case Qt::AccessibleTextRole:
+        if (!compared)
+            return {};
+        return difference ? WheelNumber(*difference, locale_) : QStringLiteral("–");
+    case kSortValueRole:
+        return difference ? QVariant(*difference) : QVariant();
+    case Qt::TextAlignmentRole:
+        return QVariant(Qt::AlignRight | Qt::AlignVCenter);
+    default:
+        return {};
+    }
+}
+
 QVariant IntervalTableModel::headerData(int section, Qt::Orientation orientation, int role) const {
     if (orientation != Qt::Horizontal || section < 0 || section >= kIntervalColumnCount)
         return {};
     const bool compared = IsComparedColumn(section);
     if (role == Qt::DisplayRole) {
         static const std::array<const char *, kIntervalColumnCount> kCaptions = {
-            "Nedre tone",       "Øvre tone",        "Nedre (Hz)",      "Øvre (Hz)",
-            "Størrelse (cent)", "Afvigelse (cent)", "Svævninger (/s)", "Sml. nedre (Hz)",
-            "Sml. øvre (Hz)",   "Sml. størrelse",   "Sml. afvigelse",  "Sml. svævninger (/s)"};
-        return QString::fromUtf8(kCaptions[static_cast<std::size_t>(section)]);
+            "Nedre tone",          "Øvre tone",
+            "Nedre (Hz)",          "Øvre (Hz)",
+            "Størrelse (cent)",    "Afvigelse (cent)",
+            "Svævninger (/s)",     "Sml. nedre (Hz)",
+            "Sml. øvre (Hz)",      "Sml. størrelse (cent)",
+            "Forskel (cent)",      "Sml. afvigelse",
+            "Sml. svævninger (/s)"};
+        // On two lines, the unit under the name, so that the columns of one
+        // tuning fit beside the wheel on a small screen.
+        QString caption = QString::fromUtf8(kCaptions[static_cast<std::size_t>(section)]);
+        const qsizetype lastBlank = caption.lastIndexOf(QLatin1Char(' '));
+        if (lastBlank > 0)
+            caption[lastBlank] = QLatin1Char('\n');
+        return caption;
     }
     if (role == Qt::ToolTipRole) {
+        if (static_cast<IntervalColumn>(section) == IntervalColumn::CentsDifference)
+            return QStringLiteral("Hvor meget større intervallet er i den sammenlignede "
+                                  "stemning, i cent; negativ: mindre");
         static const std::array<const char *, 7> kTips = {
             "Intervallets nederste tone",
             "Intervallets øverste tone",
@@ -341,8 +427,9 @@ bool IntervalSortModel::lessThan(const QModelIndex &left, const QModelIndex &rig
     const double y = b.toDouble();
     if (x != y)
         return x < y;
-    // Equal values stay in the order of their lower notes.
-    return left.data(kLowerPitchClassRole).toInt() < right.data(kLowerPitchClassRole).toInt();
+    // Equal values stay in the order the rows are in unsorted: that of their
+    // lower notes, chromatic or around the circle of fifths.
+    return left.row() < right.row();
 }
 
 } // namespace harmovik

@@ -17,8 +17,9 @@
 
 namespace harmovik {
 
-// The columns, left to right; the compared tuning's five follow the first
-// tuning's seven and are only shown while there is one.
+// The columns, left to right; the compared tuning's six follow the first
+// tuning's seven and are only shown while there is one. The difference in
+// size stands beside the compared size it is read against.
 enum class IntervalColumn {
     LowerNote,
     UpperNote,
@@ -30,11 +31,21 @@ enum class IntervalColumn {
     ComparedLowerHz,
     ComparedUpperHz,
     ComparedCents,
+    CentsDifference,
     ComparedDeviation,
     ComparedBeats,
 };
-inline constexpr int kIntervalColumnCount = 12;
+inline constexpr int kIntervalColumnCount = 13;
 inline constexpr int kFirstComparedColumn = static_cast<int>(IntervalColumn::ComparedLowerHz);
+// The two note columns come first: the ones that stay in view while the
+// others scroll sideways.
+inline constexpr int kNoteColumnCount = 2;
+
+// The order of each group's intervals, by their lower notes: C, C#, D ... H,
+// or around the circle of fifths, C, G, D ... F, the order tuners set them in.
+enum class NoteOrder { Chromatic, CircleOfFifths };
+// The lower note's pitch class of the interval at `row` (0..11) of a group.
+int PitchClassAtRow(NoteOrder order, int row);
 
 // The three groups in the order the table shows them: "Kvinter", "Store
 // tertser", "Små tertser".
@@ -77,6 +88,9 @@ public:
     void setPalette(const QPalette &palette);
     // The interval being heard, shown in bold; nothing for none.
     void setHeld(std::optional<std::pair<IntervalKind, int>> held);
+    // Reorders every group's rows; a selected interval stays selected.
+    void setNoteOrder(NoteOrder order);
+    NoteOrder noteOrder() const { return order_; }
 
     bool hasCompared() const { return compared_.has_value(); }
 
@@ -91,6 +105,7 @@ public:
 
 private:
     const Interval *intervalAt(const QModelIndex &index, bool compared) const;
+    QVariant differenceData(const Interval &own, const QModelIndex &index, int role) const;
     void allRowsChanged();
 
     IntervalTable intervals_{};
@@ -98,6 +113,7 @@ private:
     QLocale locale_;
     QPalette palette_;
     std::optional<std::pair<IntervalKind, int>> held_;
+    NoteOrder order_ = NoteOrder::Chromatic;
 };
 
 // Sorts each group's intervals by the numeric value of the clicked column,

@@ -8,7 +8,10 @@
 #include <QSvgGenerator>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <limits>
+#include <optional>
 #include <stdexcept>
 
 namespace harmovik {
@@ -21,10 +24,17 @@ namespace {
 constexpr qreal kNoteRadius = 0.30;
 constexpr qreal kFifthBase = 0.345;
 constexpr qreal kFifthLongest = 0.085;
-constexpr qreal kFifthNumber = 0.472;
 constexpr qreal kThirdBase = 0.235;
 constexpr qreal kThirdLongest = 0.055;
-constexpr qreal kThirdNumber = 0.145;
+// The least room between a label and a mark or another label, and the
+// margin of a note's name inside the patch that hides the circle's line
+// under it, as fractions of the side.
+constexpr qreal kLabelGap = 0.004;
+constexpr qreal kNotePadding = 0.002;
+// A ring's labels that do not fit at their font's size are all set smaller,
+// by this factor a step, for at most so many steps.
+constexpr qreal kShrinkStep = 0.94;
+constexpr int kMostShrinkSteps = 20;
 // Half the angle a mark covers, in degrees; with a compared tuning each of
 // the two takes one half.
 constexpr qreal kFifthHalfSpan = 11.0;
@@ -88,10 +98,135 @@ QFont SizedFont(const QFont &base, qreal pixels, bool bold = false) {
     return font;
 }
 
-void DrawCentredText(QPainter &painter, const QPointF &at, const QString &text, qreal boxWidth,
-                     qreal boxHeight) {
-    painter.drawText(QRectF(at.x() - boxWidth / 2, at.y() - boxHeight / 2, boxWidth, boxHeight),
-                     Qt::AlignCenter, text);
+// ---- Placing the labels ------------------------------------------------
+
+// How far a box with half sides `half`, centred on the ray at `degrees`,
+// reaches towards or away from the centre beyond its own centre.
+qreal RadialReach(const QSizeF &half, qreal degrees) {
+    const qreal radians = degrees * kPi / 180.0;
+    return half.width() * std::abs(std::cos(radians)) + half.height() * std::abs(std::sin(radians));
+}
+
+// The farthest from the centre a box with half sides `half` can be centred
+// on the ray at `degrees` with all of it inside the circle of `radius`;
+// negative when it is too large for the circle.
+qreal FarthestInside(qreal radius, const QSizeF &half, qreal degrees) {
+    // The farthest corner, at distance d along the ray, lies at
+    // sqrt((d |cos| + w)^2 + (d |sin| + h)^2): equal to the radius where
+    // d^2 + 2 d reach + w^2 + h^2 - radius^2 = 0.
+    const qreal reach = RadialReach(half, degrees);
+    const qreal corner = half.width() * half.width() + half.height() * half.height();
+    const qreal discriminant = reach * reach - (corner - radius * radius);
+    return discriminant < 0 ? -1.0 : std::sqrt(discriminant) - reach;
+}
+
+// Where one ring's twelve labels go: each wholly between the circles of
+// `inner` and `outer` radius (outer may be infinite), on the ray at its
+// angle, as near as it can be to `preferred`, and none within `gap` of
+// another. Nothing when they do not fit so.
+struct RingPlace {
+    qreal inner;
+    qreal outer;
+    qreal preferred;
+    qreal gap;
+};
+
+// How far from the centre a box with half sides `half` goes on the ray at
+// `degrees`: wholly between the circles, as near `preferred` as that
+// allows; nothing when it cannot lie wholly between them.
+std::optional<qreal> RingDistance(const QSizeF &half, qreal degrees, const RingPlace &place) {
+    const qreal nearest = place.inner + RadialReach(half, degrees);
+    const qreal farthest =
+        std::isinf(place.outer) ? place.outer : FarthestInside(place.outer, half, degrees);
+    if (farthest < nearest)
+        return std::nullopt;
+    return std::clamp(place.preferred, nearest, farthest);
+}
+
+QRectF BoxAt(const QPointF &centre, qreal distance, qreal degrees, const QSizeF &size) {
+    return QRectF(Polar(centre, distance, degrees) - QPointF(size.width() / 2, size.height() / 2),
+                  size);
+}
+
+std::optional<std::array<QRectF, 12>> PlaceRing(const QPointF &centre,
+                                                const std::array<QSizeF, 12> &sizes,
+                                                const std::array<qreal, 12> &angles,
+                                                const RingPlace &place) {
+    std::array<QRectF, 12> boxes;
+    for (std::size_t i = 0; i < boxes.size(); ++i) {
+        const std::optional<qreal> distance = RingDistance(sizes[i] / 2, angles[i], place);
+        if (!distance)
+            return std::nullopt;
+        boxes[i] = BoxAt(centre, *distance, angles[i], sizes[i]);
+    }
+    const qreal g = place.gap / 2;
+    for (std::size_t i = 0; i < boxes.size(); ++i)
+        for (std::size_t j = i + 1; j < boxes.size(); ++j)
+            if (boxes[i].adjusted(-g, -g, g, g).intersects(boxes[j].adjusted(-g, -g, g, g)))
+                return std::nullopt;
+    return boxes;
+}
+
+// One ring of labels: the lines of each (one, or the first tuning's number
+// over the compared one's), and the font and boxes they are drawn in.
+struct Ring {
+    std::array<QStringList, 12> lines;
+    QFont font;
+    std::array<QRectF, 12> boxes;
+};
+
+// Sets the ring's font, at most `pixels` high and as large as lets every
+// label fit where `place` says, and its boxes. Every label of the ring has
+// the same font, so that equal numbers look equal all round.
+void FitRing(Ring &ring, const QPainter &painter, const QFont &base, qreal pixels, bool bold,
+             qreal padding, const QPointF &centre, const std::array<qreal, 12> &angles,
+             const RingPlace &place) {
+    for (int step = 0;; ++step) {
+        ring.font = SizedFont(base, pixels, bold);
+        const QFontMetricsF metrics(ring.font, painter.device());
+        std::array<QSizeF, 12> sizes;
+        for (std::size_t i = 0; i < sizes.size(); ++i) {
+            qreal width = 0;
+            for (const QString &line : ring.lines[i])
+                width = std::max(width, metrics.horizontalAdvance(line));
+            sizes[i] =
+                QSizeF(width + 2 * padding,
+                       metrics.height() * static_cast<qreal>(ring.lines[i].size()) + 2 * padding);
+        }
+        if (const auto boxes = PlaceRing(centre, sizes, angles, place)) {
+            ring.boxes = *boxes;
+            return;
+        }
+        if (step == kMostShrinkSteps || pixels <= 1) {
+            // Too small to read any smaller: each drawn where it would lie,
+            // or just beyond the inner circle.
+            for (std::size_t i = 0; i < sizes.size(); ++i) {
+                const QSizeF half = sizes[i] / 2;
+                const qreal distance = RingDistance(half, angles[i], place)
+                                           .value_or(place.inner + RadialReach(half, angles[i]));
+                ring.boxes[i] = BoxAt(centre, distance, angles[i], sizes[i]);
+            }
+            return;
+        }
+        pixels *= kShrinkStep;
+    }
+}
+
+// Each line of a label centred in its share of the box, in `colours`' order.
+void DrawRing(QPainter &painter, const Ring &ring, qreal padding,
+              const std::array<QColor, 2> &colours) {
+    painter.setFont(ring.font);
+    for (std::size_t i = 0; i < ring.boxes.size(); ++i) {
+        const QRectF inside = ring.boxes[i].adjusted(padding, padding, -padding, -padding);
+        const qsizetype count = ring.lines[i].size();
+        const qreal line = inside.height() / static_cast<qreal>(std::max<qsizetype>(1, count));
+        for (qsizetype k = 0; k < count; ++k) {
+            painter.setPen(colours[static_cast<std::size_t>(std::min<qsizetype>(k, 1))]);
+            painter.drawText(QRectF(inside.left(), inside.top() + line * static_cast<qreal>(k),
+                                    inside.width(), line),
+                             Qt::AlignCenter, ring.lines[i][k]);
+        }
+    }
 }
 
 // A mark for one deviation: filled for an interval narrower than pure, open
@@ -113,11 +248,9 @@ struct Layer {
     int half; // -1: the first half of each mark's span, +1: the second, 0: all of it
 };
 
-void PaintLayer(QPainter &painter, const WheelLayout &layout, const Layer &layer,
-                const WheelStyle &style) {
+void PaintLayer(QPainter &painter, const WheelLayout &layout, const Layer &layer) {
     const qreal s = layout.side;
     const QPointF c = layout.centre;
-    const QFont numberFont = SizedFont(painter.font(), kNumberFont * s);
     for (int i = 0; i < 12; ++i) {
         const int pitchClass = kCircleOfFifths[static_cast<std::size_t>(i)];
 
@@ -148,22 +281,48 @@ void PaintLayer(QPainter &painter, const WheelLayout &layout, const Layer &layer
                      Sector(c, kThirdBase * s - length, kThirdBase * s, thirdFrom, thirdTo),
                      *third.deviationCents, layer.colour);
         }
-
-        // With a compared tuning the two numbers stand one above the other,
-        // the first tuning's on top.
-        painter.setFont(numberFont);
-        painter.setPen(layer.colour);
-        const auto number = [&](const Interval &interval) {
-            return interval.deviationCents ? WheelNumber(*interval.deviationCents, style.locale)
-                                           : QStringLiteral("–");
-        };
-        const qreal line = kNumberFont * s * 1.15;
-        const QPointF shift(0, layer.half * line / 2);
-        DrawCentredText(painter, Polar(c, kFifthNumber * s, fifthAngle) + shift, number(fifth),
-                        0.16 * s, line);
-        DrawCentredText(painter, Polar(c, kThirdNumber * s, thirdAngle) + shift, number(third),
-                        0.12 * s, line);
     }
+}
+
+QString NumberText(const Interval &interval, const QLocale &locale) {
+    return interval.deviationCents ? WheelNumber(*interval.deviationCents, locale)
+                                   : QStringLiteral("–");
+}
+
+// The numbers of the fifths outside their marks and of the major thirds
+// inside theirs, the compared tuning's under the first's; no number covers
+// a mark or another number.
+void PaintNumbers(QPainter &painter, const WheelLayout &layout, const WheelTuning &tuning,
+                  const WheelTuning *compared, const WheelStyle &style) {
+    const qreal s = layout.side;
+    Ring fifths;
+    Ring thirds;
+    std::array<qreal, 12> fifthAngles{};
+    std::array<qreal, 12> thirdAngles{};
+    for (std::size_t i = 0; i < 12; ++i) {
+        const int pitchClass = kCircleOfFifths[i];
+        fifthAngles[i] = NoteAngle(static_cast<qreal>(i) + 0.5);
+        thirdAngles[i] = NoteAngle(static_cast<qreal>(i));
+        for (const WheelTuning *each : {&tuning, compared}) {
+            if (!each)
+                continue;
+            fifths.lines[i] << NumberText(
+                FindInterval(each->intervals, IntervalKind::Fifth, pitchClass), style.locale);
+            thirds.lines[i] << NumberText(
+                FindInterval(each->intervals, IntervalKind::MajorThird, pitchClass), style.locale);
+        }
+    }
+    const qreal gap = kLabelGap * s;
+    const QFont base = painter.font();
+    FitRing(
+        fifths, painter, base, kNumberFont * s, false, 0, layout.centre, fifthAngles,
+        {(kFifthBase + kFifthLongest) * s + gap, std::numeric_limits<qreal>::infinity(), 0, gap});
+    FitRing(thirds, painter, base, kNumberFont * s, false, 0, layout.centre, thirdAngles,
+            {0, (kThirdBase - kThirdLongest) * s - gap, (kThirdBase - kThirdLongest) * s, gap});
+    const std::array<QColor, 2> colours = {WheelTuningColour(style.palette, false),
+                                           WheelTuningColour(style.palette, true)};
+    DrawRing(painter, fifths, 0, colours);
+    DrawRing(painter, thirds, 0, colours);
 }
 
 } // namespace
@@ -237,25 +396,29 @@ void PaintTemperamentWheel(QPainter &painter, const QRectF &area, const WheelTun
         painter.drawEllipse(c, radius * s, radius * s);
 
     PaintLayer(painter, layout,
-               {&tuning, WheelTuningColour(style.palette, false), compared ? -1 : 0}, style);
+               {&tuning, WheelTuningColour(style.palette, false), compared ? -1 : 0});
     if (compared)
-        PaintLayer(painter, layout, {compared, WheelTuningColour(style.palette, true), 1}, style);
+        PaintLayer(painter, layout, {compared, WheelTuningColour(style.palette, true), 1});
+    PaintNumbers(painter, layout, tuning, compared, style);
 
-    // The notes on the circle, over its line.
-    painter.setFont(SizedFont(base, kNoteFont * s, true));
-    const QFontMetricsF metrics(painter.font());
-    for (int i = 0; i < 12; ++i) {
-        const std::string_view note = NoteName(kCircleOfFifths[static_cast<std::size_t>(i)]);
-        const QString name = QString::fromUtf8(note.data(), static_cast<qsizetype>(note.size()));
-        const QPointF at = Polar(c, kNoteRadius * s, NoteAngle(i));
-        const QSizeF box(metrics.horizontalAdvance(name) + 0.02 * s, metrics.height());
-        const QRectF rect(at - QPointF(box.width() / 2, box.height() / 2), box);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(style.palette.color(QPalette::Window));
-        painter.drawRoundedRect(rect, 0.01 * s, 0.01 * s);
-        painter.setPen(text);
-        painter.drawText(rect, Qt::AlignCenter, name);
+    // The notes on the circle, over its line, each wholly between the two
+    // rings of marks.
+    Ring notes;
+    std::array<qreal, 12> noteAngles{};
+    for (std::size_t i = 0; i < 12; ++i) {
+        const std::string_view note = NoteName(kCircleOfFifths[i]);
+        notes.lines[i] << QString::fromUtf8(note.data(), static_cast<qsizetype>(note.size()));
+        noteAngles[i] = NoteAngle(static_cast<qreal>(i));
     }
+    const qreal padding = kNotePadding * s;
+    FitRing(notes, painter, base, kNoteFont * s, true, padding, c, noteAngles,
+            {kThirdBase * s + kLabelGap * s, kFifthBase * s - kLabelGap * s, kNoteRadius * s,
+             kLabelGap * s});
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(style.palette.color(QPalette::Window));
+    for (const QRectF &box : notes.boxes)
+        painter.drawRoundedRect(box, 0.01 * s, 0.01 * s);
+    DrawRing(painter, notes, padding, {text, text});
 
     // What the marks mean.
     painter.setFont(SizedFont(base, kLegendFont * unit));

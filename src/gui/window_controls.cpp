@@ -129,6 +129,46 @@ QString cutToWidth(const QString &text, const QFontMetrics &metrics, int width) 
     return metrics.elidedText(text.left(end) + QChar(0x2026), Qt::ElideRight, width);
 }
 
+namespace {
+
+QString joinName(const QString &title, const QString &pitch) {
+    if (title.isEmpty() || pitch.isEmpty())
+        return title + pitch;
+    return title + QLatin1Char(' ') + pitch;
+}
+
+} // namespace
+
+NameParts namePartsOf(const TuningName &name, char decimalSeparator) {
+    const auto text = [](const std::string &utf8) {
+        return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
+    };
+    NameParts parts{oneLine(text(name.title)), QString()};
+    if (name.concertPitch)
+        parts.pitch = text(TuningNameText({std::string(), name.concertPitch}, decimalSeparator));
+    return parts;
+}
+
+QString cutNameToWidth(const NameParts &name, const QFontMetrics &metrics, int width) {
+    const QString &title = name.title;
+    const QString &pitch = name.pitch;
+    const QString whole = joinName(title, pitch);
+    if (title.isEmpty() || pitch.isEmpty() || metrics.horizontalAdvance(whole) <= width)
+        return cutToWidth(whole, metrics, width);
+    const QString tail = QLatin1Char(' ') + pitch;
+    const QString start = cutToWidth(title, metrics, width - metrics.horizontalAdvance(tail));
+    // Nothing of the title but the "…" would be left.
+    if (start.size() < 2)
+        return cutToWidth(whole, metrics, width);
+    return start + tail;
+}
+
+QString nameForToolTip(const NameParts &name) {
+    QString held = name.pitch;
+    held.replace(QLatin1Char(' '), QChar(0x00a0));
+    return joinName(name.title, held);
+}
+
 // The arrow keys move a bar towards Right and Down, whatever its orientation;
 // QScrollBar's own handling runs a horizontal bar the other way.
 std::optional<QAbstractSlider::SliderAction> barActionForKey(int key) {

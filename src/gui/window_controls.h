@@ -4,6 +4,7 @@
 // number, and a box's cents tool tip.
 #pragma once
 
+#include "core/session.h"
 #include "core/tuning.h"
 
 #include <QAbstractSlider>
@@ -34,6 +35,21 @@ QColor textColourOn(const QColor &face);
 QString oneLine(QString text);
 // As much of `text` as fits in `width` pixels, cut with "…".
 QString cutToWidth(const QString &text, const QFontMetrics &metrics, int width);
+// A tuning's name in the two parts a cut keeps apart: its title on one
+// line, and the concert pitch it closes with, "(A = 442 Hz)" with the given
+// decimal separator, or nothing.
+struct NameParts {
+    QString title;
+    QString pitch;
+};
+NameParts namePartsOf(const TuningName &name, char decimalSeparator);
+// As much of the name as fits in `width` pixels: the title is cut,
+// "Ligesvævende st… (A = 442 Hz)", so that the pitch stays in view, unless
+// not even the pitch and a letter of the title fit.
+QString cutNameToWidth(const NameParts &name, const QFontMetrics &metrics, int width);
+// The name as a tool tip writes it: the pitch held on one line by no-break
+// spaces.
+QString nameForToolTip(const NameParts &name);
 
 // Bars read by screen readers with the readout beside them as their value:
 // InstallBarReadouts once, before any bar is read, and SetBarReadout on each

@@ -1,16 +1,21 @@
 // The temperament wheel drawn into SVG and PNG, read back: the texts of the
-// SVG, and the pixels of the PNG where the marks of the fifths lie.
+// SVG, and the pixels of the PNG where the marks of the fifths lie; and
+// painted on a recording device, where its labels and marks are measured.
 #include "gui/temperament_wheel.h"
+#include "recorded_painting.h"
 
 #include "core/builtin_tunings.h"
 #include "core/temperaments.h"
 
 #include <QImage>
+#include <QMap>
+#include <QPainter>
 #include <QStringList>
 #include <QXmlStreamReader>
 #include <QtTest>
 
 #include <algorithm>
+#include <cmath>
 #include <stdexcept>
 
 using namespace harmovik;
@@ -105,6 +110,70 @@ const QStringList kEqualThirds = {
     QStringLiteral("+13.9"), QStringLiteral("+13.8"), QStringLiteral("+13.8"),
     QStringLiteral("+13.8"), QStringLiteral("+13.7"), QStringLiteral("+13.5"),
     QStringLiteral("+13.8"), QStringLiteral("+13.8"), QStringLiteral("+13.5")};
+
+using harmovik::testing::RecordedShape;
+using harmovik::testing::RecordedText;
+using harmovik::testing::RecordingDevice;
+
+struct Painting {
+    std::vector<RecordedText> texts;
+    std::vector<RecordedShape> marks;   // filled in a tuning's colour
+    std::vector<RecordedShape> patches; // filled in the window's colour, the background left out
+};
+
+Painting Paint(const WheelTuning &tuning, const WheelTuning *compared, QSize size,
+               const QLocale &locale) {
+    RecordingDevice device(size);
+    {
+        QPainter painter(&device);
+        PaintTemperamentWheel(painter, QRectF(QPointF(0, 0), QSizeF(size)), tuning, compared,
+                              {Light(), locale});
+    }
+    Painting painting;
+    painting.texts = device.engine.texts;
+    const QRgb window = Light().color(QPalette::Window).rgb();
+    for (const RecordedShape &shape : device.engine.shapes) {
+        const QRgb brush = shape.brush.rgb();
+        if (brush == WheelTuningColour(Light(), false).rgb() ||
+            brush == WheelTuningColour(Light(), true).rgb())
+            painting.marks.push_back(shape);
+        else if (brush == window && shape.path.boundingRect().width() < size.width())
+            painting.patches.push_back(shape);
+    }
+    return painting;
+}
+
+QString Describe(const RecordedText &text) {
+    QString where;
+    QDebug(&where) << text.rect;
+    return QStringLiteral("\"%1\" at %2").arg(text.text, where);
+}
+
+// The least and the greatest distance from `centre` of a shape's outline.
+std::pair<qreal, qreal> RadialExtent(const QPainterPath &path, const QPointF &centre) {
+    qreal nearest = 1e9;
+    qreal farthest = 0;
+    for (const QPolygonF &polygon : path.toFillPolygons())
+        for (const QPointF &point : polygon) {
+            const qreal d = std::hypot(point.x() - centre.x(), point.y() - centre.y());
+            nearest = std::min(nearest, d);
+            farthest = std::max(farthest, d);
+        }
+    return {nearest, farthest};
+}
+
+// Equal temperament as its definition gives it: every fifth 1.955 cents
+// narrow, every major third 13.686 wide, whatever the table's rounding.
+WheelTuning ExactEqualTemperament() {
+    WheelTuning tuning = Named("equal-440");
+    for (Interval &interval : tuning.intervals) {
+        if (interval.kind == IntervalKind::Fifth)
+            interval.deviationCents = -1.955;
+        else if (interval.kind == IntervalKind::MajorThird)
+            interval.deviationCents = 13.686;
+    }
+    return tuning;
+}
 
 } // namespace
 
@@ -225,6 +294,114 @@ private slots:
         QCOMPARE(image.pixelColor(0, 0).rgb(), palette.color(QPalette::Window).rgb());
         QCOMPARE(image.pixelColor(image.width() - 1, image.height() / 2).rgb(),
                  palette.color(QPalette::Window).rgb());
+    }
+
+    // Every label as drawn, numbers and notes alike, clear of every other
+    // and of every mark, and the patches that hide the circle's line under
+    // the names clear of the marks too: with long marks (the wolf, the
+    // meantone's wide thirds), with a compared tuning's second line of
+    // numbers, with the comma's numbers, and at a small size.
+    void labelsNeitherOverlapNorCoverTheMarks_data() {
+        QTest::addColumn<QString>("first");
+        QTest::addColumn<QString>("second"); // empty: nothing compared
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<QLocale>("locale");
+        const QLocale danish(QLocale::Danish, QLocale::Denmark);
+        QTest::newRow("equal") << "equal-440"
+                               << "" << kWheelPictureSize << QLocale::c();
+        QTest::newRow("Pythagorean, wolf") << "pythagorean-pure-440"
+                                           << "" << kWheelPictureSize << danish;
+        QTest::newRow("equal with Werckmeister III")
+            << "equal-440"
+            << "werckmeister-3-440" << kWheelPictureSize << QLocale::c();
+        QTest::newRow("meantone with Pythagorean")
+            << "meantone-quarter-440"
+            << "pythagorean-pure-440" << kWheelPictureSize << danish;
+        QTest::newRow("compared, small") << "meantone-quarter-415"
+                                         << "equal-440" << QSize(300, 340) << danish;
+        QTest::newRow("compared, the widget's least size")
+            << "meantone-quarter-440"
+            << "pythagorean-pure-440" << QSize(200, 225) << danish;
+        QTest::newRow("compared, wide") << "werckmeister-3-440"
+                                        << "just-440" << QSize(900, 420) << QLocale::c();
+    }
+    void labelsNeitherOverlapNorCoverTheMarks() {
+        QFETCH(QString, first);
+        QFETCH(QString, second);
+        QFETCH(QSize, size);
+        QFETCH(QLocale, locale);
+        const WheelTuning tuning = Named(first.toUtf8().constData());
+        std::optional<WheelTuning> compared;
+        if (!second.isEmpty())
+            compared = Named(second.toUtf8().constData());
+        const Painting painting = Paint(tuning, compared ? &*compared : nullptr, size, locale);
+
+        // 12 notes, 24 numbers a tuning, the names and the legend's two lines.
+        const std::size_t tunings = compared ? 2 : 1;
+        QCOMPARE(painting.texts.size(), 12 + 24 * tunings + tunings + 2);
+        QCOMPARE(painting.patches.size(), std::size_t{12});
+        QVERIFY(painting.marks.size() > 0);
+        const QRectF area(QPointF(0, 0), QSizeF(size));
+        for (std::size_t i = 0; i < painting.texts.size(); ++i) {
+            const RecordedText &text = painting.texts[i];
+            QVERIFY2(area.contains(text.rect), qPrintable(Describe(text)));
+            for (std::size_t j = i + 1; j < painting.texts.size(); ++j)
+                QVERIFY2(!text.rect.intersects(painting.texts[j].rect),
+                         qPrintable(Describe(text) + " and " + Describe(painting.texts[j])));
+            for (const RecordedShape &mark : painting.marks)
+                QVERIFY2(!mark.path.intersects(text.rect),
+                         qPrintable(Describe(text) + " covers a mark"));
+        }
+        for (const RecordedShape &patch : painting.patches)
+            for (const RecordedShape &mark : painting.marks)
+                QVERIFY(!mark.path.intersects(patch.path));
+        // Still large enough to read: the numbers at least 8 pixels high on
+        // the picture files' size.
+        if (size == kWheelPictureSize)
+            for (const RecordedText &text : painting.texts)
+                QVERIFY2(text.rect.height() >= 8, qPrintable(Describe(text)));
+    }
+
+    // Equal deviations drawn alike all round: with every fifth and every
+    // third of equal temperament as its definition gives them, the twelve
+    // marks of each ring lie at the same distances from the centre and
+    // cover the same area, and the twelve numbers are the same text at the
+    // same size.
+    void equalDeviationsLookTheSameAllRound() {
+        const Painting painting =
+            Paint(ExactEqualTemperament(), nullptr, kWheelPictureSize, QLocale::c());
+        const WheelLayout layout =
+            LayoutTemperamentWheel(QRectF(QPointF(0, 0), QSizeF(kWheelPictureSize)), false);
+        QCOMPARE(painting.marks.size(), std::size_t{24});
+        std::vector<std::pair<qreal, qreal>> outer;
+        std::vector<std::pair<qreal, qreal>> inner;
+        for (const RecordedShape &mark : painting.marks) {
+            const auto extent = RadialExtent(mark.path, layout.centre);
+            (extent.first > 0.3 * layout.side ? outer : inner).push_back(extent);
+        }
+        QCOMPARE(outer.size(), std::size_t{12});
+        QCOMPARE(inner.size(), std::size_t{12});
+        for (const auto *ring : {&outer, &inner})
+            for (const auto &extent : *ring) {
+                // Within what flattening the arcs into polygons leaves.
+                QVERIFY(std::abs(extent.first - ring->front().first) < 0.1);
+                QVERIFY(std::abs(extent.second - ring->front().second) < 0.1);
+            }
+        QVERIFY(outer.front().second - outer.front().first > 1.0);
+
+        QStringList numbers;
+        QMap<QString, QList<QSizeF>> sizes;
+        for (const RecordedText &text : painting.texts)
+            if (IsNumber(text.text)) {
+                numbers << text.text;
+                sizes[text.text] << text.rect.size();
+            }
+        QCOMPARE(numbers.count(QStringLiteral("-2.0")), 12);
+        QCOMPARE(numbers.count(QStringLiteral("+13.7")), 12);
+        QCOMPARE(numbers.size(), 24);
+        for (const QList<QSizeF> &ring : sizes)
+            for (const QSizeF &size : ring)
+                QCOMPARE(size, ring.front());
     }
 
     void pngRefusesAnotherPixelRatio() {

@@ -27,6 +27,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QTreeView>
@@ -126,10 +127,9 @@ void clickRow(QTreeView *table, IntervalKind kind, int lowerPitchClass) {
     QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, table->visualRect(index).center());
 }
 
-// Opens the compare box, types the start of an entry to find it, and takes
-// it with Enter.
-void chooseCompare(IntervalsWindow &window, const QString &text) {
-    QComboBox *box = window.compareBox();
+// Opens a box, types the start of an entry to find it, and takes it with
+// Enter.
+void choose(QComboBox *box, const QString &text) {
     QVERIFY2(box->findText(text) >= 0, qPrintable(text));
     QTest::mouseClick(box, Qt::LeftButton);
     QAbstractItemView *view = box->view();
@@ -140,6 +140,30 @@ void chooseCompare(IntervalsWindow &window, const QString &text) {
     QCOMPARE(view->currentIndex().data().toString(), text);
     QTest::keyClick(view, Qt::Key_Return);
     QTRY_VERIFY(!view->isVisible());
+}
+
+void chooseCompare(IntervalsWindow &window, const QString &text) {
+    choose(window.compareBox(), text);
+}
+
+// The lower notes of a group's rows, top to bottom, as the table shows them.
+QStringList lowerNotes(const QTreeView *table, int group) {
+    QStringList notes;
+    for (int row = 0; row < table->model()->rowCount(groupIndex(table, group)); ++row)
+        notes << cell(table, group, row, IntervalColumn::LowerNote).data().toString();
+    return notes;
+}
+
+// A column of `table` lies wholly inside its viewport, as wide as its
+// header's caption and its widest cell need.
+bool wholeInView(const QTreeView *table, int column) {
+    const QHeaderView *header = table->header();
+    const int left = header->sectionViewportPosition(column);
+    return !table->isColumnHidden(column) && left >= 0 &&
+           left + header->sectionSize(column) <= table->viewport()->width() &&
+           header->sectionSize(column) >= header->sectionSizeHint(column) &&
+           header->sectionSize(column) >=
+               static_cast<const QAbstractItemView *>(table)->sizeHintForColumn(column);
 }
 
 // Pixels of the wheel in exactly `colour`: the inside of its filled marks.
@@ -174,6 +198,11 @@ enum class Change { BoxCommit, Preset, StoreRecall, ConcertPitch, OpenedFile };
 
 } // namespace
 
+const QStringList kChromatic = {"C",     "C#/Db", "D",     "D#/Eb", "E",     "F",
+                                "F#/Gb", "G",     "G#/Ab", "A",     "A#/Bb", "H"};
+const QStringList kAroundTheCircle = {"C",     "G",     "D",     "A",     "E",     "H",
+                                      "F#/Gb", "C#/Db", "G#/Ab", "D#/Eb", "A#/Bb", "F"};
+
 Q_DECLARE_METATYPE(Change)
 Q_DECLARE_METATYPE(IntervalKind)
 Q_DECLARE_METATYPE(IntervalColumn)
@@ -203,9 +232,9 @@ private slots:
         QVERIFY(window.isWindow());
         QVERIFY(!window.isModal());
         QCOMPARE(window.windowTitle(), QStringLiteral("Intervaller og svævninger"));
-        for (QWidget *control :
-             std::initializer_list<QWidget *>{window.table(), window.compareBox(), window.wheel(),
-                                              window.tuningLine(), window.statusLine()})
+        for (QWidget *control : std::initializer_list<QWidget *>{
+                 window.table(), window.compareBox(), window.wheel(), window.tuningLine(),
+                 window.statusLine(), window.orderBox(), window.noteColumns()})
             QVERIFY2(!control->accessibleName().isEmpty(), qPrintable(control->objectName()));
         const QTreeView *table = window.table();
         QCOMPARE(groupIndex(table, 0).data().toString(), QStringLiteral("Kvinter"));
@@ -237,6 +266,215 @@ private slots:
         window.resize(window.size() + QSize(400, 300));
         QTRY_VERIFY(window.wheel()->width() > before.width() &&
                     window.wheel()->height() > before.height());
+    }
+
+    // The window opens within a 1024 x 768 screen with every column of the
+    // working tuning in view beside the wheel, and it can be made smaller
+    // and larger.
+    void opensWithEveryColumnInViewOnASmallScreen() {
+        TuningSession session;
+        IntervalsWindow window(session, *player);
+        window.present();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        const QRect frame = window.frameGeometry();
+        QVERIFY2(frame.width() <= 1024 && frame.height() <= 768,
+                 qPrintable(QStringLiteral("%1 x %2").arg(frame.width()).arg(frame.height())));
+        QTreeView *table = window.table();
+        for (int column = 0; column < kFirstComparedColumn; ++column)
+            QVERIFY2(wholeInView(table, column),
+                     qPrintable(table->model()->headerData(column, Qt::Horizontal).toString()));
+        QCOMPARE(table->horizontalScrollBar()->maximum(), 0);
+        QVERIFY(window.rect().contains(table->geometry()));
+        QVERIFY(window.rect().contains(window.wheel()->geometry()));
+        QVERIFY(window.wheel()->width() >= 250);
+
+        QVERIFY(window.minimumSize().width() < window.width());
+        window.resize(900, 560);
+        QTRY_COMPARE(window.size(), QSize(900, 560));
+        window.resize(1400, 900);
+        QTRY_COMPARE(window.size(), QSize(1400, 900));
+    }
+
+    // A long name does not widen the window: it is cut in its title, so
+    // that the concert pitch stays in view, and is whole in the tool tip.
+    void aLongNameIsCutNotLetWidenTheWindow() {
+        TuningSession session;
+        const ScalaTuning tuning = meantoneFile();
+        const QString title =
+            QStringLiteral("Meget lang stemning ") + QString(200, QLatin1Char('M'));
+        session.takeScalaTuning(tuning.middleOctave, title.toStdString(),
+                                ScalaFileOrigin{"lang.scl", {}, {}});
+        session.setConcertPitch(4425);
+        IntervalsWindow window(session, *player);
+        window.present();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY(window.frameGeometry().width() <= 1024);
+        const QString pitch = local(QStringLiteral("(A = 442.5 Hz)"));
+        const QLabel *line = window.tuningLine();
+        QTRY_VERIFY2(line->text().endsWith(QChar(0x2026) + QLatin1Char(' ') + pitch),
+                     qPrintable(line->text()));
+        QVERIFY(line->text().startsWith(QStringLiteral("Stemning: Meget lang stemning M")));
+        QVERIFY(line->fontMetrics().horizontalAdvance(line->text()) <= line->width());
+        QVERIFY(line->toolTip().contains(title));
+
+        // Given the room, the whole name shows.
+        window.resize(4000, 700);
+        QTRY_COMPARE(line->text(), QStringLiteral("Stemning: ") + title + QLatin1Char(' ') + pitch);
+    }
+
+    // With a compared tuning the table scrolls sideways; the note columns
+    // stay over its left edge, row beside row, and take clicks and sorts.
+    void noteColumnsStayInViewWhileTheComparisonScrolls() {
+        TuningSession session;
+        IntervalsWindow window(session, *player);
+        window.present();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        chooseCompare(window, QStringLiteral("Werckmeister III (1691), A = 440 Hz"));
+        QTRY_VERIFY(!window.comparedName().isEmpty());
+        QTreeView *table = window.table();
+        QTreeView *notes = window.noteColumns();
+        QTRY_VERIFY(table->horizontalScrollBar()->maximum() > 0);
+
+        table->horizontalScrollBar()->setValue(table->horizontalScrollBar()->maximum());
+        table->verticalScrollBar()->setValue(table->verticalScrollBar()->maximum());
+        QTRY_COMPARE(notes->verticalScrollBar()->value(), table->verticalScrollBar()->value());
+        QVERIFY(wholeInView(table, kIntervalColumnCount - 1));
+        QVERIFY(notes->isVisible());
+        const int noteWidth = table->columnWidth(0) + table->columnWidth(1);
+        QCOMPARE(notes->geometry(), QRect(table->frameWidth(), table->frameWidth(), noteWidth,
+                                          table->header()->height() + table->viewport()->height()));
+        QCOMPARE(notes->header()->sectionSize(0), table->columnWidth(0));
+        for (int column = kNoteColumnCount; column < kIntervalColumnCount; ++column)
+            QVERIFY(notes->isColumnHidden(column));
+
+        // The last minor third, H-D, beside its own row.
+        const QModelIndex last = cell(table, 2, 11, IntervalColumn::LowerNote);
+        QCOMPARE(last.data().toString(), QStringLiteral("H"));
+        const QRect inNotes = notes->visualRect(last);
+        QVERIFY(notes->viewport()->rect().contains(inNotes));
+        QCOMPARE(
+            inNotes.top(),
+            table->visualRect(last.siblingAtColumn(static_cast<int>(IntervalColumn::Cents))).top());
+
+        // A click on the note holds that interval.
+        QTest::mouseClick(notes->viewport(), Qt::LeftButton, {}, inNotes.center());
+        QCOMPARE(window.held(),
+                 std::optional(IntervalsWindow::HeldInterval{IntervalKind::MinorThird, 11}));
+        QCOMPARE(table->currentIndex().data(kLowerPitchClassRole).toInt(), 11);
+        window.stopInterval();
+        // Neither that nor a step up with the keyboard scrolls the compared
+        // columns away.
+        const int scrolled = table->horizontalScrollBar()->maximum();
+        QCOMPARE(table->horizontalScrollBar()->value(), scrolled);
+        table->setFocus();
+        QTest::keyClick(table, Qt::Key_Up);
+        QCOMPARE(table->currentIndex().data(kLowerPitchClassRole).toInt(), 10);
+        QCOMPARE(table->horizontalScrollBar()->value(), scrolled);
+
+        // A click on "Øvre tone" there sorts the table by it.
+        const QPoint upper(notes->header()->sectionViewportPosition(1) +
+                               notes->header()->sectionSize(1) / 2,
+                           notes->header()->height() / 2);
+        QTest::mouseClick(notes->header()->viewport(), Qt::LeftButton, {}, upper);
+        QCOMPARE(table->header()->sortIndicatorSection(), 1);
+        QCOMPARE(table->header()->sortIndicatorOrder(), Qt::AscendingOrder);
+        QCOMPARE(notes->header()->sortIndicatorSection(), 1);
+        QTest::mouseClick(notes->header()->viewport(), Qt::LeftButton, {}, upper);
+        QCOMPARE(table->header()->sortIndicatorOrder(), Qt::DescendingOrder);
+        // The fifth reaching highest, H-F# of the octave above, comes first.
+        QCOMPARE(cell(table, 0, 0, IntervalColumn::LowerNote).data().toString(),
+                 QStringLiteral("H"));
+    }
+
+    // "Forskel (cent)": how much larger the compared tuning's interval is.
+    // Werckmeister III's C-E, 390.2 cents, is 9.8 cents smaller than equal
+    // temperament's 400.0; equal temperament's is 13.8 larger than the
+    // just C-E (386.3 cents, 13.7 from pure by their definitions, 0.1 more
+    // from the tenths of the table).
+    void theDifferenceColumnComparesTheSizes_data() {
+        QTest::addColumn<IntervalKind>("kind");
+        QTest::addColumn<int>("lower");
+        QTest::addColumn<QString>("expected"); // with a point
+        QTest::addColumn<QString>("working");
+        QTest::addColumn<QString>("entry");
+        QTest::newRow("smaller") << IntervalKind::MajorThird << 0 << "-9.8"
+                                 << "equal-440"
+                                 << "Werckmeister III (1691), A = 440 Hz";
+        QTest::newRow("larger") << IntervalKind::MajorThird << 0 << "+13.8"
+                                << "just-440"
+                                << "Ligesvævende stemning, A = 440 Hz";
+    }
+    void theDifferenceColumnComparesTheSizes() {
+        QFETCH(IntervalKind, kind);
+        QFETCH(int, lower);
+        QFETCH(QString, expected);
+        QFETCH(QString, working);
+        QFETCH(QString, entry);
+        TuningSession session;
+        QVERIFY(session.loadBuiltin(working.toStdString()));
+        IntervalsWindow window(session, *player);
+        window.present();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QTreeView *table = window.table();
+        const int difference = static_cast<int>(IntervalColumn::CentsDifference);
+        QVERIFY(table->isColumnHidden(difference));
+
+        chooseCompare(window, entry);
+        QTRY_VERIFY(!window.comparedName().isEmpty());
+        QVERIFY(!table->isColumnHidden(difference));
+        const QAbstractItemModel *model = table->model();
+        QCOMPARE(model->headerData(difference, Qt::Horizontal).toString(),
+                 QStringLiteral("Forskel\n(cent)"));
+        QCOMPARE(model->headerData(static_cast<int>(IntervalColumn::ComparedCents), Qt::Horizontal)
+                     .toString(),
+                 QStringLiteral("Sml. størrelse\n(cent)"));
+        QCOMPARE(cellText(table, kind, lower, IntervalColumn::CentsDifference), local(expected));
+
+        // A note without a frequency has no size to compare.
+        session.commitBoxText(4, "0", separator());
+        QCOMPARE(cellText(table, IntervalKind::MajorThird, 0, IntervalColumn::CentsDifference),
+                 QStringLiteral("–"));
+    }
+
+    // "Rækkefølge": the rows of every group chromatic or around the circle
+    // of fifths; the chosen interval stays chosen, and a sort by a column
+    // gives way to the chosen order.
+    void theOrderBoxOrdersTheRows() {
+        TuningSession session;
+        IntervalsWindow window(session, *player);
+        window.present();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QTreeView *table = window.table();
+        QCOMPARE(window.orderBox()->currentText(), QStringLiteral("Kromatisk"));
+        QCOMPARE(window.orderBox()->accessibleName(), QStringLiteral("Rækkefølge"));
+        for (int group = 0; group < 3; ++group)
+            QCOMPARE(lowerNotes(table, group), kChromatic);
+
+        // G-D chosen, then the table sorted by the deviation.
+        table->setCurrentIndex(cell(table, 0, 7, IntervalColumn::Cents));
+        table->sortByColumn(static_cast<int>(IntervalColumn::Deviation), Qt::DescendingOrder);
+
+        choose(window.orderBox(), QStringLiteral("Kvintcirklen"));
+        QCOMPARE(table->header()->sortIndicatorSection(), -1);
+        for (int group = 0; group < 3; ++group)
+            QCOMPARE(lowerNotes(table, group), kAroundTheCircle);
+        QCOMPARE(cellText(table, IntervalKind::Fifth, 7, IntervalColumn::UpperNote),
+                 QStringLiteral("D"));
+        QCOMPARE(table->currentIndex().data(kLowerPitchClassRole).toInt(), 7);
+        QCOMPARE(table->currentIndex().row(), 1);
+
+        // The second row of the fifths is now G-D, and a click holds it.
+        const QModelIndex second = cell(table, 0, 1, IntervalColumn::Cents);
+        QTest::mouseClick(table->viewport(), Qt::LeftButton, {},
+                          table->visualRect(second).center());
+        QCOMPARE(window.held(),
+                 std::optional(IntervalsWindow::HeldInterval{IntervalKind::Fifth, 7}));
+        window.stopInterval();
+
+        choose(window.orderBox(), QStringLiteral("Kromatisk"));
+        for (int group = 0; group < 3; ++group)
+            QCOMPARE(lowerNotes(table, group), kChromatic);
+        QCOMPARE(table->currentIndex().row(), 7);
     }
 
     void followsTheSession_data() {

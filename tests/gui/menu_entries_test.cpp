@@ -146,6 +146,50 @@ private slots:
         QVERIFY(messages.isEmpty());
     }
 
+    // A name too long for its place is cut in its title, so that the pitch
+    // stays in view, "Ligesvævende st… (A = 442 Hz)" and never "Ligesvævende
+    // stemning (…"; the tool tip holds the pitch on one line.
+    void concertPitchStaysInViewOfALongName_data() {
+        QTest::addColumn<QString>("preset");
+        QTest::addColumn<int>("pitch");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("pitchText"); // '.' is the locale's separator
+        QTest::addColumn<bool>("cut");
+        QTest::newRow("equal at 442") << "btnIndsaetLigesvaev" << 4420 << "Ligesvævende stemning"
+                                      << "(A = 442 Hz)" << true;
+        QTest::newRow("Pythagorean 415 at 415.5") << "btnPyt415" << 4155 << "Pytagoræisk stemning"
+                                                  << "(A = 415.5 Hz)" << true;
+        QTest::newRow("short, shown whole") << "btnRen440" << 4320 << "Ren stemning"
+                                            << "(A = 432 Hz)" << false;
+    }
+    void concertPitchStaysInViewOfALongName() {
+        QFETCH(QString, preset);
+        QFETCH(int, pitch);
+        QFETCH(QString, title);
+        QFETCH(QString, pitchText);
+        QFETCH(bool, cut);
+        pitchText = local(pitchText);
+        click(part<QPushButton>(*form, preset.toLatin1().constData()));
+        pitchAnswer = pitch;
+        action("actKammertone")->trigger();
+        const QLabel *name = part<QLabel>(*form, "Label4");
+        const QString shown = name->text();
+        const QString tail = QLatin1Char(' ') + pitchText;
+        QVERIFY2(shown.endsWith(tail), qPrintable(shown));
+        const QString start = shown.chopped(tail.size());
+        if (cut) {
+            QVERIFY2(start.endsWith(QChar(0x2026)) && start.size() >= 4, qPrintable(shown));
+            QVERIFY(title.startsWith(start.chopped(1)));
+        } else {
+            QCOMPARE(start, title);
+        }
+        QVERIFY(name->fontMetrics().horizontalAdvance(shown) <= name->width());
+        QString held = pitchText;
+        held.replace(QLatin1Char(' '), QChar(0x00a0));
+        QVERIFY2(name->toolTip().contains(title + QLatin1Char(' ') + held),
+                 qPrintable(name->toolTip()));
+    }
+
     // 440 -> 442 -> 440 gives the base back exactly; the stores stay.
     void concertPitchThereAndBack() {
         click(part<QPushButton>(*form, "btnRen440"));
@@ -212,9 +256,27 @@ private slots:
         QVERIFY(messages.isEmpty());
     }
 
-    // The real dialog, through the menu: the pitch typed in the window's
-    // decimal form, Enter to accept.
+    // The real dialog, through the menu: the pitch typed with a point or a
+    // comma, whichever the window's locale writes, Enter to accept.
+    void concertPitchDialog_data() {
+        QTest::addColumn<QLocale>("locale");
+        QTest::addColumn<QString>("typed");
+        const QLocale danish(QLocale::Danish, QLocale::Denmark);
+        const QLocale english(QLocale::English, QLocale::UnitedKingdom);
+        QTest::newRow("Danish, comma") << danish << "442,5";
+        QTest::newRow("Danish, point") << danish << "442.5";
+        QTest::newRow("English, point") << english << "442.5";
+        QTest::newRow("English, comma") << english << "442,5";
+        QTest::newRow("the run's locale, its own separator")
+            << QLocale::system() << local(QStringLiteral("442.5"));
+    }
     void concertPitchDialog() {
+        QFETCH(QLocale, locale);
+        QFETCH(QString, typed);
+        form->setLocale(locale);
+        const auto inLocale = [&locale](QString text) {
+            return text.replace(QLatin1Char('.'), locale.decimalPoint());
+        };
         form->setPitchAsker({});
         QString title;
         QString shownValue;
@@ -230,15 +292,16 @@ private slots:
             shownValue = field->text();
             field->setFocus();
             field->selectAll();
-            QTest::keyClicks(field, local(QStringLiteral("442.5")));
+            QTest::keyClicks(field, typed);
             QTest::keyClick(field, Qt::Key_Return);
         });
         poll.start();
         action("actKammertone")->trigger();
         QCOMPARE(title, QStringLiteral("Kammertone"));
-        QCOMPARE(shownValue, local(QStringLiteral("440.0 Hz")));
+        QCOMPARE(shownValue, inLocale(QStringLiteral("440.0 Hz")));
         QCOMPARE(session->table().at(9), 4425);
-        QCOMPARE(form->tuningName(), local(QStringLiteral("Ligesvævende stemning (A = 442.5 Hz)")));
+        QCOMPARE(form->tuningName(),
+                 inLocale(QStringLiteral("Ligesvævende stemning (A = 442.5 Hz)")));
     }
 
     // ---- Historical tunings ----------------------------------------------
