@@ -12,6 +12,7 @@
 #include "gui/IntervalsWindow.h"
 #include "gui/ListeningWindow.h"
 #include "gui/Main.h"
+#include "gui/accessible_line_edit.h"
 #include "gui/file_names.h"
 #include "gui/toolkit_translation.h"
 #ifdef _WIN32
@@ -184,6 +185,8 @@ int main(int argc, char *argv[]) {
     // Qt's own dialogs and menus in Danish, as the window is, whatever the
     // system's language.
     harmovik::InstallToolkitTranslation(application);
+    // Before any window: a screen reader asks every text box for its words.
+    harmovik::InstallAccessibleLineEdits();
     // Numbers in the window follow the user's locale through QLocale; the C
     // library's own number handling stays in the neutral form.
     std::setlocale(LC_NUMERIC, "C");
