@@ -143,6 +143,18 @@ public:
             lineEdit()->setText(text);
     }
 
+    // A box with a name of its own is called by it: a screen reader would
+    // otherwise take the caption tied to it ("C" for "C, frekvens i hertz").
+    QList<QPair<QAccessibleInterface *, QAccessible::Relation>>
+    relations(QAccessible::Relation match) const override {
+        auto found = QAccessibleWidget::relations(match);
+        if (lineEdit()->accessibleName().isEmpty())
+            return found;
+        // Each pair says what the other object is to this one: Label is "labelled by".
+        found.removeIf([](const auto &relation) { return relation.second & QAccessible::Label; });
+        return found;
+    }
+
     QAccessible::State state() const override {
         QAccessible::State state = QAccessibleWidget::state();
         state.editable = !lineEdit()->isReadOnly();
@@ -225,8 +237,18 @@ public:
     void scrollToSubstring(int startIndex, int /*endIndex*/) override {
         setCursorPosition(startIndex);
     }
+    // A line edit has one look all through: its whole text is one run of
+    // (no) attributes. A screen reader joins the runs to find the text to
+    // speak, so a run that ended short of the end would cut off its last
+    // character.
     QString attributes(int offset, int *startOffset, int *endOffset) const override {
-        *startOffset = *endOffset = std::clamp(offset, 0, characterCount());
+        const int size = characterCount();
+        if (offset < 0 || offset > size) {
+            *startOffset = *endOffset = -1;
+            return {};
+        }
+        *startOffset = 0;
+        *endOffset = size;
         return {};
     }
 

@@ -183,6 +183,21 @@ private slots:
         }
     }
 
+    // The whole text is one run of attributes, wherever it is asked for: a
+    // screen reader joins runs to find what to speak.
+    void attributesRunOverTheWholeText() {
+        QLineEdit edit(QStringLiteral("261,6"));
+        QAccessibleTextInterface *reader = ReaderOf(&edit);
+        QVERIFY(reader);
+        for (int offset = 0; offset <= 5; ++offset) {
+            int start = -9;
+            int end = -9;
+            reader->attributes(offset, &start, &end);
+            QCOMPARE(start, 0);
+            QCOMPARE(end, 5);
+        }
+    }
+
     // -1 is the end; offsets outside the text give nothing.
     void offsetsAtAndBeyondTheEnds() {
         const QString text = QStringLiteral("Min Skala 1");
