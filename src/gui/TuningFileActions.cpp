@@ -35,6 +35,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
+#include <QTimer>
 #include <QUrl>
 #include <QWidget>
 
@@ -451,6 +452,17 @@ void TuningFileActions::openMenuOnFocus() {
     const QWidget *focus = window_.focusWidget();
     const QPoint at = focus ? focus->mapToGlobal(focus->rect().center())
                             : window_.mapToGlobal(window_.rect().center());
+    // Opened from the keyboard, the menu starts on its first entry, as a
+    // person using the keys (and a screen reader) expects.
+    QTimer::singleShot(0, menu_, [menu = menu_] {
+        if (!menu->isVisible() || menu->activeAction())
+            return;
+        for (QAction *entry : menu->actions())
+            if (entry->isEnabled() && !entry->isSeparator() && entry->isVisible()) {
+                menu->setActiveAction(entry);
+                return;
+            }
+    });
     if (link_.phrasePlaying())
         menu_->popup(at);
     else

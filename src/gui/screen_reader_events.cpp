@@ -1,5 +1,7 @@
 #include "gui/screen_reader_events.h"
 
+#include "gui/window_controls.h"
+
 #include <QAccessible>
 #include <QLineEdit>
 #include <QPointer>
@@ -31,6 +33,12 @@ bool IsTextRewrittenUnchanged(QAccessibleEvent *event) {
     return update->textRemoved() == update->textInserted();
 }
 
+// A bar with a readout tells its moves as notices; its bare position would
+// be spoken besides ("51" for 510 ms).
+bool IsReadoutBarMove(const QAccessibleEvent *event) {
+    return event->type() == QAccessible::ValueChanged && IsReadoutBar(event->object());
+}
+
 void SiftAndPass(QAccessibleEvent *event) {
     if (event->type() == QAccessible::Focus)
         LastFocus() = event->object();
@@ -38,7 +46,7 @@ void SiftAndPass(QAccessibleEvent *event) {
     // calls a handler, and the bridge does nothing with it: passing it on
     // would apply it twice.
     if (event->type() == QAccessible::TableModelChanged || IsFocusMoveSelection(event) ||
-        IsTextRewrittenUnchanged(event))
+        IsTextRewrittenUnchanged(event) || IsReadoutBarMove(event))
         return;
     // The bridge is reached through the ordinary path, with this handler
     // out of the way for the one call.

@@ -9,7 +9,9 @@ namespace harmovik {
 // whole text selected as Tab enters it, which arrives before the focus and
 // is spoken before the box's name, and the selection dropped as the focus
 // leaves it ("Tekst afmarkeret"). Selections a person makes in the focused
-// box pass as before. Call once, after the application object exists.
+// box pass as before. A bar that tells its readout as a notice does not
+// pass on its bare position either. Call once, after the application object
+// exists.
 void InstallScreenReaderEventFilter();
 
 } // namespace harmovik

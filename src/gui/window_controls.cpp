@@ -1,6 +1,7 @@
 #include "gui/window_controls.h"
 
 #include "core/note_names.h"
+#include "gui/screen_reader_notice.h"
 
 #include <QAccessible>
 #include <QAccessibleValueInterface>
@@ -24,6 +25,17 @@ QString qs(std::string_view text) {
 // display beside it. Set when the bar is made, before anything asks for the
 // bar's accessible interface, which is made once and kept.
 constexpr const char *kValueTextSource = "harmovikValueTextSource";
+
+// What the window shows for a bar: the text of its readout, or its bare
+// position where it has none.
+QString ShownReadout(const QScrollBar *bar) {
+    const QString source = bar->property(kValueTextSource).toString();
+    if (const QObject *shown = bar->parentWidget() ? bar->parentWidget()->findChild<QObject *>(
+                                                         source, Qt::FindDirectChildrenOnly)
+                                                   : nullptr)
+        return shown->property("text").toString().trimmed();
+    return QString::number(bar->value());
+}
 
 // A bar as a screen reader reads it: its name, and as its value the readout
 // that the window shows for it ("500 ms", "F#/Gb") rather than the bar's
@@ -68,15 +80,7 @@ public:
 private:
     QScrollBar *bar() const { return static_cast<QScrollBar *>(widget()); }
 
-    QString readout() const {
-        const QString source = bar()->property(kValueTextSource).toString();
-        if (const QObject *shown = bar()->parentWidget()
-                                       ? bar()->parentWidget()->findChild<QObject *>(
-                                             source, Qt::FindDirectChildrenOnly)
-                                       : nullptr)
-            return shown->property("text").toString().trimmed();
-        return QString::number(bar()->value());
-    }
+    QString readout() const { return ShownReadout(bar()); }
 };
 
 QAccessibleInterface *barAccessibleFactory(const QString &className, QObject *object) {
@@ -179,15 +183,26 @@ void InstallBarReadouts() {
     (void)installed;
 }
 
+bool IsReadoutBar(const QObject *object) {
+    return qobject_cast<const QScrollBar *>(object) &&
+           !object->property(kValueTextSource).toString().isEmpty();
+}
+
 void SetBarReadout(QScrollBar *bar, const QString &readoutName) {
     bar->setProperty(kValueTextSource, readoutName);
     // Queued, so that the readout the window updates on the same move is
-    // already shown when the reader asks for the name.
+    // already shown. A screen reader speaks a bar's move as its bare
+    // position and takes no new name from Qt 6.4: the focused bar's readout
+    // is told as a notice instead (the position is not passed on).
     QObject::connect(
         bar, &QAbstractSlider::valueChanged, bar,
         [bar] {
             QAccessibleEvent changed(bar, QAccessible::NameChanged);
             QAccessible::updateAccessibility(&changed);
+            if (!bar->hasFocus())
+                return;
+            if (auto *notice = bar->window()->findChild<ScreenReaderNotice *>())
+                notice->announce(SpokenNotes(ShownReadout(bar)));
         },
         Qt::QueuedConnection);
 }

@@ -15,6 +15,7 @@
 #include <optional>
 
 class QFontMetrics;
+class QObject;
 class QScrollBar;
 class QWidget;
 
@@ -42,6 +43,8 @@ QString cutToWidth(const QString &text, const QFontMetrics &metrics, int width);
 // whose text is its value.
 void InstallBarReadouts();
 void SetBarReadout(QScrollBar *bar, const QString &readoutName);
+// True for a bar given a readout with SetBarReadout.
+bool IsReadoutBar(const QObject *object);
 
 // The arrow keys move a bar towards Right and Down, whatever its
 // orientation; QScrollBar's own handling runs a horizontal bar the other way.
