@@ -40,6 +40,9 @@ test_packages=(
   # a real receiver of the MIDI files and their tuning: a synthesizer and a
   # General MIDI sound font
   fluidsynth timgm6mb-soundfont
+  # a real screen reader on a private desktop: Orca speaking through
+  # speech-dispatcher, the accessibility bus, a window manager for the keys
+  orca speech-dispatcher espeak-ng at-spi2-core python3-pyatspi openbox dbus-x11
   # formatting, memory checks, the Windows cross build
   clang-format valgrind g++-mingw-w64-x86-64
 )

@@ -12,7 +12,9 @@
 #include "gui/IntervalsWindow.h"
 #include "gui/ListeningWindow.h"
 #include "gui/Main.h"
+#include "gui/accessible_line_edit.h"
 #include "gui/file_names.h"
+#include "gui/screen_reader_events.h"
 #include "gui/toolkit_translation.h"
 #ifdef _WIN32
 #include "audio/windows_output.h"
@@ -180,6 +182,9 @@ int main(int argc, char *argv[]) {
     // Qt's own dialogs and menus in Danish, as the window is, whatever the
     // system's language.
     harmovik::InstallToolkitTranslation(application);
+    // Before any window: a screen reader asks every text box for its words.
+    harmovik::InstallAccessibleLineEdits();
+    harmovik::InstallScreenReaderEventFilter();
     // Numbers in the window follow the user's locale through QLocale; the C
     // library's own number handling stays in the neutral form.
     std::setlocale(LC_NUMERIC, "C");

@@ -22,4 +22,17 @@ inline std::string_view NoteName(int pitchClass) {
     return kNoteNames[static_cast<std::size_t>(pitchClass)];
 }
 
+// The same names as a Danish musician says them, for what a screen reader
+// speaks: "C#/Db" read out letter by letter means nothing.
+inline constexpr std::array<std::string_view, 12> kSpokenNoteNames = {
+    "C", "Cis eller Des", "D", "Dis eller Es", "E", "F", "Fis eller Ges",
+    "G", "Gis eller As",  "A", "Ais eller B",  "H",
+};
+
+// The spoken name of pitch class 0 to 11; throws std::out_of_range for any other.
+inline std::string_view SpokenNoteName(int pitchClass) {
+    NoteName(pitchClass); // the same range check
+    return kSpokenNoteNames[static_cast<std::size_t>(pitchClass)];
+}
+
 } // namespace harmovik

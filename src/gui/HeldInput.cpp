@@ -131,6 +131,8 @@ void HeldInput::keep(QObject *receiver, const QEvent *event) {
         return;
     }
     held_.push_back({receiver, copyForLater(event)});
+    if (event->type() == QEvent::KeyPress && !std::exchange(keyHeld_, true) && onKeyHeld_)
+        onKeyHeld_();
 }
 
 } // namespace harmovik

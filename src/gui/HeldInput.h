@@ -36,8 +36,14 @@ public:
     HeldInput &operator=(const HeldInput &) = delete;
 
     void setPassingRule(PassingRule rule) { passes_ = std::move(rule); }
+    // Called once a hold, when the first key press is kept back: a person
+    // who cannot see the window is told that the key waits.
+    void setOnKeyHeld(std::function<void()> told) { onKeyHeld_ = std::move(told); }
 
-    void hold() { holding_ = true; }
+    void hold() {
+        holding_ = true;
+        keyHeld_ = false;
+    }
     bool holding() const { return holding_; }
 
     // Ends the hold: what was held is posted again, in the order it came,
@@ -72,6 +78,8 @@ private:
     std::vector<Held> held_;
     Qt::MouseButtons buttons_ = Qt::NoButton;
     std::function<void()> waitingForMouseUp_;
+    std::function<void()> onKeyHeld_;
+    bool keyHeld_ = false;
 };
 
 } // namespace harmovik

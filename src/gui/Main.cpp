@@ -9,10 +9,13 @@
 #include "gui/error_messages.h"
 #include "gui/file_names.h"
 #include "gui/program_name.h"
+#include "gui/screen_reader_notice.h"
 #include "gui/window_controls.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QContextMenuEvent>
 #include <QCoreApplication>
 #include <QFocusEvent>
 #include <QFont>
@@ -315,6 +318,12 @@ TForm1::TForm1(harmovik::TuningSession &session, harmovik::AudioOutput &output, 
             QCoreApplication::processEvents();
     });
 
+    // What a screen reader is told after an action whose result shows
+    // elsewhere than on the control used.
+    Notice = new harmovik::ScreenReaderNotice(this);
+    Input->setOnKeyHeld(
+        [this] { Notice->announce(QStringLiteral("Tasten venter, til der er spillet færdigt")); });
+
     Subscription = Session.subscribe([this](const SessionChange &change) { showSession(change); });
     FormCreate();
     ScrollBar1->setFocus(Qt::OtherFocusReason);
@@ -536,7 +545,7 @@ void TForm1::describeControls() {
 
     // The boxes' own descriptions are their cents tool tips.
     for (std::size_t p = 0; p < FreqBoxes.size(); ++p)
-        describe(FreqBoxes[p], qs(harmovik::NoteName(static_cast<int>(p))) +
+        describe(FreqBoxes[p], qs(harmovik::SpokenNoteName(static_cast<int>(p))) +
                                    QStringLiteral(", frekvens i hertz"));
     for (std::size_t i = 0; i < kNoteLabels.size(); ++i)
         NoteLabels[i]->setBuddy(FreqBoxes.at(static_cast<std::size_t>(kNoteLabels[i].pitchClass)));
@@ -559,9 +568,17 @@ void TForm1::describeControls() {
     for (const StoreId id : harmovik::kStoreIds) {
         const StoreControls &row = Stores.at(storeIndex(id));
         const int number = static_cast<int>(storeIndex(id)) + 1;
+        // Alt+1 and Alt+2 press the store's save button from any control,
+        // an empty frequency box (which Tab does not leave) among them.
+        auto *save = new QAction(this);
+        save->setObjectName(QStringLiteral("actGemStemning%1").arg(number));
+        save->setShortcut(QKeySequence(Qt::ALT | (number == 1 ? Qt::Key_1 : Qt::Key_2)));
+        save->setShortcutContext(Qt::WindowShortcut);
+        connect(save, &QAction::triggered, row.save, [button = row.save] { button->click(); });
+        addAction(save);
         describe(row.save, row.save->text(),
                  QStringLiteral("Gemmer frekvenserne i boksene under navnet i feltet til "
-                                "stemning %1")
+                                "stemning %1. Alt+%1")
                      .arg(number));
         describe(row.recall, row.recall->text(),
                  QStringLiteral("Sætter den gemte stemning %1 ind i boksene").arg(number));
@@ -693,6 +710,9 @@ void TForm1::showSession(const SessionChange &change) {
         btnRestenAfFREKClick();
     if (change.name || change.origin)
         showTuningName(Session.name(), sourceFiles(Session.origin()));
+    // A load, a recall or an opened file names the tuning it brought.
+    if (change.table && change.name && change.origin && isVisible())
+        Notice->announce(qs(harmovik::TuningNameText(Session.name(), DecimalSeparator)));
     if (change.stores) {
         for (const StoreId id : harmovik::kStoreIds)
             showStore(id);
@@ -715,9 +735,12 @@ void TForm1::btnRestenAfFREKClick() {
 // temperament, from the table as it is now.
 void TForm1::showCentsToolTips() {
     const harmovik::MiddleOctave values = Session.middleOctave();
-    for (std::size_t p = 0; p < FreqBoxes.size(); ++p)
+    for (std::size_t p = 0; p < FreqBoxes.size(); ++p) {
         FreqBoxes[p]->setToolTip(
             harmovik::CentsToolTip(values, static_cast<int>(p), DecimalSeparator));
+        FreqBoxes[p]->setAccessibleDescription(
+            harmovik::SpokenCentsText(values, static_cast<int>(p), DecimalSeparator));
+    }
 }
 
 void TForm1::readDecimalSeparator(const QLocale &locale) {
@@ -833,8 +856,17 @@ bool TForm1::event(QEvent *event) {
 }
 
 bool TForm1::eventFilter(QObject *watched, QEvent *event) {
-    if (event->type() == QEvent::KeyPress &&
-        (watched == ScrollBar1 || watched == ScrollBar2 || watched == scbTrans)) {
+    const bool isBar = watched == ScrollBar1 || watched == ScrollBar2 || watched == scbTrans;
+    // A menu asked for from the keyboard on a bar is the window's, as on
+    // every control but a text box; the mouse's right-click keeps the bar's
+    // own scrolling menu.
+    if (isBar && event->type() == QEvent::ContextMenu &&
+        static_cast<QContextMenuEvent *>(event)->reason() == QContextMenuEvent::Keyboard) {
+        event->ignore();
+        QCoreApplication::sendEvent(this, event);
+        return true;
+    }
+    if (event->type() == QEvent::KeyPress && isBar) {
         const auto *key = static_cast<QKeyEvent *>(event);
         // With or without modifiers: the keypad's arrows come with one.
         const auto action = barActionForKey(key->key());
@@ -877,6 +909,8 @@ void TForm1::edtExit(int pitchClass) {
     } catch (const harmovik::ConversionError &) {
         box->clear();
         refocusLater(box);
+        // The box empties without a message; a screen reader is told why.
+        Notice->announce(QStringLiteral("Ikke et tal; feltet er tømt"));
     }
 }
 
@@ -1016,8 +1050,10 @@ void TForm1::presetClick(std::string_view builtinId) {
 // ---- Phrases -------------------------------------------------------------
 
 void TForm1::phraseClick(const harmovik::PhraseKind &kind) {
-    if (!Playing)
-        play(kind.chords(Session.phraseSettings()));
+    if (Playing)
+        return;
+    Notice->announce(QStringLiteral("Spiller ") + qs(kind.caption).toLower());
+    play(kind.chords(Session.phraseSettings()));
 }
 
 void TForm1::play(const harmovik::Phrase &phrase) {
@@ -1049,6 +1085,7 @@ void TForm1::play(const harmovik::Phrase &phrase) {
         return;
     }
     Input->release();
+    Notice->announce(QStringLiteral("Færdig"));
     // Boxes left while the phrase sounded are committed now, before the
     // input held back meanwhile is handled.
     const std::bitset<12> pending = CommitsAfterPhrase;

@@ -34,6 +34,7 @@ class QScrollBar;
 namespace harmovik {
 class AudioOutput;
 class HeldInput;
+class ScreenReaderNotice;
 struct PhraseKind;
 } // namespace harmovik
 
@@ -199,6 +200,7 @@ private:
     harmovik::AudioOutput &Output;
     harmovik::SessionSubscription Subscription;
     std::unique_ptr<harmovik::HeldInput> Input;
+    harmovik::ScreenReaderNotice *Notice = nullptr; // a child of the window
     std::unique_ptr<harmovik::TuningFileActions> FileActions;
     MessagePresenter Presenter;
     std::vector<std::pair<QString, harmovik::MessageKind>> WaitingMessages;

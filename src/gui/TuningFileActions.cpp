@@ -20,6 +20,7 @@
 #include <QAction>
 #include <QActionGroup>
 #include <QContextMenuEvent>
+#include <QCoreApplication>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QDoubleSpinBox>
@@ -35,6 +36,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
+#include <QTimer>
 #include <QUrl>
 #include <QWidget>
 
@@ -261,6 +263,27 @@ TuningFileActions::TuningFileActions(QWidget &window, TuningSession &session, Wi
     // the right-click that opens this menu, pass the input it holds.
     addAction("actStop", QStringLiteral("Stop"), QKeySequence(Qt::Key_Escape),
               [this] { link_.stopPhrase(); });
+    // F10 opens the menu from any control, a text box too.
+    auto *openMenu = new QAction(&window_);
+    openMenu->setObjectName(QStringLiteral("actMenu"));
+    openMenu->setShortcut(QKeySequence(Qt::Key_F10));
+    openMenu->setShortcutContext(Qt::WindowShortcut);
+    connect(openMenu, &QAction::triggered, this, [this] { openMenuOnFocus(); });
+    window_.addAction(openMenu);
+    // Shift+F10 asks the focused control for its menu, as the Menu key does
+    // (the window system turns that key into the request itself): a text box
+    // opens its own, any other control passes it on to the window's.
+    auto *askForMenu = new QAction(&window_);
+    askForMenu->setObjectName(QStringLiteral("actContextMenu"));
+    askForMenu->setShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F10));
+    askForMenu->setShortcutContext(Qt::WindowShortcut);
+    connect(askForMenu, &QAction::triggered, this, [this] {
+        QWidget *focus = window_.focusWidget() ? window_.focusWidget() : &window_;
+        QContextMenuEvent request(QContextMenuEvent::Keyboard, focus->rect().center(),
+                                  focus->mapToGlobal(focus->rect().center()));
+        QCoreApplication::sendEvent(focus, &request);
+    });
+    window_.addAction(askForMenu);
 
     window_.setAcceptDrops(true);
     window_.installEventFilter(this);
@@ -351,8 +374,15 @@ void TuningFileActions::setIntervalsWindowFactory(WindowFactory factory) {
 void TuningFileActions::openWindow(QPointer<QWidget> &open, const WindowFactory &factory) {
     if (!factory)
         return;
-    if (!open)
+    if (!open) {
         open = factory();
+        // The keys that open a file or another window work from every
+        // window of the program.
+        if (open)
+            for (const char *name : {"actAabnScala", "actLyt", "actIntervaller"})
+                if (QAction *action = window_.findChild<QAction *>(QLatin1String(name)))
+                    open->addAction(action);
+    }
     if (!open)
         return;
     open->show();
@@ -401,6 +431,14 @@ bool TuningFileActions::eventFilter(QObject *watched, QEvent *event) {
 }
 
 void TuningFileActions::showMenu(QContextMenuEvent *event) {
+    // From the keyboard (the Menu key, Shift+F10) the menu opens on the
+    // focused control; a text box has opened its own edit menu before the
+    // event could reach the window.
+    if (event->reason() == QContextMenuEvent::Keyboard) {
+        event->accept();
+        openMenuOnFocus();
+        return;
+    }
     // The free area, the frames and the labels (the tuning name among them)
     // show the menu; a button or a bar does not.
     QWidget *under = window_.childAt(event->pos());
@@ -417,6 +455,27 @@ void TuningFileActions::showMenu(QContextMenuEvent *event) {
         menu_->popup(event->globalPos());
     else
         menu_->exec(event->globalPos());
+}
+
+void TuningFileActions::openMenuOnFocus() {
+    const QWidget *focus = window_.focusWidget();
+    const QPoint at = focus ? focus->mapToGlobal(focus->rect().center())
+                            : window_.mapToGlobal(window_.rect().center());
+    // Opened from the keyboard, the menu starts on its first entry, as a
+    // person using the keys (and a screen reader) expects.
+    QTimer::singleShot(0, menu_, [menu = menu_] {
+        if (!menu->isVisible() || menu->activeAction())
+            return;
+        for (QAction *entry : menu->actions())
+            if (entry->isEnabled() && !entry->isSeparator() && entry->isVisible()) {
+                menu->setActiveAction(entry);
+                return;
+            }
+    });
+    if (link_.phrasePlaying())
+        menu_->popup(at);
+    else
+        menu_->exec(at);
 }
 
 void TuningFileActions::takeDrop(QDropEvent *event) {

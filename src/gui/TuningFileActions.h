@@ -119,8 +119,10 @@ private:
                        std::function<void()> handler, QMenu *into = nullptr);
     void addTuningEntries();
     void addWindowEntries();
-    static void openWindow(QPointer<QWidget> &open, const WindowFactory &factory);
+    void openWindow(QPointer<QWidget> &open, const WindowFactory &factory);
     void showMenu(QContextMenuEvent *event);
+    // The menu on the focused control, as the keyboard opens it.
+    void openMenuOnFocus();
     // Takes a drop as a copy, then opens its files; a refusal is shown once
     // the drop has ended, so that the program it came from is not held.
     void takeDrop(QDropEvent *event);

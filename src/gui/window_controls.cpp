@@ -1,6 +1,7 @@
 #include "gui/window_controls.h"
 
 #include "core/note_names.h"
+#include "gui/screen_reader_notice.h"
 
 #include <QAccessible>
 #include <QAccessibleValueInterface>
@@ -25,6 +26,17 @@ QString qs(std::string_view text) {
 // bar's accessible interface, which is made once and kept.
 constexpr const char *kValueTextSource = "harmovikValueTextSource";
 
+// What the window shows for a bar: the text of its readout, or its bare
+// position where it has none.
+QString ShownReadout(const QScrollBar *bar) {
+    const QString source = bar->property(kValueTextSource).toString();
+    if (const QObject *shown = bar->parentWidget() ? bar->parentWidget()->findChild<QObject *>(
+                                                         source, Qt::FindDirectChildrenOnly)
+                                                   : nullptr)
+        return shown->property("text").toString().trimmed();
+    return QString::number(bar->value());
+}
+
 // A bar as a screen reader reads it: its name, and as its value the readout
 // that the window shows for it ("500 ms", "F#/Gb") rather than the bar's
 // bare position.
@@ -38,16 +50,25 @@ public:
         return QAccessibleWidget::interface_cast(type);
     }
 
+    // The name carries the readout too: a screen reader speaks a bar's value
+    // only as its bare number, and a change of the name of the focused bar
+    // as it moves.
     QString text(QAccessible::Text kind) const override {
+        if (kind == QAccessible::Name)
+            return QAccessibleWidget::text(kind) + QStringLiteral(", ") + SpokenNotes(readout());
         if (kind != QAccessible::Value)
             return QAccessibleWidget::text(kind);
-        const QString source = bar()->property(kValueTextSource).toString();
-        if (const QObject *readout = bar()->parentWidget()
-                                         ? bar()->parentWidget()->findChild<QObject *>(
-                                               source, Qt::FindDirectChildrenOnly)
-                                         : nullptr)
-            return readout->property("text").toString().trimmed();
-        return QString::number(bar()->value());
+        return readout();
+    }
+
+    // The bar is called by its own name, not by the caption or readout tied
+    // to it; each pair says what the other object is to this one, and Label
+    // is "labelled by".
+    QList<QPair<QAccessibleInterface *, QAccessible::Relation>>
+    relations(QAccessible::Relation match) const override {
+        auto found = QAccessibleWidget::relations(match);
+        found.removeIf([](const auto &relation) { return relation.second & QAccessible::Label; });
+        return found;
     }
 
     QVariant currentValue() const override { return bar()->value(); }
@@ -58,6 +79,8 @@ public:
 
 private:
     QScrollBar *bar() const { return static_cast<QScrollBar *>(widget()); }
+
+    QString readout() const { return ShownReadout(bar()); }
 };
 
 QAccessibleInterface *barAccessibleFactory(const QString &className, QObject *object) {
@@ -200,15 +223,38 @@ void InstallBarReadouts() {
     (void)installed;
 }
 
+bool IsReadoutBar(const QObject *object) {
+    return qobject_cast<const QScrollBar *>(object) &&
+           !object->property(kValueTextSource).toString().isEmpty();
+}
+
 void SetBarReadout(QScrollBar *bar, const QString &readoutName) {
     bar->setProperty(kValueTextSource, readoutName);
+    // Queued, so that the readout the window updates on the same move is
+    // already shown. A screen reader speaks a bar's move as its bare
+    // position and takes no new name from Qt 6.4: the focused bar's readout
+    // is told as a notice instead (the position is not passed on).
+    QObject::connect(
+        bar, &QAbstractSlider::valueChanged, bar,
+        [bar] {
+            QAccessibleEvent changed(bar, QAccessible::NameChanged);
+            QAccessible::updateAccessibility(&changed);
+            if (!bar->hasFocus())
+                return;
+            if (auto *notice = bar->window()->findChild<ScreenReaderNotice *>())
+                notice->announce(SpokenNotes(ShownReadout(bar)));
+        },
+        Qt::QueuedConnection);
 }
 
 // "C: 263,7 Hz, +13,7 cent fra ligesvævende", or "C: 0 Hz" when the note or
 // the table's A is no positive frequency.
-QString CentsToolTip(const MiddleOctave &middleOctave, int pitchClass, char decimalSeparator) {
+namespace {
+
+QString CentsText(std::string_view noteName, const MiddleOctave &middleOctave, int pitchClass,
+                  char decimalSeparator) {
     const auto p = static_cast<std::size_t>(pitchClass);
-    QString text = qs(NoteName(pitchClass)) + QStringLiteral(": ") +
+    QString text = qs(noteName) + QStringLiteral(": ") +
                    qs(TenthsToText(middleOctave.at(p), decimalSeparator)) + QStringLiteral(" Hz");
     const std::optional<double> cents = CentsFromEqualTemperament(middleOctave, pitchClass);
     // Cents between two 32-bit frequencies lie within some 40000; anything
@@ -217,6 +263,25 @@ QString CentsToolTip(const MiddleOctave &middleOctave, int pitchClass, char deci
         text += QStringLiteral(", ") + centsText(*cents, decimalSeparator) +
                 QStringLiteral(" cent fra ligesvævende");
     return text;
+}
+
+} // namespace
+
+QString CentsToolTip(const MiddleOctave &middleOctave, int pitchClass, char decimalSeparator) {
+    return CentsText(NoteName(pitchClass), middleOctave, pitchClass, decimalSeparator);
+}
+
+QString SpokenCentsText(const MiddleOctave &middleOctave, int pitchClass, char decimalSeparator) {
+    return CentsText(SpokenNoteName(pitchClass), middleOctave, pitchClass, decimalSeparator);
+}
+
+QString SpokenNotes(const QString &shown) {
+    QString spoken = shown;
+    // The two-letter names first, so that "C#/Db" is not read as "C" and more.
+    for (int p = 0; p < static_cast<int>(kNoteNames.size()); ++p)
+        if (NoteName(p).size() > 1)
+            spoken.replace(qs(NoteName(p)), qs(SpokenNoteName(p)));
+    return spoken;
 }
 
 } // namespace harmovik

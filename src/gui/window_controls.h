@@ -16,6 +16,7 @@
 #include <optional>
 
 class QFontMetrics;
+class QObject;
 class QScrollBar;
 class QWidget;
 
@@ -51,11 +52,15 @@ QString cutNameToWidth(const NameParts &name, const QFontMetrics &metrics, int w
 // spaces.
 QString nameForToolTip(const NameParts &name);
 
-// Bars read by screen readers with the readout beside them as their value:
-// InstallBarReadouts once, before any bar is read, and SetBarReadout on each
-// bar when it is made, naming the sibling whose text is its value.
+// Bars read by screen readers with the readout beside them as their value
+// and in their name ("Volumen, 60", "Transponer melodien, Fis eller Ges"),
+// told to the reader on every move: InstallBarReadouts once, before any bar
+// is read, and SetBarReadout on each bar when it is made, naming the sibling
+// whose text is its value.
 void InstallBarReadouts();
 void SetBarReadout(QScrollBar *bar, const QString &readoutName);
+// True for a bar given a readout with SetBarReadout.
+bool IsReadoutBar(const QObject *object);
 
 // The arrow keys move a bar towards Right and Down, whatever its
 // orientation; QScrollBar's own handling runs a horizontal bar the other way.
@@ -79,5 +84,12 @@ private:
 // "C: 263,7 Hz, +13,7 cent fra ligesvævende", or "C: 0 Hz" when the note or
 // the table's A is no positive frequency.
 QString CentsToolTip(const MiddleOctave &middleOctave, int pitchClass, char decimalSeparator);
+// The same for a screen reader, the note named as it is said: "Cis eller
+// Des: 277,2 Hz, +0,1 cent fra ligesvævende".
+QString SpokenCentsText(const MiddleOctave &middleOctave, int pitchClass, char decimalSeparator);
+
+// A text the window shows with its note names as they are said: "F#/Gb"
+// becomes "Fis eller Ges"; any other text stays as it is.
+QString SpokenNotes(const QString &shown);
 
 } // namespace harmovik

@@ -5,6 +5,8 @@
 #include "core/sound.h"
 #include "core/tuning.h"
 #include "gui/Main.h"
+#include "gui/accessible_line_edit.h"
+#include "gui/screen_reader_notice.h"
 #include "support/locale_text.h"
 #include "support/message_boxes.h"
 #include "support/recording_output.h"
@@ -17,6 +19,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QCloseEvent>
+#include <QContextMenuEvent>
 #include <QFocusEvent>
 #include <QGroupBox>
 #include <QLabel>
@@ -24,6 +27,7 @@
 #include <QLocale>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QScrollBar>
@@ -55,6 +59,7 @@ using harmovik::testing::onNextMessageBox;
 using harmovik::testing::part;
 using harmovik::testing::RecordingOutput;
 using harmovik::testing::typeAndLeave;
+using harmovik::testing::typeInto;
 using harmovik::testing::verifyRegisteredLocale;
 
 struct ExpectedChord {
@@ -170,6 +175,7 @@ private slots:
     void initTestCase() {
         std::setlocale(LC_NUMERIC, "C");
         QApplication::setQuitOnLastWindowClosed(false);
+        harmovik::InstallAccessibleLineEdits();
         verifyRegisteredLocale();
     }
 
@@ -1147,13 +1153,18 @@ private slots:
         QTest::newRow("btnVohltemp415")
             << "btnVohltemp415" << QStringLiteral("\"Wohltemperiert\" stemning, A = 415 Hz");
         QTest::newRow("edt1") << "edt1" << QStringLiteral("C, frekvens i hertz");
-        QTest::newRow("edt2") << "edt2" << QStringLiteral("C#/Db, frekvens i hertz");
+        QTest::newRow("edt2") << "edt2" << QStringLiteral("Cis eller Des, frekvens i hertz");
+        QTest::newRow("edt4") << "edt4" << QStringLiteral("Dis eller Es, frekvens i hertz");
+        QTest::newRow("edt7") << "edt7" << QStringLiteral("Fis eller Ges, frekvens i hertz");
+        QTest::newRow("edt9") << "edt9" << QStringLiteral("Gis eller As, frekvens i hertz");
+        QTest::newRow("edt11") << "edt11" << QStringLiteral("Ais eller B, frekvens i hertz");
         QTest::newRow("edt12") << "edt12" << QStringLiteral("H, frekvens i hertz");
         QTest::newRow("edtNavn1") << "edtNavn1" << QStringLiteral("Navn til stemning 1");
         QTest::newRow("edtNavn2") << "edtNavn2" << QStringLiteral("Navn til stemning 2");
         QTest::newRow("edtGrundt") << "edtGrundt" << QStringLiteral("Toneart");
-        QTest::newRow("ScrollBar1") << "ScrollBar1" << QStringLiteral("Volumen");
-        QTest::newRow("ScrollBar2") << "ScrollBar2" << QStringLiteral("Længde");
+        QTest::newRow("ScrollBar1") << "ScrollBar1" << QStringLiteral("Volumen, 60");
+        QTest::newRow("ScrollBar2") << "ScrollBar2" << QStringLiteral("Længde, 500 ms");
+        QTest::newRow("scbTrans") << "scbTrans" << QStringLiteral("Transponer melodien, C");
         QTest::newRow("btnSingleSkala") << "btnSingleSkala" << QStringLiteral("Spil en skala");
     }
 
@@ -1165,29 +1176,37 @@ private slots:
         QCOMPARE(QAccessible::queryAccessibleInterface(widget)->text(QAccessible::Name), name);
     }
 
-    // A bar reads out what the window shows for it, and the captions and
-    // readouts beside a control are tied to it.
+    // A bar reads out what the window shows for it, in its name too (a
+    // screen reader speaks a bar's value as its bare position), and the
+    // captions and readouts beside it are tied to it from their side: the
+    // bar is called by its own name, not by a label.
     void barsReadOutTheirReadouts_data() {
         QTest::addColumn<QString>("bar");
         QTest::addColumn<int>("presses"); // of the Right or Down key
         QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("name");
         QTest::addColumn<QStringList>("labels"); // in alphabetical order
-        QTest::newRow("volume at start")
-            << "ScrollBar1" << 0 << "60" << QStringList{"Label1", "VolumeLbl"};
-        QTest::newRow("volume up three")
-            << "ScrollBar1" << 3 << "63" << QStringList{"Label1", "VolumeLbl"};
+        QTest::newRow("volume at start") << "ScrollBar1" << 0 << "60"
+                                         << "Volumen, 60" << QStringList{"Label1", "VolumeLbl"};
+        QTest::newRow("volume up three") << "ScrollBar1" << 3 << "63"
+                                         << "Volumen, 63" << QStringList{"Label1", "VolumeLbl"};
         QTest::newRow("length at start")
-            << "ScrollBar2" << 0 << "500 ms" << QStringList{"DurationLbl", "Label2"};
-        QTest::newRow("length up one")
-            << "ScrollBar2" << 1 << "510 ms" << QStringList{"DurationLbl", "Label2"};
-        QTest::newRow("key down three") << "scbTrans" << 3 << "A" << QStringList{"Label3"};
-        QTest::newRow("key down two") << "scbTrans" << 2 << "A#/Bb" << QStringList{"Label3"};
+            << "ScrollBar2" << 0 << "500 ms"
+            << "Længde, 500 ms" << QStringList{"DurationLbl", "Label2"};
+        QTest::newRow("length up one") << "ScrollBar2" << 1 << "510 ms"
+                                       << "Længde, 510 ms" << QStringList{"DurationLbl", "Label2"};
+        QTest::newRow("key down three") << "scbTrans" << 3 << "A"
+                                        << "Transponer melodien, A" << QStringList{"Label3"};
+        QTest::newRow("key down two")
+            << "scbTrans" << 2 << "A#/Bb"
+            << "Transponer melodien, Ais eller B" << QStringList{"Label3"};
     }
 
     void barsReadOutTheirReadouts() {
         QFETCH(QString, bar);
         QFETCH(int, presses);
         QFETCH(QString, value);
+        QFETCH(QString, name);
         QFETCH(QStringList, labels);
         auto *widget = form->findChild<QScrollBar *>(bar);
         QVERIFY(widget);
@@ -1197,15 +1216,20 @@ private slots:
                             widget->orientation() == Qt::Vertical ? Qt::Key_Down : Qt::Key_Right);
         QAccessibleInterface *readable = QAccessible::queryAccessibleInterface(widget);
         QCOMPARE(readable->text(QAccessible::Value), value);
+        QCOMPARE(readable->text(QAccessible::Name), name);
         QVERIFY(readable->valueInterface());
         QCOMPARE(readable->valueInterface()->currentValue().toInt(), widget->value());
+        QVERIFY(readable->relations(QAccessible::Label).isEmpty());
         QStringList tied;
-        for (const auto &[other, relation] : readable->relations(QAccessible::Label))
-            tied << other->object()->objectName();
+        for (QLabel *label : form->findChildren<QLabel *>())
+            if (label->buddy() == widget)
+                tied << label->objectName();
         tied.sort();
         QCOMPARE(tied, labels);
     }
 
+    // The note names over the white keys are tied to their boxes, which a
+    // screen reader still calls by their own names ("C, frekvens i hertz").
     void noteNamesTiedToTheirBoxes() {
         const std::array<std::pair<const char *, const char *>, 7> pairs = {{
             {"edt1", "C"},
@@ -1217,12 +1241,130 @@ private slots:
             {"edt12", "H"},
         }};
         for (const auto &[boxName, note] : pairs) {
-            QAccessibleInterface *readable =
-                QAccessible::queryAccessibleInterface(form->findChild<QWidget *>(boxName));
-            const auto labels = readable->relations(QAccessible::Label);
-            QCOMPARE(labels.size(), 1);
-            QCOMPARE(labels.front().first->text(QAccessible::Name), QLatin1String(note));
+            auto *box = form->findChild<QWidget *>(boxName);
+            QStringList tied;
+            for (QLabel *label : form->findChildren<QLabel *>())
+                if (label->buddy() == box)
+                    tied << label->text();
+            QCOMPARE(tied, QStringList{QLatin1String(note)});
+            QAccessibleInterface *readable = QAccessible::queryAccessibleInterface(box);
+            QVERIFY(readable->relations(QAccessible::Label).isEmpty());
+            QCOMPARE(readable->text(QAccessible::Name),
+                     QLatin1String(note) + QStringLiteral(", frekvens i hertz"));
         }
+    }
+
+    // What the window tells a screen reader after an action whose result
+    // shows elsewhere than on the control used.
+    void noticesAfterActions() {
+        const auto *notice = form->findChild<harmovik::ScreenReaderNotice *>();
+        QVERIFY(notice);
+        QAccessibleInterface *readable = QAccessible::queryAccessibleInterface(
+            const_cast<harmovik::ScreenReaderNotice *>(notice));
+        QCOMPARE(readable->role(), QAccessible::Notification);
+
+        QTest::mouseClick(part<QPushButton>(*form, "btnRen440"), Qt::LeftButton);
+        QCOMPARE(notice->lastNotice(), QStringLiteral("Ren stemning"));
+        QCOMPARE(readable->text(QAccessible::Name), QStringLiteral("Ren stemning"));
+        QVERIFY(notice->isVisible());
+
+        QTest::mouseClick(part<QPushButton>(*form, "btnTreklang"), Qt::LeftButton);
+        QCOMPARE(notice->lastNotice(), QStringLiteral("Færdig"));
+
+        typeAndLeave(freqBox(*form, 0), QStringLiteral("abc"));
+        QCOMPARE(notice->lastNotice(), QStringLiteral("Ikke et tal; feltet er tømt"));
+    }
+
+    // A key pressed while a phrase sounds is held back, and the reader is
+    // told so once, as the phrase starts and ends around it.
+    void heldKeyIsAnnounced() {
+        auto *notice = form->findChild<harmovik::ScreenReaderNotice *>();
+        QVERIFY(notice);
+        QStringList heard;
+        output->onClip = [&](int count) {
+            heard << notice->lastNotice();
+            if (count == 1) {
+                QTest::keyClick(part<QScrollBar>(*form, "ScrollBar1"), Qt::Key_Right);
+                heard << notice->lastNotice();
+            }
+        };
+        QTest::mouseClick(part<QPushButton>(*form, "btnTreklang"), Qt::LeftButton);
+        output->onClip = nullptr;
+        QCOMPARE(heard, (QStringList{QStringLiteral("Spiller treklang"),
+                                     QStringLiteral("Tasten venter, til der er spillet færdigt")}));
+        QCOMPARE(notice->lastNotice(), QStringLiteral("Færdig"));
+    }
+
+    // Alt+1 and Alt+2 press the stores' save buttons from any control; from
+    // an empty box the save reports its error as the mouse's click does.
+    void storeSaveFromTheKeyboard() {
+        QLineEdit *box = freqBox(*form, 3);
+        typeInto(box, QString());
+        const auto seen = harmovik::testing::closeNextMessageBox();
+        QTest::keyClick(box, Qt::Key_1, Qt::AltModifier);
+        QTRY_VERIFY(seen->shown);
+        QVERIFY(!session->store(StoreId::One).used);
+        form->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(form.get()));
+        box->setText(local("311.1"));
+        QTest::keyClick(box, Qt::Key_2, Qt::AltModifier);
+        QVERIFY(session->store(StoreId::Two).used);
+    }
+
+    // F10 opens the window's menu from any control, a text box too; the
+    // Menu key (which the window system turns into a keyboard request for
+    // a menu) and Shift+F10 do on any control but a text box, which opens
+    // its own edit menu.
+    void menuFromTheKeyboard_data() {
+        QTest::addColumn<QString>("control");
+        QTest::addColumn<QString>("keys"); // "F10", "Shift+F10" or "Menu"
+        QTest::addColumn<bool>("windowMenu");
+        QTest::newRow("F10 on a button") << "btnRen440"
+                                         << "F10" << true;
+        QTest::newRow("F10 in a box") << "edt1"
+                                      << "F10" << true;
+        QTest::newRow("F10 on a bar") << "ScrollBar1"
+                                      << "F10" << true;
+        QTest::newRow("Shift+F10 on a button") << "btnGem1"
+                                               << "Shift+F10" << true;
+        QTest::newRow("Shift+F10 in a box") << "edtNavn1"
+                                            << "Shift+F10" << false;
+        QTest::newRow("Menu key on a bar") << "scbTrans"
+                                           << "Menu" << true;
+        QTest::newRow("Menu key in a box") << "edt3"
+                                           << "Menu" << false;
+    }
+
+    void menuFromTheKeyboard() {
+        QFETCH(QString, control);
+        QFETCH(QString, keys);
+        QFETCH(bool, windowMenu);
+        auto *widget = form->findChild<QWidget *>(control);
+        QVERIFY(widget);
+        widget->setFocus(Qt::TabFocusReason);
+        auto *menu = form->findChild<QMenu *>(QStringLiteral("FileMenu"));
+        QVERIFY(menu);
+        QPointer<QMenu> shown;
+        QTimer poll;
+        poll.setInterval(10);
+        connect(&poll, &QTimer::timeout, this, [&] {
+            if (auto *open = qobject_cast<QMenu *>(QApplication::activePopupWidget())) {
+                shown = open;
+                poll.stop();
+                open->close();
+            }
+        });
+        poll.start();
+        if (keys == QLatin1String("Menu")) {
+            QContextMenuEvent request(QContextMenuEvent::Keyboard, widget->rect().center(),
+                                      widget->mapToGlobal(widget->rect().center()));
+            QCoreApplication::sendEvent(widget, &request);
+        } else {
+            QTest::keyClick(widget, Qt::Key_F10,
+                            keys == QLatin1String("F10") ? Qt::NoModifier : Qt::ShiftModifier);
+        }
+        QTRY_VERIFY(!poll.isActive());
+        QCOMPARE(shown.data() == menu, windowMenu);
     }
 
     // The A#/Bb box keeps the menu-text colour as its face and writes in a

@@ -1,0 +1,228 @@
+#!/usr/bin/python3
+"""Harmovik with the Orca screen reader, as a blind Danish user meets it:
+what Orca speaks at each Tab stop of the main window (a table of words that
+must and must not be heard), a word move in a text box that must not stop
+the program, the bars, the notices after an action, and the menu from the
+keyboard.
+
+    screen_reader_test.py PROGRAM [--keep-logs]
+
+Prints every stop with what Orca said, then one line per failed check.
+Exit status 0 when every check passed, 1 when one failed, 2 when the
+desktop could not be set up, 77 (skipped) without root, which Orca's own
+PID namespace needs."""
+import os
+import sys
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from desk import Desk, NotReady  # noqa: E402
+
+SKIPPED = 77
+
+# Equal temperament at A = 440 Hz, as the boxes show it in Danish.
+BOXES = [("C", "261,6"), ("Cis eller Des", "277,2"), ("D", "293,7"), ("Dis eller Es", "311,1"),
+         ("E", "329,6"), ("F", "349,2"), ("Fis eller Ges", "370"), ("G", "392"), ("Gis eller As", "415,3"),
+         ("A", "440"), ("Ais eller B", "466,2"), ("H", "493,9")]
+
+# Stop (the focused control's accessible name) -> words that must be heard,
+# words that must not. Each box: its name and its value once each.
+NOT_IN_A_BOX = ["Tekst afmarkeret", "Markering slettet", "nummer", "skråstreg", "#"]
+MAIN_STOPS = {
+    "Volumen, 60": (["Volumen, 60"], ["TRANSPONER"]),
+    "Længde, 500 ms": (["Længde, 500 ms"], []),
+    "Gem stemning 1": (["Gem stemning 1", "Alt+1"], []),
+    "Gem stemning 2": (["Gem stemning 2", "Alt+2"], []),
+    "Navn til stemning 1": (["Navn til stemning 1", "Min Skala 1"], NOT_IN_A_BOX),
+    "Navn til stemning 2": (["Navn til stemning 2", "Min Skala 2"], NOT_IN_A_BOX),
+    "Transponer melodien, C": (["Transponer melodien, C"], ["TRANSPONER MELODIEN"]),
+    "Toneart": (["Toneart"], []),
+    "Spil en skala": (["Spil en skala"], []),
+    "Ren stemning, A = 440 Hz": (["Ren stemning, A = 440 Hz"], []),
+}
+for note, value in BOXES:
+    MAIN_STOPS[note + ", frekvens i hertz"] = ([note + ", frekvens i hertz", value], NOT_IN_A_BOX)
+
+
+def focused(pyatspi):
+    """The focused control of the program's active window: (role, name)."""
+    def search(obj, depth):
+        if obj is None or depth > 14:
+            return None
+        try:
+            state = obj.getState()
+            if state.contains(pyatspi.STATE_FOCUSED) and obj.getRole() != pyatspi.ROLE_APPLICATION:
+                return obj
+            if obj.getRole() in (pyatspi.ROLE_TABLE, pyatspi.ROLE_LIST):
+                return None
+            for i in range(obj.childCount):
+                hit = search(obj.getChildAtIndex(i), depth + 1)
+                if hit is not None:
+                    return hit
+        except Exception:
+            return None
+        return None
+    for app in pyatspi.Registry.getDesktop(0):
+        if app is None or app.name != "harmovik":
+            continue
+        windows = [app.getChildAtIndex(i) for i in range(app.childCount)]
+        active = [w for w in windows if w is not None and w.getState().contains(pyatspi.STATE_ACTIVE)]
+        for window in active or windows:
+            hit = search(window, 1)
+            if hit is not None:
+                return hit.getRoleName(), hit.name
+    return None, None
+
+
+class Run:
+    def __init__(self, desk, pyatspi):
+        self.desk = desk
+        self.pyatspi = pyatspi
+        self.failures = []
+
+    def check(self, ok, what):
+        if not ok:
+            self.failures.append(what)
+
+    def heard(self, where, utterances, must=(), must_not=()):
+        text = " / ".join(utterances)
+        for words in must:
+            self.check(words in text, "%s: %r was not spoken (heard: %s)" % (where, words, text))
+        for words in must_not:
+            self.check(words not in text, "%s: %r was spoken (heard: %s)" % (where, words, text))
+
+    def tab_to(self, name, most=45):
+        for _ in range(most):
+            if focused(self.pyatspi)[1] == name:
+                return True
+            self.desk.press("Tab")
+        return focused(self.pyatspi)[1] == name
+
+    # ---- the checks -----------------------------------------------------
+    def main_window_stops(self):
+        print("# The main window, one line per Tab stop: role 'name' :: what Orca spoke")
+        first = self.desk.quiet(self.desk.program_started_at, still=1.5, first=2.0, longest=20.0)
+        stops = [(focused(self.pyatspi), first)]
+        for _ in range(60):
+            spoken = [u for u in self.desk.press("Tab") if u.lower() not in ("tab", "tabulator")]
+            stop = focused(self.pyatspi)
+            if stop == stops[0][0]:
+                break
+            stops.append((stop, spoken))
+        else:
+            self.check(False, "the Tab cycle of the main window did not close")
+        seen = set()
+        for number, ((role, name), spoken) in enumerate(stops):
+            print("%02d  %s %r  ::  %s" % (number, role, name, " / ".join(spoken) or "(silence)"))
+            self.check(bool(spoken), "stop %02d %r: silence" % (number, name))
+            seen.add(name)
+            if name in MAIN_STOPS:
+                must, must_not = MAIN_STOPS[name]
+                self.heard("stop %r" % name, spoken, must, must_not)
+                value = next((v for n, v in BOXES if n + ", frekvens i hertz" == name), None)
+                if value is not None:
+                    once = [u for u in spoken if u.startswith(value)]
+                    self.check(len(once) == 1, "stop %r: the value spoken %d times: %s" % (name, len(once), spoken))
+                    named = [u for u in spoken if name in u]
+                    self.check(len(named) == 1, "stop %r: the name spoken %d times" % (name, len(named)))
+        for name in MAIN_STOPS:
+            self.check(name in seen, "no Tab stop named %r" % name)
+
+    def word_moves_do_not_freeze(self):
+        self.check(self.tab_to("C, frekvens i hertz"), "could not reach the C box")
+        program = self.desk.program_process()
+
+        def busy_ticks():
+            with open("/proc/%d/stat" % program.pid) as f:
+                fields = f.read().rsplit(")", 1)[1].split()
+            return int(fields[11]) + int(fields[12])
+        self.desk.press("ctrl+Left", "ctrl+Right", "ctrl+Right", "ctrl+Left")
+        before = busy_ticks()
+        time.sleep(2.0)  # a hung program spins: count its CPU time over a while
+        spun = busy_ticks() - before
+        self.check(program.poll() is None and spun < 100,
+                   "word moves in a box: the program spun %d ticks in 2 s" % spun)
+        self.check(focused(self.pyatspi)[1] == "C, frekvens i hertz", "the program stopped answering after word moves")
+        print("# word moves in the C box: %d CPU ticks in the 2 s after" % spun)
+
+    def bars_speak_their_readout(self):
+        # A move is told by the bar's readout, never by its bare position.
+        self.check(self.tab_to("Volumen, 60"), "could not reach the volume bar")
+        self.heard("volume bar, Right", self.desk.press("Right"), ["61"])
+        self.check(focused(self.pyatspi)[1] == "Volumen, 61", "the volume bar's name did not follow it")
+        self.desk.press("Left")
+        self.check(self.tab_to("Længde, 500 ms"), "could not reach the length bar")
+        self.heard("length bar, Right", self.desk.press("Right"), ["510 ms"], ["51."])
+        self.desk.press("Left")
+        self.check(self.tab_to("Transponer melodien, C"), "could not reach the transposition bar")
+        self.heard("transposition bar, Up", self.desk.press("Up"), ["Cis eller Des"], ["C#/Db"])
+        self.desk.press("Down")
+
+    def notices_after_actions(self):
+        self.check(self.tab_to("Ren stemning, A = 440 Hz"), "could not reach 'Ren' at 440")
+        self.heard("'Ren' pressed", self.desk.press("space"), ["Ren stemning"])
+        self.check(self.tab_to("Spil en treklang"), "could not reach 'Spil en treklang'")
+        since = self.desk.log_size()
+        self.desk.xdotool("key", "space")
+        spoken = self.desk.quiet(since, still=2.0, longest=15.0)
+        self.heard("the triad", spoken, ["Spiller treklang", "Færdig"])
+        self.check(self.tab_to("C, frekvens i hertz"), "could not reach the C box")
+        since = self.desk.log_size()
+        self.desk.xdotool("type", "--delay", "60", "abc")
+        self.desk.xdotool("key", "Tab")
+        self.heard("'abc' and Tab", self.desk.quiet(since), ["Ikke et tal; feltet er tømt"])
+        self.desk.xdotool("type", "--delay", "60", "261,6")
+        self.desk.press("Tab")
+
+    def menu_from_the_keyboard(self):
+        self.check(self.tab_to("Gem stemning 1"), "could not reach 'Gem stemning 1'")
+        self.heard("Shift+F10 on a button", self.desk.press("shift+F10"), ["Åbn Scala-fil"])
+        heard = []
+        for _ in range(20):
+            heard = self.desk.press("Down")
+            if any("Kammertone" in u for u in heard):
+                break
+        self.heard("the menu, Down to Kammertone", heard, ["Kammertone"])
+        self.heard("'Kammertone...' chosen", self.desk.press("Return"), ["Kammertone"])
+        self.desk.press("Escape")
+        self.heard("F10 in a box", (self.tab_to("C, frekvens i hertz"), self.desk.press("F10"))[1], ["Åbn Scala-fil"])
+        self.desk.press("Escape")
+
+
+def main():
+    if os.geteuid() != 0:
+        print("skipped: Orca runs in a PID namespace of its own, which needs root")
+        return SKIPPED
+    if len(sys.argv) < 2:
+        print(__doc__)
+        return 2
+    desk = Desk(sys.argv[1])
+    keep = "--keep-logs" in sys.argv
+    try:
+        desk.start()
+        import pyatspi  # once the buses exist
+        run = Run(desk, pyatspi)
+        for check in (run.main_window_stops, run.word_moves_do_not_freeze, run.bars_speak_their_readout,
+                      run.notices_after_actions, run.menu_from_the_keyboard):
+            check()
+    except NotReady as problem:
+        desk.stop(keep_logs=True)
+        print("the desktop could not be set up: %s (logs in %s)" % (problem, desk.root), file=sys.stderr)
+        return 2
+    except BaseException:
+        desk.stop(keep_logs=True)
+        print("logs in %s" % desk.root, file=sys.stderr)
+        raise
+    desk.stop(keep_logs=keep or bool(run.failures))
+    for failure in run.failures:
+        print("FAILED: " + failure)
+    if run.failures:
+        print("logs in %s" % desk.root)
+        print("%d checks failed" % len(run.failures))
+        return 1
+    print("every check passed")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
