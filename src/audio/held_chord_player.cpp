@@ -12,7 +12,7 @@
 // failure back through atomics; the caller's thread words a failure and
 // prints its line when it next looks at the status.
 //
-// The buffer is deep (40 ms), so that a stall of the machine of a few
+// The buffer is deep (30 ms), so that a stall of the machine of a few
 // milliseconds does not empty it; a change still sounds soon because it is
 // written over the sound already queued, with a relative seek back: from a
 // margin ahead of what the sink plays now (the stream's interpolated time),

@@ -2,7 +2,7 @@
 // tone generator at the default sink's own sample rate. Its buffer is deep
 // enough to ride out a stalled moment, and a change is written over what
 // is queued but not yet played (and not yet read by the server), so that
-// a retune is heard within about 20 ms. It sits beside the clip player
+// a retune is heard within 20 ms. It sits beside the clip player
 // (PulseOutput) and shares nothing with it.
 //
 // Every call returns at once, whatever the server does: the connection is
@@ -31,8 +31,11 @@ public:
     // held stream to ask for more, before it gives the chord up.
     static constexpr std::chrono::milliseconds kStallLimit{2000};
     // The stream's buffer: its target length and the smallest request. A
-    // change does not wait behind the buffer (it is written over it).
-    static constexpr std::chrono::microseconds kTargetBuffer{40000};
+    // change does not wait behind the buffer (it is written over it), only
+    // behind what the sink has read of it: with the server's share of the
+    // buffer set from its length, half of it less two requests (12.5 ms),
+    // a deeper one would be heard later.
+    static constexpr std::chrono::microseconds kTargetBuffer{30000};
     static constexpr std::chrono::microseconds kSmallestRequest{2500};
 
     enum class State {

@@ -123,9 +123,10 @@ int LargestStep(const Bytes &r, std::size_t begin, std::size_t end) {
     return largest;
 }
 
-// The private server's null sink reads ahead of what it plays (by about the
-// stream's latency, 20 ms, where a change is written from 5 ms ahead) and
-// cannot rewind: what it has read, it plays. A change written over the
+// The private server's null sink reads ahead of what it plays (by up to the
+// latency the stream asks of it, half its buffer less two requests, 12.5
+// ms, well past the 5 ms margin a change is written from) and cannot
+// rewind: what it has read, it plays. A change written over the
 // queue from before its read index would be heard as the old tone up to
 // there and then the new one, with the phase it has from an earlier point:
 // a jump of up to the whole swing. One soft tone at full volume switched
