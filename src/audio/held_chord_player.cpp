@@ -6,20 +6,25 @@
 //
 // The write callback takes the newest settings from the mailbox, applies
 // them to the generator and renders what the server asked for, straight
-// into the stream's own buffer: it takes no lock and allocates nothing of
-// its own.
+// into the stream's own buffer. Nothing Harmovik runs on the loop takes a
+// lock the caller takes or allocates: the generator and its history are
+// values made with the player, and the loop hands its state and any
+// failure back through atomics; the caller's thread words a failure and
+// prints its line when it next looks at the status.
 //
-// The buffer is deep (40 ms), so that a stall of the machine of a few
-// milliseconds does not empty it; a change still sounds within a few
-// milliseconds because it is written over the sound already queued, from
-// a margin ahead of what the sink plays now (the stream's interpolated
-// time), with a relative seek back. The generator's state is kept at the
-// start of every written block, so the rewrite starts from the state at
+// The buffer is deep (30 ms), so that a stall of the machine of a few
+// milliseconds does not empty it; a change still sounds soon because it is
+// written over the sound already queued, with a relative seek back: from a
+// margin ahead of what the sink plays now (the stream's interpolated time),
+// and never from before what the server may already have read (a sink that
+// reads ahead and does not rewind would play the old sound up to there and
+// the new one after it, the phase broken). The generator's state is kept at
+// the start of every written block, so the rewrite starts from the state at
 // that very sample and the phase goes on without a jump. A posted change
 // wakes the loop through a pipe (a write that never blocks), so it need not
-// wait for the next request either. Once a chord has faded out and the buffer holds nothing but
-// silence, the stream is corked, so an idle player costs nothing; the next start() flushes the
-// silence and uncorks it.
+// wait for the next request either. Once a chord has faded out and the
+// buffer holds nothing but silence, the stream is corked, so an idle player
+// costs nothing; the next start() flushes the silence and uncorks it.
 //
 // A watchdog on the loop gives up a connection that has not come up within
 // kStallLimit, or a playing stream the server has not asked for more for as
@@ -44,10 +49,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cstdio>
 #include <mutex>
-#include <vector>
+#include <optional>
 
 namespace harmovik {
 
@@ -67,6 +73,60 @@ constexpr pa_usec_t kRewriteMarginUsec = 5 * 1000;
 // this length, for as many blocks as cover the queue and the sink's share.
 constexpr pa_usec_t kBlockUsec = 2500;
 constexpr std::size_t kHistoryBlocks = 64;
+// The rates a generator takes; a server outside them gets the fallback
+// rate, which it resamples.
+constexpr int kLowestRate = 1000, kHighestRate = 768000;
+// Frames rendered at a time only to move the phase on.
+constexpr std::size_t kScratchFrames = 512;
+
+// Why a connection was given up; worded on the caller's thread.
+enum class Failure : std::uint32_t {
+    None,
+    LibraryStart, // the sound library could not start
+    Connect,      // cannot connect
+    Ask,          // cannot ask the sound server
+    OpenStream,   // cannot open a stream
+    Write,        // cannot write to the stream
+    ServerGone,   // the sound server went away
+    StreamEnded,  // the stream ended
+    NoAnswer,     // the sound server did not answer for 2 s
+};
+
+// A failure and the server's error code in one word, so that the two are
+// read together.
+std::uint64_t PackFailure(Failure failure, int code) {
+    return std::uint64_t{static_cast<std::uint32_t>(failure)} << 32 |
+           static_cast<std::uint32_t>(code);
+}
+
+std::string FailureText(std::uint64_t packed) {
+    const auto failure = static_cast<Failure>(packed >> 32);
+    const int code = static_cast<int>(static_cast<std::uint32_t>(packed & 0xFFFFFFFFu));
+    const auto withCode = [&](const char *what) {
+        return std::string(what) + ": " + pa_strerror(code);
+    };
+    switch (failure) {
+    case Failure::None:
+        return {};
+    case Failure::LibraryStart:
+        return "the sound library could not start";
+    case Failure::Connect:
+        return withCode("cannot connect");
+    case Failure::Ask:
+        return withCode("cannot ask the sound server");
+    case Failure::OpenStream:
+        return withCode("cannot open a stream");
+    case Failure::Write:
+        return withCode("cannot write to the stream");
+    case Failure::ServerGone:
+        return withCode("the sound server went away");
+    case Failure::StreamEnded:
+        return withCode("the stream ended");
+    case Failure::NoAnswer:
+        return "the sound server did not answer for 2 s";
+    }
+    return {};
+}
 
 std::int64_t NowTicks() {
     return Clock::now().time_since_epoch().count();
@@ -86,23 +146,28 @@ struct HeldChordPlayer::Engine {
     std::mutex settingsMutex;
     ToneSettings settings;
     ToneMailbox mailbox;
+    // Which failures the caller has seen, and whether the present run of
+    // them has had its line on standard error.
+    std::mutex reportMutex;
+    std::uint64_t seenFailures = 0, seenRecoveries = 0;
+    bool runReported = false;
 
     // The loop's side; touched only with the loop's lock held.
     pa_threaded_mainloop *loop = nullptr;
     pa_context *context = nullptr;
     pa_stream *stream = nullptr;
     pa_time_event *watchdog = nullptr;
-    std::unique_ptr<ToneGenerator> generator;
+    std::optional<ToneGenerator> generator; // from the stream's opening on
     // Where each recently written block starts in the stream (bytes, the
     // server's write index) and the generator as it was there, so that a
     // change can be written over the queue with the phase going on.
     struct Block {
         std::int64_t start = 0;
-        ToneGenerator state;
+        ToneGenerator state{kFallbackRate};
     };
-    std::vector<Block> history; // a ring, oldest at historyFirst
+    std::array<Block, kHistoryBlocks> history{}; // a ring, oldest at historyFirst
     std::size_t historyFirst = 0, historyCount = 0;
-    std::vector<float> scratch; // what is rendered only to move the phase on
+    std::array<float, kScratchFrames> scratch{}; // rendered only to move the phase on
     std::size_t blockFrames = 0;
     pa_sample_spec format{};
     // The caller wakes the loop through this pipe, without its lock.
@@ -116,41 +181,46 @@ struct HeldChordPlayer::Engine {
     std::size_t silenceBeforeCork = 0;
     bool failedThisConnection = false;
 
-    // Read from anywhere.
+    // Written by the loop, read from anywhere. A failure is stored before
+    // the count that announces it, and the stream's coming up counts as a
+    // recovery, which ends a run of failures.
     std::atomic<State> state{State::Idle};
+    std::atomic<std::uint64_t> lastFailure{PackFailure(Failure::None, 0)};
+    std::atomic<std::uint64_t> failures{0};
+    std::atomic<std::uint64_t> recoveries{0};
     std::atomic<int> rate{0};
     std::atomic<std::uint64_t> underruns{0};
     std::atomic<std::uint64_t> requests{0};
     std::atomic<std::int64_t> lastRequest{0};
     std::atomic<std::int64_t> connectStarted{0};
-    std::atomic<bool> reportedFailure{false};
 
-    mutable std::mutex statusMutex;
-    std::string error;
-    StatusHandler handler;
+    // --- Reporting ------------------------------------------------------------
 
-    Engine() { taken.frequencies.reserve(ToneSettings::kMaxVoices); }
-
-    // --- Reporting (any thread) ---------------------------------------------
-
-    void setState(State next, std::string why = {}) {
-        StatusHandler call;
-        Status status;
-        {
-            const std::lock_guard lock(statusMutex);
-            state = next;
-            error = std::move(why);
-            status = {next, error};
-            call = handler;
-        }
-        if (call)
-            call(status);
+    // Any thread: flags the failure; the caller's thread reports it.
+    void flagFailure(Failure failure, int code = 0) {
+        lastFailure.store(PackFailure(failure, code), std::memory_order_relaxed);
+        state.store(State::Failed, std::memory_order_release);
+        failures.fetch_add(1, std::memory_order_release);
     }
 
-    void report(const std::string &reason) {
-        if (reportedFailure.exchange(true))
+    // The caller's thread: one line on standard error for each run of
+    // failures, the first time the caller looks after it began.
+    void reportFailures() {
+        const std::lock_guard lock(reportMutex);
+        const std::uint64_t recovered = recoveries.load(std::memory_order_acquire);
+        const std::uint64_t failed = failures.load(std::memory_order_acquire);
+        if (recovered != seenRecoveries) {
+            seenRecoveries = recovered;
+            runReported = false;
+        }
+        if (failed == seenFailures)
             return;
-        std::fprintf(stderr, "harmovik: no sound: %s\n", reason.c_str());
+        seenFailures = failed;
+        if (runReported)
+            return;
+        runReported = true;
+        const std::string why = FailureText(lastFailure.load(std::memory_order_relaxed));
+        std::fprintf(stderr, "harmovik: no sound: %s\n", why.c_str());
     }
 
     // --- Connection (loop lock held) ---------------------------------------
@@ -183,13 +253,12 @@ struct HeldChordPlayer::Engine {
 
     // Gives the connection up. It is closed on the loop's next turn, not
     // from inside the callback of the very stream or context being closed.
-    void fail(const std::string &reason) {
+    void fail(Failure failure, int code = 0) {
         if (failedThisConnection)
             return;
         failedThisConnection = true;
         pa_mainloop_api_once(pa_threaded_mainloop_get_api(loop), &Engine::onDeferredClose, this);
-        report(reason);
-        setState(State::Failed, reason);
+        flagFailure(failure, code);
     }
 
     static void onDeferredClose(pa_mainloop_api *, void *userdata) {
@@ -203,9 +272,8 @@ struct HeldChordPlayer::Engine {
                !failedThisConnection;
     }
 
-    void failWithContextError(const char *what) {
-        const int code = context != nullptr ? pa_context_errno(context) : PA_ERR_UNKNOWN;
-        fail(std::string(what) + ": " + pa_strerror(code));
+    void failWithContextError(Failure failure) {
+        fail(failure, context != nullptr ? pa_context_errno(context) : PA_ERR_UNKNOWN);
     }
 
     bool connect() {
@@ -214,15 +282,15 @@ struct HeldChordPlayer::Engine {
         pa_mainloop_api *api = pa_threaded_mainloop_get_api(loop);
         context = pa_context_new(api, applicationName.c_str());
         if (context == nullptr) {
-            fail("the sound library could not start");
+            fail(Failure::LibraryStart);
             return false;
         }
         pa_context_set_state_callback(context, &Engine::onContextState, this);
         connectStarted = NowTicks();
-        setState(State::Connecting);
+        state = State::Connecting;
         if (pa_context_connect(context, serverName.empty() ? nullptr : serverName.c_str(),
                                PA_CONTEXT_NOFLAGS, nullptr) < 0) {
-            failWithContextError("cannot connect");
+            failWithContextError(Failure::Connect);
             return false;
         }
         watchdog = api->time_new(api, nullptr, &Engine::onWatchdog, this);
@@ -241,9 +309,10 @@ struct HeldChordPlayer::Engine {
     void openStream(int sampleRate) {
         if (stream != nullptr)
             return;
-        generator = std::make_unique<ToneGenerator>(sampleRate);
+        if (sampleRate < kLowestRate || sampleRate > kHighestRate)
+            sampleRate = kFallbackRate;
+        generator.emplace(sampleRate);
         seen = 0; // the new generator takes the settings afresh
-        history.assign(kHistoryBlocks, Block{0, ToneGenerator(sampleRate)});
         historyFirst = historyCount = 0;
         format = {};
         format.format = PA_SAMPLE_FLOAT32NE;
@@ -260,10 +329,9 @@ struct HeldChordPlayer::Engine {
         silenceBeforeCork = pa_usec_to_bytes(kSilenceBeforeCorkUsec, &format);
         blockFrames =
             std::max<std::size_t>(1, pa_usec_to_bytes(kBlockUsec, &format) / sizeof(float));
-        scratch.assign(blockFrames, 0.0f);
         stream = pa_stream_new(context, "Held chord", &format, nullptr);
         if (stream == nullptr) {
-            failWithContextError("cannot open a stream");
+            failWithContextError(Failure::OpenStream);
             return;
         }
         pa_stream_set_state_callback(stream, &Engine::onStreamState, this);
@@ -272,7 +340,7 @@ struct HeldChordPlayer::Engine {
         const auto flags = static_cast<pa_stream_flags_t>(
             PA_STREAM_ADJUST_LATENCY | PA_STREAM_AUTO_TIMING_UPDATE | PA_STREAM_INTERPOLATE_TIMING);
         if (pa_stream_connect_playback(stream, nullptr, &attr, flags, nullptr, nullptr) < 0)
-            failWithContextError("cannot open a stream");
+            failWithContextError(Failure::OpenStream);
     }
 
     // From silence, a paused stream starts again without the silence it
@@ -302,12 +370,12 @@ struct HeldChordPlayer::Engine {
             if (o != nullptr)
                 pa_operation_unref(o);
             else
-                self->failWithContextError("cannot ask the sound server");
+                self->failWithContextError(Failure::Ask);
             break;
         }
         case PA_CONTEXT_FAILED:
         case PA_CONTEXT_TERMINATED:
-            self->failWithContextError("the sound server went away");
+            self->failWithContextError(Failure::ServerGone);
             break;
         default:
             break;
@@ -328,7 +396,7 @@ struct HeldChordPlayer::Engine {
         if (o != nullptr)
             pa_operation_unref(o);
         else
-            self->failWithContextError("cannot ask the sound server");
+            self->failWithContextError(Failure::Ask);
     }
 
     static void onSinkInfo(pa_context *, const pa_sink_info *info, int eol, void *userdata) {
@@ -350,12 +418,13 @@ struct HeldChordPlayer::Engine {
         case PA_STREAM_READY:
             self->rate = static_cast<int>(pa_stream_get_sample_spec(s)->rate);
             self->lastRequest = NowTicks();
-            self->reportedFailure = false; // the server is back: its next failure is news
-            self->setState(State::Playing);
+            self->state = State::Playing;
+            // The server is back: its next failure is news.
+            self->recoveries.fetch_add(1, std::memory_order_release);
             break;
         case PA_STREAM_FAILED:
         case PA_STREAM_TERMINATED:
-            self->failWithContextError("the stream ended");
+            self->failWithContextError(Failure::StreamEnded);
             break;
         default:
             break;
@@ -397,7 +466,7 @@ struct HeldChordPlayer::Engine {
             std::size_t size = std::min(left, blockFrames * sizeof(float));
             if (pa_stream_begin_write(s, &data, &size) < 0 || data == nullptr ||
                 size < sizeof(float)) {
-                failWithContextError("cannot write to the stream");
+                failWithContextError(Failure::Write);
                 return;
             }
             size =
@@ -406,7 +475,7 @@ struct HeldChordPlayer::Engine {
                 remember(at);
             generator->render(std::span<float>(static_cast<float *>(data), size / sizeof(float)));
             if (pa_stream_write(s, data, size, nullptr, offset, PA_SEEK_RELATIVE) < 0) {
-                failWithContextError("cannot write to the stream");
+                failWithContextError(Failure::Write);
                 return;
             }
             offset = 0;
@@ -427,8 +496,6 @@ struct HeldChordPlayer::Engine {
     }
 
     void remember(std::int64_t start) {
-        if (history.empty())
-            return;
         Block &block = history[(historyFirst + historyCount) % history.size()];
         block.start = start;
         block.state = *generator;
@@ -438,10 +505,30 @@ struct HeldChordPlayer::Engine {
             historyFirst = (historyFirst + 1) % history.size();
     }
 
-    // Puts the generator back to where the stream will be a margin ahead
-    // of what the sink plays now, and returns that point from the write
-    // index (0 or less). 0 when the queue cannot be told apart: the change
-    // then follows what is queued.
+    // The earliest byte of the stream a change may be written from: a
+    // margin ahead of what the sink plays now, and never before what the
+    // server may already have read. A sink that cannot rewind plays what it
+    // has read, so a change written behind that would be heard only from
+    // there on, after the old sound and out of phase with it. The read
+    // index is known as of the last timing update; since then the server
+    // has read on at least as fast as the sink played, and it may read
+    // ahead of the sink by as much as the sink's configured latency.
+    std::int64_t earliestRewrite(const pa_timing_info &timing, pa_usec_t played) const {
+        const auto bytes = [&](pa_usec_t usec) {
+            return static_cast<std::int64_t>(pa_usec_to_bytes(usec, &format));
+        };
+        const pa_usec_t since = timing.playing != 0 ? pa_timeval_age(&timing.timestamp) : 0;
+        const std::int64_t from =
+            std::max({bytes(played + kRewriteMarginUsec), timing.read_index + bytes(since),
+                      bytes(played + timing.configured_sink_usec)});
+        const std::int64_t frame = sizeof(float);
+        return from + (frame - from % frame) % frame; // on to a whole frame
+    }
+
+    // Puts the generator back to the earliest point a change may be written
+    // from, and returns that point from the write index (0 or less). 0 when
+    // the queue cannot be told apart: the change then follows what is
+    // queued.
     std::int64_t rewind(pa_stream *s) {
         const pa_timing_info *timing = pa_stream_get_timing_info(s);
         pa_usec_t played = 0;
@@ -449,9 +536,7 @@ struct HeldChordPlayer::Engine {
             historyCount == 0 || pa_stream_get_time(s, &played) < 0)
             return 0;
         const std::int64_t frame = sizeof(float);
-        std::int64_t from =
-            static_cast<std::int64_t>(pa_usec_to_bytes(played + kRewriteMarginUsec, &format));
-        from -= from % frame;
+        std::int64_t from = earliestRewrite(*timing, played);
         const std::int64_t end = timing->write_index;
         // The oldest block kept, or a later one covering the point.
         std::size_t found = 0;
@@ -541,7 +626,7 @@ struct HeldChordPlayer::Engine {
         const bool stalled = current == State::Playing && self->stream != nullptr &&
                              !self->corked && now - self->lastRequest > limit;
         if (connecting || stalled) {
-            self->fail("the sound server did not answer for 2 s");
+            self->fail(Failure::NoAnswer);
             return; // the watchdog went with the connection
         }
         self->armWatchdog();
@@ -564,6 +649,7 @@ HeldChordPlayer::~HeldChordPlayer() {
     pa_threaded_mainloop_unlock(e.loop);
     pa_threaded_mainloop_stop(e.loop);
     pa_threaded_mainloop_free(e.loop);
+    e.reportFailures();
 }
 
 void HeldChordPlayer::post() {
@@ -573,9 +659,10 @@ void HeldChordPlayer::post() {
 
 void HeldChordPlayer::start(std::span<const double> frequencies) {
     Engine &e = *engine_;
+    e.reportFailures();
     {
         const std::lock_guard lock(e.settingsMutex);
-        e.settings.frequencies.assign(frequencies.begin(), frequencies.end());
+        e.settings.setFrequencies(frequencies);
         e.settings.holding = true;
         post();
     }
@@ -585,8 +672,8 @@ void HeldChordPlayer::start(std::span<const double> frequencies) {
             if (e.loop != nullptr)
                 pa_threaded_mainloop_free(e.loop);
             e.loop = nullptr;
-            e.report("the sound library could not start");
-            e.setState(State::Failed, "the sound library could not start");
+            e.flagFailure(Failure::LibraryStart);
+            e.reportFailures();
             return;
         }
     }
@@ -601,24 +688,28 @@ void HeldChordPlayer::start(std::span<const double> frequencies) {
 }
 
 void HeldChordPlayer::retune(std::span<const double> frequencies) {
+    engine_->reportFailures();
     const std::lock_guard lock(engine_->settingsMutex);
-    engine_->settings.frequencies.assign(frequencies.begin(), frequencies.end());
+    engine_->settings.setFrequencies(frequencies);
     post();
 }
 
 void HeldChordPlayer::stop() {
+    engine_->reportFailures();
     const std::lock_guard lock(engine_->settingsMutex);
     engine_->settings.holding = false;
     post();
 }
 
 void HeldChordPlayer::setVolume(int volume) {
+    engine_->reportFailures();
     const std::lock_guard lock(engine_->settingsMutex);
     engine_->settings.volume = std::clamp(volume, 0, 127);
     post();
 }
 
 void HeldChordPlayer::setTimbre(Timbre timbre) {
+    engine_->reportFailures();
     const std::lock_guard lock(engine_->settingsMutex);
     engine_->settings.timbre = timbre;
     post();
@@ -630,13 +721,16 @@ bool HeldChordPlayer::holding() const {
 }
 
 HeldChordPlayer::Status HeldChordPlayer::status() const {
-    const std::lock_guard lock(engine_->statusMutex);
-    return {engine_->state.load(), engine_->error};
+    Engine &e = *engine_;
+    e.reportFailures();
+    const State state = e.state.load(std::memory_order_acquire);
+    if (state != State::Failed)
+        return {state, {}};
+    return {state, FailureText(e.lastFailure.load(std::memory_order_relaxed))};
 }
 
-void HeldChordPlayer::setStatusHandler(StatusHandler handler) {
-    const std::lock_guard lock(engine_->statusMutex);
-    engine_->handler = std::move(handler);
+std::uint64_t HeldChordPlayer::failures() const {
+    return engine_->failures.load(std::memory_order_acquire);
 }
 
 int HeldChordPlayer::sampleRate() const {

@@ -1,22 +1,24 @@
 // Held chords through the desktop's sound server: a stream that plays the
 // tone generator at the default sink's own sample rate. Its buffer is deep
 // enough to ride out a stalled moment, and a change is written over what
-// is queued but not yet played, so that a retune is heard within 20 ms. It sits beside the
-// clip player (PulseOutput) and shares nothing with it.
+// is queued but not yet played (and not yet read by the server), so that
+// a retune is heard within 20 ms. It sits beside the clip player
+// (PulseOutput) and shares nothing with it.
 //
 // Every call returns at once, whatever the server does: the connection is
 // made and kept by a sound thread of its own (libpulse's threaded main
-// loop), and the settings reach that thread through a lock-free mailbox.
-// A server that is missing, stops answering for 2 s or goes away while a
-// chord is held costs the chord, with one line on standard error; the next
-// start() tries again from a new connection.
+// loop), and the settings reach that thread through a lock-free mailbox;
+// its state comes back through atomics. A server that is missing, stops
+// answering for 2 s or goes away while a chord is held costs the chord,
+// with one line on standard error, printed by the caller's thread at its
+// next call (status() included); the next start() tries again from a new
+// connection.
 #pragma once
 
 #include "core/tone.h"
 
 #include <chrono>
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <span>
 #include <string>
@@ -29,8 +31,11 @@ public:
     // held stream to ask for more, before it gives the chord up.
     static constexpr std::chrono::milliseconds kStallLimit{2000};
     // The stream's buffer: its target length and the smallest request. A
-    // change does not wait behind the buffer (it is written over it).
-    static constexpr std::chrono::microseconds kTargetBuffer{40000};
+    // change does not wait behind the buffer (it is written over it), only
+    // behind what the sink has read of it: with the server's share of the
+    // buffer set from its length, half of it less two requests (12.5 ms),
+    // a deeper one would be heard later.
+    static constexpr std::chrono::microseconds kTargetBuffer{30000};
     static constexpr std::chrono::microseconds kSmallestRequest{2500};
 
     enum class State {
@@ -43,10 +48,6 @@ public:
         State state = State::Idle;
         std::string error; // why it failed, in English, for the failed state
     };
-    // Called whenever the state changes, mostly on the sound thread (within
-    // start() for the first Connecting): keep it short, hand it on to the
-    // window's thread, and do not call the player from it.
-    using StatusHandler = std::function<void(const Status &)>;
 
     // `serverName` empty means the user's default server.
     explicit HeldChordPlayer(std::string applicationName = "Harmovik", std::string serverName = {});
@@ -70,8 +71,10 @@ public:
     void setTimbre(Timbre timbre);
 
     bool holding() const;
+    // Worded here, on the caller's thread, from what the sound thread left.
     Status status() const;
-    void setStatusHandler(StatusHandler handler);
+    // How many attempts have failed since the player was made.
+    std::uint64_t failures() const;
 
     // For measurements: the stream's sample rate (0 before it is open),
     // underruns the server reported since the player was made, and

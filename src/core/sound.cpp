@@ -146,18 +146,31 @@ void RenderFast(const Voices &f, std::uint32_t samples, std::uint8_t volume,
 //
 // Partials 1 to 8 of each voice from one sine and cosine of its phase by the
 // recurrence sin((n+1)x) = 2 cos x sin nx - sin((n-1)x). Its amplitudes add
-// up to the soft tone's 1.151, so the bytes keep the same range.
+// up to the soft tone's 1.151, so the bytes keep the same range. A voice
+// goes without its partials at and above the band limit (at 11025 Hz the
+// eighth of every note above 654 Hz), which would fold back as false tones;
+// those it keeps are as loud as ever.
 
-double FullToneSample(const Voices &f, std::uint32_t t) {
+using PartialCounts = std::array<int, 4>;
+
+PartialCounts FullPartialCounts(const Voices &f) {
+    PartialCounts counts{};
+    for (std::size_t k = 0; k < f.size(); ++k)
+        counts[k] = FullPartialsBelowBandLimit(f[k] / 10.0, SampleRate);
+    return counts;
+}
+
+double FullToneSample(const Voices &f, const PartialCounts &counts, std::uint32_t t) {
     const PartialAmplitudes &amplitude = PartialsOf(Timbre::Full);
     double sum = 0;
-    for (Tenths frequency : f) {
+    for (std::size_t k = 0; k < f.size(); ++k) {
+        const Tenths frequency = f[k];
         if (frequency == 0)
             continue;
         const double x = Phase(frequency, t);
         const double s1 = std::sin(x), twiceCos = 2 * std::cos(x);
         double previous = 0, current = s1;
-        for (int n = 0; n < kPartialCount; ++n) {
+        for (int n = 0; n < counts[k]; ++n) {
             sum += amplitude[static_cast<std::size_t>(n)] * current;
             const double next = twiceCos * current - previous;
             previous = current;
@@ -169,9 +182,10 @@ double FullToneSample(const Voices &f, std::uint32_t t) {
 
 void RenderFull(const Voices &f, std::uint32_t samples, std::uint8_t volume,
                 std::vector<std::uint8_t> &image) {
+    const PartialCounts counts = FullPartialCounts(f);
     image.reserve(kWavHeaderSize + samples);
     for (std::uint32_t t = 0; t < samples; ++t)
-        image.push_back(SampleByte(FullToneSample(f, t), volume));
+        image.push_back(SampleByte(FullToneSample(f, counts, t), volume));
 }
 
 } // namespace

@@ -26,6 +26,14 @@ const PartialAmplitudes &PartialsOf(Timbre timbre) {
     return timbre == Timbre::Full ? kFull : kSoft;
 }
 
+int FullPartialsBelowBandLimit(double hz, int sampleRate) {
+    const double limit = kBandLimitShare * sampleRate / 2.0;
+    int below = 0;
+    while (below < kPartialCount && (below + 1) * hz < limit)
+        ++below;
+    return below;
+}
+
 std::string_view TimbreCaption(Timbre timbre) {
     return timbre == Timbre::Full ? "Fuld" : "Blød";
 }

@@ -23,6 +23,17 @@ inline constexpr double kTimbrePeakSum = 1 + 0.11 + 0.041;
 
 const PartialAmplitudes &PartialsOf(Timbre timbre);
 
+// "Fuld" is band-limited: a partial at or above this share of the output's
+// Nyquist frequency (half its sample rate) is left out of that voice, so
+// that none folds back into the audible range as a false tone, and none
+// sounds right at the edge. The partials kept are as loud as defined;
+// "Blød" keeps all of its own, so its clips stay as they are.
+inline constexpr double kBandLimitShare = 0.95;
+
+// How many of "Fuld"'s partials 1, 2, ... of a voice at `hz` lie below the
+// band limit at `sampleRate`: 0 to kPartialCount. The rest are left out.
+int FullPartialsBelowBandLimit(double hz, int sampleRate);
+
 // The caption of the window's choice: "Blød" or "Fuld".
 std::string_view TimbreCaption(Timbre timbre);
 // The command line's name: "soft" or "full".

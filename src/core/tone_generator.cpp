@@ -29,7 +29,24 @@ double MoveToward(double value, double target, double step) {
     return std::max(value - step, target);
 }
 
+double SoftShareOf(Timbre timbre) {
+    return timbre == Timbre::Soft ? 1.0 : 0.0;
+}
+
+PartialAmplitudes SoftPartials(double share) {
+    PartialAmplitudes amplitudes = PartialsOf(Timbre::Soft);
+    for (double &amplitude : amplitudes)
+        amplitude *= share;
+    return amplitudes;
+}
+
 } // namespace
+
+void ToneSettings::setFrequencies(std::span<const double> hz) {
+    voiceCount = std::min(hz.size(), kMaxVoices);
+    frequencies = {};
+    std::copy_n(hz.begin(), voiceCount, frequencies.begin());
+}
 
 double VolumeScale(int volume) {
     return std::clamp(volume, 0, 127) / 1280.0;
@@ -40,9 +57,8 @@ ToneGenerator::ToneGenerator(int sampleRate) : sampleRate_(sampleRate) {
         throw std::invalid_argument("sample rate out of range: " + std::to_string(sampleRate));
     fadeStep_ = 1000.0 / (kFadeMs * sampleRate);
     partials_ = fromPartials_ = targetPartials_ = PartialsOf(settings_.timbre);
-    // Room for every voice now, so that apply() on the sound thread never
-    // takes memory.
-    settings_.frequencies.reserve(ToneSettings::kMaxVoices);
+    softShare_ = fromSoftShare_ = targetSoftShare_ = SoftShareOf(settings_.timbre);
+    softPartials_ = SoftPartials(softShare_);
 }
 
 bool ToneGenerator::anyVoiceSounds() const {
@@ -60,11 +76,12 @@ void ToneGenerator::apply(const ToneSettings &settings) {
     double wanted = 0;
     for (std::size_t k = 0; k < voices_.size(); ++k) {
         Voice &voice = voices_[k];
-        const double f = k < settings.frequencies.size() ? settings.frequencies[k] : 0.0;
+        const double f = k < settings.voiceCount ? settings.frequencies[k] : 0.0;
         voice.wanted = settings.holding && std::isfinite(f) && f > 0 && f < nyquist;
         if (!voice.wanted)
             continue; // a voice leaving keeps its pitch while it fades
         ++wanted;
+        voice.fullPartials = FullPartialsBelowBandLimit(f, sampleRate_);
         // Only the speed changes: the phase goes on from where it is.
         const double step = 2 * std::numbers::pi * f / sampleRate_;
         voice.stepCos = std::cos(step);
@@ -83,9 +100,14 @@ void ToneGenerator::apply(const ToneSettings &settings) {
     if (timbre != targetPartials_) {
         fromPartials_ = partials_;
         targetPartials_ = timbre;
+        fromSoftShare_ = softShare_;
+        targetSoftShare_ = SoftShareOf(settings.timbre);
         timbreProgress_ = wasSounding ? 0.0 : 1.0;
-        if (!wasSounding)
+        if (!wasSounding) {
             partials_ = targetPartials_;
+            softShare_ = targetSoftShare_;
+            softPartials_ = SoftPartials(softShare_);
+        }
     }
     settings_ = settings;
 }
@@ -106,6 +128,8 @@ double ToneGenerator::nextSample() {
         const double mix = Smooth(timbreProgress_);
         for (std::size_t n = 0; n < partials_.size(); ++n)
             partials_[n] = fromPartials_[n] + (targetPartials_[n] - fromPartials_[n]) * mix;
+        softShare_ = fromSoftShare_ + (targetSoftShare_ - fromSoftShare_) * mix;
+        softPartials_ = SoftPartials(softShare_);
     }
     scale_ = MoveToward(scale_, targetScale_, scaleStep_);
 
@@ -120,10 +144,12 @@ double ToneGenerator::nextSample() {
             continue;
         }
         // sin nx for n = 1..8 by sin((n+1)x) = 2 cos x sin nx - sin((n-1)x).
+        // Past the band limit only the "Blød" share sounds (none in "Fuld").
         const double twiceCos = 2 * voice.cos;
+        const auto below = static_cast<std::size_t>(voice.fullPartials);
         double previous = 0, current = voice.sin, tone = 0;
-        for (double amplitude : partials_) {
-            tone += amplitude * current;
+        for (std::size_t n = 0; n < partials_.size(); ++n) {
+            tone += (n < below ? partials_[n] : softPartials_[n]) * current;
             const double next = twiceCos * current - previous;
             previous = current;
             current = next;

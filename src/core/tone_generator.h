@@ -13,21 +13,27 @@
 #include <array>
 #include <cstdint>
 #include <span>
-#include <vector>
+#include <type_traits>
 
 namespace harmovik {
 
-// What the generator is asked to sound. A plain value: the listening window
-// makes one, the sound thread hands it to the generator.
+// What the generator is asked to sound. A plain value that copies as bytes
+// (the frequencies in a fixed array): the listening window makes one, the
+// sound thread hands it on and keeps copies of it without taking memory.
 struct ToneSettings {
     static constexpr std::size_t kMaxVoices = 24; // the two octaves of the keyboard strip
 
-    // Hertz, one per voice; voices past kMaxVoices and frequencies that are
-    // not positive, or not below half the sample rate, are silent.
-    std::vector<double> frequencies;
+    // Hertz, one per voice, the first `voiceCount` of them (the rest stay
+    // 0); frequencies that are not positive, or not below half the sample
+    // rate, are silent.
+    std::array<double, kMaxVoices> frequencies{};
+    std::size_t voiceCount = 0;
     int volume = 60; // the volume bar: 0 silent, 60 as loud as the phrases, 127 at most
     Timbre timbre = Timbre::Full;
     bool holding = false; // false: fade out and stay silent
+
+    // Takes one voice per frequency; those past kMaxVoices are dropped.
+    void setFrequencies(std::span<const double> hz);
 
     bool operator==(const ToneSettings &) const = default;
 };
@@ -65,6 +71,7 @@ private:
         double stepCos = 1, stepSin = 0; // one sample's turn
         double fade = 0;                 // 0 silent to 1 full, eased by Smooth()
         bool wanted = false;             // fading in (or held) rather than out
+        int fullPartials = 0;            // "Fuld"'s partials below the band limit
     };
 
     bool anyVoiceSounds() const;
@@ -79,12 +86,20 @@ private:
     std::array<std::size_t, ToneSettings::kMaxVoices> active_{};
     std::size_t activeCount_ = 0;
     // The timbre as it sounds now, moving from `fromPartials_` to
-    // `targetPartials_` over one fade.
+    // `targetPartials_` over one fade; `softShare_` is how much of it is
+    // "Blød" (1 all, 0 none), whose partials the band limit leaves alone.
     PartialAmplitudes partials_{}, fromPartials_{}, targetPartials_{};
+    double softShare_ = 0, fromSoftShare_ = 0, targetSoftShare_ = 0;
+    PartialAmplitudes softPartials_{}; // the "Blød" share of `partials_`
     double timbreProgress_ = 1;
     // The loudness scale, moving toward its target over one fade.
     double scale_ = 0, targetScale_ = 0, scaleStep_ = 0;
     std::uint32_t sinceRenormalised_ = 0;
 };
+
+// Both copy as bytes, so that the sound thread keeps them without memory of
+// their own.
+static_assert(std::is_trivially_copyable_v<ToneSettings>);
+static_assert(std::is_trivially_copyable_v<ToneGenerator>);
 
 } // namespace harmovik

@@ -23,15 +23,13 @@ void ToneMailbox::unlockWriters() const {
 void ToneMailbox::post(const ToneSettings &settings) {
     lockWriters();
     posted_ = settings;
-    if (posted_.frequencies.size() > ToneSettings::kMaxVoices)
-        posted_.frequencies.resize(ToneSettings::kMaxVoices);
+    posted_.voiceCount = std::min(posted_.voiceCount, ToneSettings::kMaxVoices);
     const std::uint32_t start = sequence_.load(std::memory_order_relaxed);
     sequence_.store(start + 1, std::memory_order_relaxed);
     std::atomic_thread_fence(std::memory_order_release);
-    for (std::size_t k = 0; k < posted_.frequencies.size(); ++k)
+    for (std::size_t k = 0; k < posted_.voiceCount; ++k)
         frequencies_[k].store(posted_.frequencies[k], std::memory_order_relaxed);
-    voiceCount_.store(static_cast<std::uint32_t>(posted_.frequencies.size()),
-                      std::memory_order_relaxed);
+    voiceCount_.store(static_cast<std::uint32_t>(posted_.voiceCount), std::memory_order_relaxed);
     volume_.store(posted_.volume, std::memory_order_relaxed);
     timbre_.store(static_cast<int>(posted_.timbre), std::memory_order_relaxed);
     holding_.store(posted_.holding, std::memory_order_relaxed);
@@ -49,9 +47,9 @@ bool ToneMailbox::take(ToneSettings &out, std::uint32_t &seen) const {
         const std::uint32_t count =
             std::min<std::uint32_t>(voiceCount_.load(std::memory_order_relaxed),
                                     static_cast<std::uint32_t>(ToneSettings::kMaxVoices));
-        out.frequencies.resize(count);
-        for (std::size_t k = 0; k < count; ++k)
-            out.frequencies[k] = frequencies_[k].load(std::memory_order_relaxed);
+        out.voiceCount = count;
+        for (std::size_t k = 0; k < ToneSettings::kMaxVoices; ++k)
+            out.frequencies[k] = k < count ? frequencies_[k].load(std::memory_order_relaxed) : 0.0;
         out.volume = volume_.load(std::memory_order_relaxed);
         out.timbre = static_cast<Timbre>(timbre_.load(std::memory_order_relaxed));
         out.holding = holding_.load(std::memory_order_relaxed);

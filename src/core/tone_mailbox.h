@@ -19,14 +19,12 @@ public:
     ToneMailbox(const ToneMailbox &) = delete;
     ToneMailbox &operator=(const ToneMailbox &) = delete;
 
-    // Any thread; writers take turns among themselves. Voices past
-    // ToneSettings::kMaxVoices are dropped.
+    // Any thread; writers take turns among themselves.
     void post(const ToneSettings &settings);
 
     // The sound thread. When settings newer than `seen` have been posted,
-    // copies them into `out` (whose frequencies should have room for
-    // kMaxVoices, so that no memory is taken), moves `seen` on and returns
-    // true. False when nothing is new or a write was in progress.
+    // copies them into `out`, moves `seen` on and returns true. False when
+    // nothing is new or a write was in progress. Takes no memory.
     bool take(ToneSettings &out, std::uint32_t &seen) const;
 
     // The last posted settings as the writer sees them.

@@ -2,6 +2,7 @@
 // have no click), the loudness of the volume bar, and the full timbre's
 // spectrum, measured with a windowed single-frequency DFT (Goertzel).
 
+#include "core/sound.h"
 #include "core/tone_generator.h"
 #include "support/case_names.h"
 
@@ -17,6 +18,7 @@ namespace harmovik {
 namespace {
 
 using Samples = std::vector<float>;
+using Bytes = std::vector<std::uint8_t>;
 
 // Equal temperament at A = 440 Hz as the frequency table holds it (tenths).
 constexpr double kC = 261.6, kE = 329.6, kG = 392.0, kC5 = 523.2;
@@ -24,8 +26,14 @@ constexpr double kC = 261.6, kE = 329.6, kG = 392.0, kC5 = 523.2;
 // of it), G 395.6 (3/2).
 constexpr double kJustC = 263.7, kJustE = 329.6, kJustG = 395.6;
 
-ToneSettings Held(std::vector<double> frequencies, Timbre timbre = Timbre::Full, int volume = 60) {
-    return {std::move(frequencies), volume, timbre, true};
+ToneSettings Held(const std::vector<double> &frequencies, Timbre timbre = Timbre::Full,
+                  int volume = 60) {
+    ToneSettings settings;
+    settings.setFrequencies(frequencies);
+    settings.volume = volume;
+    settings.timbre = timbre;
+    settings.holding = true;
+    return settings;
 }
 
 Samples Render(ToneGenerator &generator, double seconds) {
@@ -342,6 +350,112 @@ TEST(FullTimbre, PartialsFallAsOneOverN) {
         EXPECT_NEAR(LineAmplitude(s, rate / 10, s.size(), 220.0 * n, rate) / first, 1.0 / n, 0.01)
             << "partial " << n;
     EXPECT_LT(LineAmplitude(s, rate / 10, s.size(), 220.0 * 9, rate), 1e-4 * first);
+}
+
+// --- The band limit ----------------------------------------------------------
+
+// 95 % of half the rate: 5236.875 Hz at 11025, 20947.5 Hz at 44100 and
+// 22800 Hz at 48000. A partial at the limit is left out, one just below it
+// stays.
+struct LimitCase {
+    const char *name;
+    double hz;
+    int rate;
+    int partials;
+};
+
+void PrintTo(const LimitCase &c, std::ostream *os) {
+    *os << c.name;
+}
+
+class BandLimit : public ::testing::TestWithParam<LimitCase> {};
+
+TEST_P(BandLimit, KeepsFullsPartialsBelowNinetyFivePercentOfNyquist) {
+    const LimitCase &c = GetParam();
+    EXPECT_EQ(FullPartialsBelowBandLimit(c.hz, c.rate), c.partials);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Partials, BandLimit,
+    ::testing::Values(LimitCase{"A4At11025", 440.0, 11025, 8},       // 8 x 440 = 3520
+                      LimitCase{"EighthJustBelow", 654.6, 11025, 8}, // 5236.8
+                      LimitCase{"EighthJustAbove", 654.7, 11025, 7}, // 5237.6
+                      LimitCase{"FSharp5At11025", 740.0, 11025, 7},  // 7 x 740 = 5180, 8 x = 5920
+                      LimitCase{"C6At11025", 1046.5, 11025, 5},      // 5 x = 5232.5, 6 x = 6279
+                      LimitCase{"FundamentalAtTheLimit", 5236.875, 11025, 0},
+                      LimitCase{"FundamentalJustBelow", 5236.8, 11025, 1},
+                      LimitCase{"H5At44100", 987.8, 44100, 8},            // 7902.4
+                      LimitCase{"EighthAtTheLimit48k", 2850.0, 48000, 7}, // 8 x = 22800
+                      LimitCase{"EighthJustBelow48k", 2849.9, 48000, 8}),
+    testing::CaseName<LimitCase>);
+
+struct SpectrumCase {
+    const char *name;
+    Timbre timbre;
+    int rate;
+    double note;
+    int keptPartial; // a partial that stays, at this share of the fundamental
+    double keptShare;
+    double leftOutHz; // where a partial past the limit would sound; 0: none
+};
+
+void PrintTo(const SpectrumCase &c, std::ostream *os) {
+    *os << c.name;
+}
+
+class BandLimitedSpectrum : public ::testing::TestWithParam<SpectrumCase> {};
+
+// Held at the listening window's rates: a "Fuld" voice high enough goes
+// without its top partial, which would otherwise fold back below Nyquist
+// (F#5's eighth, 5920 Hz, at 11025 - 5920 = 5105 Hz) or sound right at the
+// edge; the partials it keeps are as loud as the timbre defines them (k/n).
+// "Blød" keeps its fifth partial as defined (0.041) above the limit too.
+TEST_P(BandLimitedSpectrum, LeavesOutOnlyThePartialsPastTheLimit) {
+    const SpectrumCase &c = GetParam();
+    ToneGenerator generator(c.rate);
+    generator.apply(Held({c.note}, c.timbre));
+    const Samples s = Render(generator, 1.0);
+    const std::size_t from = static_cast<std::size_t>(c.rate / 10);
+    const double fundamental = LineAmplitude(s, from, s.size(), c.note, c.rate);
+    ASSERT_GT(fundamental, 0.01);
+    EXPECT_NEAR(LineAmplitude(s, from, s.size(), c.note * c.keptPartial, c.rate) / fundamental,
+                c.keptShare, 0.02 * c.keptShare)
+        << "partial " << c.keptPartial;
+    if (c.leftOutHz > 0) {
+        // Kept, it would be an eighth of the fundamental.
+        EXPECT_LT(LineAmplitude(s, from, s.size(), c.leftOutHz, c.rate), 1e-3 * fundamental)
+            << "a line at " << c.leftOutHz << " Hz";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Timbres, BandLimitedSpectrum,
+    ::testing::Values(
+        SpectrumCase{"FullFSharp5At11025", Timbre::Full, 11025, 740.0, 7, 1.0 / 7, 5105.0},
+        SpectrumCase{"FullHighAt48k", Timbre::Full, 48000, 2900.0, 7, 1.0 / 7, 23200.0},
+        SpectrumCase{"FullLowAt11025KeepsAll", Timbre::Full, 11025, 587.3, 8, 1.0 / 8, 0},
+        SpectrumCase{"SoftC6At11025", Timbre::Soft, 11025, 1100.0, 5, 0.041, 0}),
+    testing::CaseName<SpectrumCase>);
+
+// The WAV renderer's "Fuld" at its 11025 Hz: D5 and F#5 together. F#5's
+// eighth partial would arrive at 5105 Hz; D5's (4698.4 Hz) is below the
+// limit and stays at an eighth of its fundamental. Read from the 8-bit
+// bytes, whose steps leave a floor far below the would-be line.
+TEST(BandLimitedRender, FullClipHasNoFoldedPartial) {
+    const Bytes image = BuildClip({5873, 7400, 0, 0}, 1000, 127, Timbre::Full);
+    Samples s;
+    for (std::size_t i = kWavHeaderSize; i < image.size(); ++i)
+        s.push_back(static_cast<float>((int{image[i]} - 127) / 128.0));
+    const int rate = SampleRate;
+    const std::size_t from = 1000;
+    const double d5 = LineAmplitude(s, from, s.size(), 587.3, rate);
+    const double fSharp5 = LineAmplitude(s, from, s.size(), 740.0, rate);
+    ASSERT_GT(d5, 0.01);
+    EXPECT_NEAR(fSharp5 / d5, 1.0, 0.03) << "the two voices are as loud";
+    EXPECT_NEAR(LineAmplitude(s, from, s.size(), 8 * 587.3, rate) / d5, 1.0 / 8, 0.1 / 8);
+    EXPECT_NEAR(LineAmplitude(s, from, s.size(), 7 * 740.0, rate) / fSharp5, 1.0 / 7, 0.1 / 7);
+    EXPECT_LT(LineAmplitude(s, from, s.size(), 5105.0, rate), 0.05 / 8 * fSharp5)
+        << "F#5's eighth partial folds back";
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <chrono>
 #include <thread>
+#include <vector>
 
 namespace harmovik {
 namespace {
@@ -13,7 +14,8 @@ namespace {
 // parts of two writes would find them disagree.
 ToneSettings Numbered(int n) {
     ToneSettings s;
-    s.frequencies.assign(static_cast<std::size_t>(1 + n % 24), 100.0 + n);
+    const std::vector<double> voices(static_cast<std::size_t>(1 + n % 24), 100.0 + n);
+    s.setFrequencies(voices);
     s.volume = n % 128;
     s.timbre = n % 3 == 0 ? Timbre::Soft : Timbre::Full;
     s.holding = n % 2 == 1;
@@ -23,7 +25,6 @@ ToneSettings Numbered(int n) {
 TEST(ToneMailbox, TakesOnlyWhatIsNewAndAllOfIt) {
     ToneMailbox box;
     ToneSettings got;
-    got.frequencies.reserve(ToneSettings::kMaxVoices);
     std::uint32_t seen = 0;
     EXPECT_FALSE(box.take(got, seen)) << "nothing posted yet";
     box.post(Numbered(5));
@@ -35,12 +36,13 @@ TEST(ToneMailbox, TakesOnlyWhatIsNewAndAllOfIt) {
     ASSERT_TRUE(box.take(got, seen));
     EXPECT_EQ(got, Numbered(7)) << "the latest wins";
 
+    // A count past the array (set by hand) is held to it.
     ToneSettings crowd = Numbered(1);
-    crowd.frequencies.assign(40, 300.0);
+    crowd.voiceCount = 40;
     box.post(crowd);
     ASSERT_TRUE(box.take(got, seen));
-    EXPECT_EQ(got.frequencies.size(), ToneSettings::kMaxVoices);
-    EXPECT_EQ(box.posted().frequencies.size(), ToneSettings::kMaxVoices);
+    EXPECT_EQ(got.voiceCount, ToneSettings::kMaxVoices);
+    EXPECT_EQ(box.posted().voiceCount, ToneSettings::kMaxVoices);
 }
 
 // The writer posts as fast as it can until the reader has taken a hundred
@@ -56,7 +58,6 @@ TEST(ToneMailbox, AReaderNeverSeesHalfOfAWrite) {
         done = true;
     });
     ToneSettings got;
-    got.frequencies.reserve(ToneSettings::kMaxVoices);
     std::uint32_t seen = 0;
     int taken = 0, torn = 0;
     while (!done && taken < 100) {

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <string>
 #include <thread>
 #include <vector>
@@ -113,6 +114,62 @@ INSTANTIATE_TEST_SUITE_P(Sinks, HeldChordPlayerSinkTest,
                          [](const testing::TestParamInfo<Sink> &p) {
                              return std::to_string(p.param.rate) + p.param.format;
                          });
+
+// The largest step from one sample to the next within [begin, end).
+int LargestStep(const Bytes &r, std::size_t begin, std::size_t end) {
+    int largest = 0;
+    for (std::size_t i = std::max<std::size_t>(begin, 1); i < std::min(end, r.size()); ++i)
+        largest = std::max(largest, std::abs(int{r[i]} - int{r[i - 1]}));
+    return largest;
+}
+
+// The private server's null sink reads ahead of what it plays (by up to the
+// latency the stream asks of it, half its buffer less two requests, 12.5
+// ms, well past the 5 ms margin a change is written from) and cannot
+// rewind: what it has read, it plays. A change written over the
+// queue from before its read index would be heard as the old tone up to
+// there and then the new one, with the phase it has from an earlier point:
+// a jump of up to the whole swing. One soft tone at full volume switched
+// between 300 and 450 Hz twelve times: no step anywhere in the hold is
+// larger than the steady tones' own largest, which the middle of each
+// stretch shows (and that it is the pitch asked for).
+TEST_F(HeldChordPlayerTest, ARetuneNeverLandsBehindWhatTheServerHasRead) {
+    const std::vector<double> low = {300.0}, high = {450.0};
+    constexpr int kSwitches = 12;
+    constexpr auto kFirst = 400ms, kStretch = 250ms;
+    HeldChordPlayer player("Harmovik test", server_->serverName());
+    player.setTimbre(Timbre::Soft);
+    player.setVolume(127);
+    startRecorder();
+    HoldFor(player, low, kFirst);
+    for (int k = 0; k < kSwitches; ++k) {
+        player.retune(k % 2 == 0 ? high : low);
+        std::this_thread::sleep_for(kStretch);
+    }
+    player.stop();
+    const Bytes r = finishRecording();
+
+    const std::size_t start = FirstSound(r), end = EndOfSound(r);
+    ASSERT_LT(start, r.size()) << "nothing was heard";
+    ASSERT_GT(end - start, std::size_t(kFirst.count() + kSwitches * kStretch.count()) * kPerMs)
+        << "the hold was cut short";
+    int steady = 0;
+    for (int k = 0; k <= kSwitches; ++k) {
+        SCOPED_TRACE("stretch " + std::to_string(k));
+        // 80 to 200 ms into the stretch, wherever the switch lands within
+        // 80 ms after it was asked for or 50 ms before (the start's own
+        // latency may be the larger).
+        const std::size_t from =
+            start + (k == 0 ? 100 : kFirst.count() + (k - 1) * kStretch.count() + 80) * kPerMs;
+        const std::size_t to = from + 120 * kPerMs;
+        const double asked = k % 2 == 0 ? low[0] : high[0], other = k % 2 == 0 ? high[0] : low[0];
+        EXPECT_GT(soundtest::LineAmplitude(r, from, to, asked),
+                  10 * soundtest::LineAmplitude(r, from, to, other));
+        steady = std::max(steady, LargestStep(r, from, to));
+    }
+    EXPECT_GE(steady, 2) << "the tone is too quiet to show a jump";
+    EXPECT_LE(LargestStep(r, start, end), steady);
+}
 
 // Stopping fades out within 10 ms; closing the player ends the sound at
 // once, without the fade. Either way nothing sounds on.
@@ -228,11 +285,6 @@ TEST_F(HeldChordPlayerTest, AStoppedServerNeverHoldsTheCaller) {
 // after a restart of the server the next hold plays on the same player.
 TEST_F(HeldChordPlayerTest, AServerKilledMidHoldIsReportedOnceAndTheNextHoldPlays) {
     HeldChordPlayer player("Harmovik test", server_->serverName());
-    std::atomic<int> failures = 0;
-    player.setStatusHandler([&](const HeldChordPlayer::Status &s) {
-        if (s.state == State::Failed)
-            ++failures;
-    });
     testing::internal::CaptureStderr();
     HoldFor(player, kTriad440, 300ms);
     server_->stop(true);
@@ -245,7 +297,7 @@ TEST_F(HeldChordPlayerTest, AServerKilledMidHoldIsReportedOnceAndTheNextHoldPlay
     EXPECT_LT(calls.longest, 200ms);
     EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
     EXPECT_TRUE(err.starts_with("harmovik: no sound: ")) << err;
-    EXPECT_GE(failures, 1);
+    EXPECT_GE(player.failures(), 2u) << "the kill and the start without a server";
 
     std::string why;
     ASSERT_TRUE(server_->start(why)) << why;
