@@ -153,10 +153,12 @@ TEST(ClipPhrasePlayerTest, AStopEndsThePhraseAndNotTheNextOne) {
         player.stop();
         gate.open();
         EXPECT_EQ(WaitFor(news), nullptr);
+        // By the news the phrase is closed and its cancel gone (a later stop
+        // would set it again).
+        EXPECT_FALSE(output.cancelled());
         player.stopAndWait();
         EXPECT_EQ(output.clips.size(), static_cast<std::size_t>(stopAt));
         EXPECT_EQ(output.phrasesEnded, 1);
-        EXPECT_FALSE(output.cancelled());
 
         output.onClip = nullptr;
         News next;
@@ -168,19 +170,25 @@ TEST(ClipPhrasePlayerTest, AStopEndsThePhraseAndNotTheNextOne) {
 }
 
 // A stop made before the player's thread has taken the phrase is not lost.
+// The phrase's first clip holds the thread until the stop has been made, so
+// that the thread cannot have played the whole phrase first.
 TEST(ClipPhrasePlayerTest, AStopRightAfterTheStartPlaysNothing) {
     RecordingOutput output;
     ClipPhrasePlayer player(output);
     for (int run = 0; run < 50; ++run) {
         News news;
         const std::size_t before = output.clips.size();
+        Gate gate;
+        gate.holdAfter(output, static_cast<int>(before) + 1);
         ASSERT_TRUE(player.start(ThreeClips(), news.callback()));
         player.stop();
+        gate.open();
         EXPECT_EQ(WaitFor(news), nullptr);
         player.stopAndWait();
         // The thread may have played the first clip before the stop came,
         // never more.
         EXPECT_LE(output.clips.size() - before, 1u) << "run " << run;
+        output.onClip = nullptr; // the gate goes with this run
     }
 }
 
