@@ -120,12 +120,16 @@ void PlayPhrasesUntil(const std::string &server, const std::atomic<bool> &stop) 
     FreqTable table;
     table = TableFromMiddleOctave(EqualTemperamentOctave(440));
     PulseOutput output("Harmovik phrases", server);
-    output.setIdleHandler([&] {
-        if (stop)
-            output.cancel();
+    // The phrase playing when `stop` comes is ended from another thread, as
+    // the window's Esc ends it.
+    std::thread stopper([&] {
+        while (!stop)
+            std::this_thread::sleep_for(10ms);
+        output.cancel();
     });
     while (!stop)
         PlayPhrase(CadencePhrase(PhraseSettings{}), table, 0, output);
+    stopper.join();
 }
 
 const std::vector<double> kChord = {261.6, 329.6, 392.0, 523.2};

@@ -9,8 +9,16 @@
 // same for every output measured. (Counting samples in the recording
 // instead only tells which 10 ms block the sound landed in.)
 //
+// Both ways the program plays are measured, run by run in turn: on the
+// caller's own thread (PlayPhrase), and as the main window plays now, the
+// clips built and handed to the clip phrase player's thread. Then the stop:
+// the cadence stopped a second in, from another thread, as Esc or the close
+// box does, timed until the phrase has ended (the caller's PlayPhrase has
+// returned, or the player has said "finished").
+//
 //   latency_measure [--runs N]      (default 20; prints the median)
 
+#include "audio/clip_phrase_player.h"
 #include "audio/pulse_output.h"
 #include "core/builtin_tunings.h"
 #include "core/phrases.h"
@@ -25,6 +33,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <future>
 #include <span>
 #include <string>
 #include <thread>
@@ -62,27 +71,87 @@ int main(int argc, char **argv) {
     const Phrase triad = TriadPhrase(PhraseSettings{});
     PulseOutput output("Harmovik latency", server.serverName());
 
-    std::vector<double> arrivalMs;
-    for (int run = 1; run <= runs; ++run) {
+    ClipPhrasePlayer player(output);
+    const auto playOnCallersThread = [&] { PlayPhrase(triad, table, 0, output); };
+    std::promise<void> playerFinished;
+    const auto playThroughPlayer = [&] {
+        playerFinished = {};
+        player.start(PhraseClipImages(triad, table, 0, Timbre::Soft),
+                     [&playerFinished](std::exception_ptr) { playerFinished.set_value(); });
+    };
+    const auto waitForPlayer = [&] { playerFinished.get_future().wait(); };
+
+    // Runs `play` and returns the time until its first sample is heard, or a
+    // negative value when it never was.
+    const auto arrival = [&](const auto &play, const auto &afterwards) {
         // Everything before this moment has been recorded as silence.
         std::this_thread::sleep_for(300ms);
         const std::uintmax_t offset = recorder.contents().size();
         bench::RecordingWatcher watcher(recorder.path(), offset, AnySound);
         const auto clicked = Clock::now();
-        PlayPhrase(triad, table, 0, output);
-        if (!watcher.wait(5s)) {
+        play();
+        const bool heard = watcher.wait(5s);
+        // Lets the triad play out before the next run.
+        recorder.waitForTrailingSilence(SampleRate / 2, 5s);
+        afterwards();
+        if (!heard)
+            return -1.0;
+        return std::chrono::duration<double, std::milli>(watcher.arrival() - clicked).count();
+    };
+
+    std::vector<double> callersMs, playerMs;
+    for (int run = 1; run <= runs; ++run) {
+        const double callers = arrival(playOnCallersThread, [] {});
+        const double through = arrival(playThroughPlayer, waitForPlayer);
+        if (callers < 0 || through < 0) {
             std::fprintf(stderr, "latency_measure: run %d: no sound in the recording\n", run);
             return 1;
         }
-        const double arrival =
-            std::chrono::duration<double, std::milli>(watcher.arrival() - clicked).count();
-        arrivalMs.push_back(arrival);
-        std::printf("  run %2d: %6.1f ms\n", run, arrival);
+        callersMs.push_back(callers);
+        playerMs.push_back(through);
+        std::printf("  run %2d: caller's thread %6.1f ms, clip phrase player %6.1f ms\n", run,
+                    callers, through);
+    }
+    const auto print = [](const char *who, const std::vector<double> &ms) {
+        std::printf("  %-22s median %.1f ms (min %.1f, max %.1f)\n", who, bench::Median(ms),
+                    *std::min_element(ms.begin(), ms.end()),
+                    *std::max_element(ms.begin(), ms.end()));
+    };
+    std::printf("Treklang to its first sample at the server, %d runs:\n", runs);
+    print("caller's thread:", callersMs);
+    print("clip phrase player:", playerMs);
+
+    // The stop a second into the cadence, to the phrase's end.
+    const Phrase cadence = CadencePhrase(PhraseSettings{});
+    std::vector<double> callersStopMs, playerStopMs;
+    const int stopRuns = std::max(1, runs / 4);
+    for (int run = 1; run <= stopRuns; ++run) {
+        Clock::time_point stopped;
+        std::thread stopper([&] {
+            std::this_thread::sleep_for(1s);
+            stopped = Clock::now();
+            output.cancel();
+        });
+        PlayPhrase(cadence, table, 0, output);
+        const auto returned = Clock::now();
+        stopper.join();
+        callersStopMs.push_back(
+            std::chrono::duration<double, std::milli>(returned - stopped).count());
+        recorder.waitForTrailingSilence(SampleRate / 2, 5s);
+
+        std::promise<Clock::time_point> finished;
+        player.start(PhraseClipImages(cadence, table, 0, Timbre::Soft),
+                     [&finished](std::exception_ptr) { finished.set_value(Clock::now()); });
+        std::this_thread::sleep_for(1s);
+        stopped = Clock::now();
+        player.stop();
+        const Clock::time_point ended = finished.get_future().get();
+        player.stopAndWait();
+        playerStopMs.push_back(std::chrono::duration<double, std::milli>(ended - stopped).count());
         recorder.waitForTrailingSilence(SampleRate / 2, 5s);
     }
-    std::printf("Treklang to its first sample at the server, %d runs:\n", runs);
-    std::printf("  median %.1f ms (min %.1f, max %.1f)\n", bench::Median(arrivalMs),
-                *std::min_element(arrivalMs.begin(), arrivalMs.end()),
-                *std::max_element(arrivalMs.begin(), arrivalMs.end()));
+    std::printf("Stop a second into Kadence to the phrase's end, %d runs:\n", stopRuns);
+    print("caller's thread:", callersStopMs);
+    print("clip phrase player:", playerStopMs);
     return 0;
 }

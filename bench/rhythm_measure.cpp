@@ -8,9 +8,12 @@
 //
 //   rhythm_measure [--runs N]
 //
-// For comparison it also plays the cadence with a stream of its own for each
-// chord (each chord opened, drained and closed).
+// The phrases are played both ways the program has: on the caller's own
+// thread, and through the clip phrase player's thread as the main window
+// plays them. For comparison it also plays the cadence with a stream of its
+// own for each chord (each chord opened, drained and closed).
 
+#include "audio/clip_phrase_player.h"
 #include "audio/pulse_output.h"
 #include "core/builtin_tunings.h"
 #include "core/phrases.h"
@@ -25,6 +28,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <future>
 #include <string>
 #include <vector>
 
@@ -43,7 +47,10 @@ struct Measurement {
     std::vector<std::size_t> gaps; // samples between consecutive clips
     std::size_t recordedSpan = 0;  // first clip's start to last clip's end
     std::size_t clipSamples = 0;   // the clips' own samples, added up
-    bool endToEnd = false;         // silence, the clips with nothing between, silence
+    // The largest lateness of a chord's start against its written time
+    // (the first chord's start plus the clips before it), in samples.
+    std::size_t largestLateness = 0;
+    bool endToEnd = false; // silence, the clips with nothing between, silence
 };
 
 Measurement Analyse(const Bytes &recording, const std::vector<Bytes> &clips) {
@@ -73,6 +80,8 @@ Measurement Analyse(const Bytes &recording, const std::vector<Bytes> &clips) {
         } else {
             m.gaps.push_back(start - position);
         }
+        m.largestLateness =
+            std::max(m.largestLateness, start - firstStart - (m.clipSamples - clip.size()));
         position = start + clip.size();
         lastEnd = position;
     }
@@ -114,13 +123,18 @@ void Report(const char *name, const Measurement &m, std::int64_t nominalMs) {
                 "(%lld ms as written)\n",
                 m.recordedSpan, SamplesToMs(static_cast<double>(m.recordedSpan)), m.clipSamples,
                 SamplesToMs(static_cast<double>(m.clipSamples)), static_cast<long long>(nominalMs));
+    std::printf("  largest deviation of a chord's start from its written time: %zu samples "
+                "(%.2f ms)\n",
+                m.largestLateness, SamplesToMs(static_cast<double>(m.largestLateness)));
     std::printf("  recording equals the clips end to end: %s\n", m.endToEnd ? "yes" : "no");
 }
+
+enum class Path { CallersThread, PlayerThread, StreamPerChord };
 
 struct Case {
     const char *name;
     Phrase phrase;
-    bool streamPerChord;
+    Path path;
 };
 
 } // namespace
@@ -139,12 +153,16 @@ int main(int argc, char **argv) {
     table = TableFromMiddleOctave(EqualTemperamentOctave(440));
     const PhraseSettings start; // volume 60, length 50
     const std::vector<Case> cases = {
-        {"cadence (one stream for the phrase)", CadencePhrase(start), false},
-        {"scale (one stream for the phrase)", ScalePhrase(start), false},
-        {"cadence (a stream for each chord, for comparison)", CadencePhrase(start), true},
+        {"cadence, on the caller's thread", CadencePhrase(start), Path::CallersThread},
+        {"cadence, through the clip phrase player", CadencePhrase(start), Path::PlayerThread},
+        {"scale, on the caller's thread", ScalePhrase(start), Path::CallersThread},
+        {"scale, through the clip phrase player", ScalePhrase(start), Path::PlayerThread},
+        {"cadence (a stream for each chord, for comparison)", CadencePhrase(start),
+         Path::StreamPerChord},
     };
 
     PulseOutput output("Harmovik rhythm", server.serverName());
+    ClipPhrasePlayer player(output);
     int failures = 0;
     for (int run = 1; run <= runs; ++run) {
         if (runs > 1)
@@ -166,11 +184,21 @@ int main(int argc, char **argv) {
                 std::fprintf(stderr, "rhythm_measure: no recorder: %s\n", why.c_str());
                 return 1;
             }
-            if (c.streamPerChord) {
+            switch (c.path) {
+            case Path::StreamPerChord:
                 for (const Chord &chord : c.phrase)
                     PlayChord(table, 0, chord.degrees, chord.durationMs, chord.volume, output);
-            } else {
+                break;
+            case Path::CallersThread:
                 PlayPhrase(c.phrase, table, 0, output);
+                break;
+            case Path::PlayerThread: {
+                std::promise<void> finished;
+                player.start(PhraseClipImages(c.phrase, table, 0, Timbre::Soft),
+                             [&finished](std::exception_ptr) { finished.set_value(); });
+                finished.get_future().wait();
+                break;
+            }
             }
             recorder.waitForTrailingSilence(2 * SampleRate, std::chrono::seconds(10));
             const Measurement m = Analyse(recorder.stop(), clips);

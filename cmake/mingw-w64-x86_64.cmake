@@ -10,8 +10,10 @@ set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
 
 set(HARMOVIK_MINGW_PREFIX x86_64-w64-mingw32)
-set(CMAKE_C_COMPILER ${HARMOVIK_MINGW_PREFIX}-gcc)
-set(CMAKE_CXX_COMPILER ${HARMOVIK_MINGW_PREFIX}-g++)
+# The POSIX thread model: the clip phrase player's std::thread and its locks
+# (GCC 12's win32 model has neither).
+set(CMAKE_C_COMPILER ${HARMOVIK_MINGW_PREFIX}-gcc-posix)
+set(CMAKE_CXX_COMPILER ${HARMOVIK_MINGW_PREFIX}-g++-posix)
 set(CMAKE_RC_COMPILER ${HARMOVIK_MINGW_PREFIX}-windres)
 
 # Libraries and headers come from the cross tree only; programs (code

@@ -5,6 +5,7 @@
 //   harmovik --help | --version
 //   harmovik --render ...                 the display-free modes (app/command_line.h)
 #include "app/command_line.h"
+#include "audio/clip_phrase_player.h"
 #include "core/file_io.h"
 #include "core/scala_error.h"
 #include "core/scala_paths.h"
@@ -196,6 +197,8 @@ int main(int argc, char *argv[]) {
 #else
     harmovik::PulseOutput output;
 #endif
+    // The main window's phrases play on a thread of their own.
+    harmovik::ClipPhrasePlayer phrasePlayer(output);
     // The working state every window of the run shows and changes.
     harmovik::TuningSession session;
 #ifndef _WIN32
@@ -203,7 +206,7 @@ int main(int argc, char *argv[]) {
     // opens; it outlives the windows, which go with the main window.
     std::unique_ptr<harmovik::HeldChordPlayer> intervalsPlayer;
 #endif
-    TForm1 form(session, output);
+    TForm1 form(session, phrasePlayer);
 #ifndef _WIN32
     // "Lyt og sammenlign" (Ctrl+L) and "Intervaller og svævninger" (Ctrl+I):
     // beside the main window, each once, with a held-chord stream of its own.

@@ -1,5 +1,7 @@
 // Sound through the desktop's sound server with the asynchronous libpulse
-// API, its main loop run from the caller's own thread in short steps.
+// API, its main loop run from the calling thread in short steps. The window
+// never calls it itself: the clip phrase player runs it on a thread of its
+// own (clip_phrase_player.h).
 //
 // A phrase keeps one connection and one playback stream with a small buffer
 // (about 40 ms) open from its first chord to its end. Each clip is written in
@@ -11,11 +13,10 @@
 // within play().
 //
 // No wait on the server is ever longer than one step of the loop (at most
-// 10 ms): between steps the idle handler runs, so the window repaints, and a
-// cancel is seen at once. A server that makes no progress for kStallLimit (a
-// stopped process, a socket that accepts and never answers) costs the rest of
-// the phrase, with one line on standard error; the next phrase starts again
-// from a new connection.
+// 10 ms), so a cancel from another thread is seen at once. A server that
+// makes no progress for kStallLimit (a stopped process, a socket that
+// accepts and never answers) costs the rest of the phrase, with one line on
+// standard error; the next phrase starts again from a new connection.
 
 #include "audio/pulse_output.h"
 
@@ -36,12 +37,11 @@ namespace harmovik {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-using namespace std::chrono_literals;
 
 constexpr pa_usec_t kTargetBufferUsec = 40 * 1000; // queued ahead of the speaker
 constexpr pa_usec_t kRequestUsec = 5 * 1000;       // smallest refill the server asks for
-constexpr pa_usec_t kPieceUsec = 10 * 1000;        // written between two idle() calls
-constexpr auto kIdleInterval = 10ms;               // longest wait between two idle() calls
+constexpr pa_usec_t kPieceUsec = 10 * 1000;        // written between two looks at a cancel
+constexpr int kLongestStepUsec = 10 * 1000;        // longest wait between two looks at a cancel
 
 // The stream format of a WAV image, or false when the server cannot play it.
 bool SampleFormatOf(const WavImage &wav, pa_sample_spec &sampleFormat) {
@@ -123,19 +123,11 @@ PulseOutput::PulseOutput(std::string applicationName, std::string serverName)
 
 PulseOutput::~PulseOutput() = default;
 
-void PulseOutput::idleNow() {
-    idle();
-    lastIdle_ = Clock::now();
-}
-
-// Steps the main loop until `done()` holds, calling the idle handler at
-// least every kIdleInterval. Gives up after kStallLimit, but only once the
-// loop itself has been looked at since the idle handler last ran, so that a
-// slow idle handler is not taken for a silent server.
+// Steps the main loop until `done()` holds, looking at a cancel at least
+// every kLongestStepUsec. Gives up after kStallLimit without `done()`.
 template <typename Condition> PulseOutput::Wait PulseOutput::waitFor(Condition done) {
     Connection &c = *connection_;
     const auto start = Clock::now();
-    bool looked = false;
     for (;;) {
         if (done())
             return Wait::Done;
@@ -143,26 +135,15 @@ template <typename Condition> PulseOutput::Wait PulseOutput::waitFor(Condition d
             c.error = pa_context_errno(c.context);
             return Wait::Failed;
         }
-        const auto now = Clock::now();
-        if (looked && now - start >= kStallLimit)
+        if (cancelled())
+            return Wait::Cancelled;
+        if (Clock::now() - start >= kStallLimit)
             return Wait::Stalled;
-        if (now - lastIdle_ >= kIdleInterval) {
-            idleNow();
-            if (cancelled())
-                return Wait::Cancelled;
-            looked = false;
-            continue;
-        }
-        const auto untilIdle = std::chrono::duration_cast<std::chrono::microseconds>(
-            kIdleInterval - (now - lastIdle_));
-        const auto timeoutUsec =
-            static_cast<int>(std::clamp<std::int64_t>(untilIdle.count(), 0, 10000));
-        if (pa_mainloop_prepare(c.loop, timeoutUsec) < 0 || pa_mainloop_poll(c.loop) < 0 ||
+        if (pa_mainloop_prepare(c.loop, kLongestStepUsec) < 0 || pa_mainloop_poll(c.loop) < 0 ||
             pa_mainloop_dispatch(c.loop) < 0) {
             c.error = PA_ERR_INTERNAL;
             return Wait::Failed;
         }
-        looked = true;
     }
 }
 
@@ -265,8 +246,8 @@ bool PulseOutput::drain() {
     return true;
 }
 
-// Writes a clip in pieces of kPieceUsec as the server makes room, with the
-// idle handler between them. False when the connection was lost.
+// Writes a clip in pieces of kPieceUsec as the server makes room, looking at
+// a cancel between them. False when the connection was lost.
 bool PulseOutput::writeClip(std::span<const std::uint8_t> data) {
     Connection &c = *connection_;
     const std::size_t piece = BytesFor(kPieceUsec, c.sampleFormat);
@@ -295,8 +276,6 @@ bool PulseOutput::writeClip(std::span<const std::uint8_t> data) {
             }
             offset += count;
         }
-        if (offset < data.size())
-            idleNow();
         if (cancelled())
             break;
     }
@@ -332,7 +311,6 @@ void PulseOutput::playClip(std::span<const std::uint8_t> wavImage) {
         abandoned_ = false; // a lone clip is its own attempt
     if (abandoned_)
         return;
-    lastIdle_ = Clock::now();
 
     if (connection_ && connection_->stream != nullptr &&
         pa_sample_spec_equal(&sampleFormat, &connection_->sampleFormat) == 0) {

@@ -16,7 +16,7 @@ class PulseOutput : public AudioOutput {
 public:
     // The longest the output waits for the server without any progress (a
     // connection made, a write accepted, a drain completed) before it gives
-    // the phrase up. The window keeps repainting meanwhile.
+    // the phrase up.
     static constexpr std::chrono::milliseconds kStallLimit{2000};
 
     // `serverName` empty means the user's default server.
@@ -40,12 +40,10 @@ private:
     bool writeClip(std::span<const std::uint8_t> data);
     void giveUp(Wait why);
     void report(const char *reason);
-    void idleNow();
 
     std::unique_ptr<Connection> connection_;
     std::string applicationName_;
     std::string serverName_;
-    std::chrono::steady_clock::time_point lastIdle_{};
     // The server stalled in this phrase: its other chords are skipped at
     // once. The next phrase tries again.
     bool abandoned_ = false;

@@ -1,8 +1,8 @@
 // Where the clips go: the sound server on a desktop, a recorder in tests.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
-#include <functional>
 #include <span>
 
 namespace harmovik {
@@ -49,19 +49,16 @@ public:
             cancelled_ = false;
     }
 
-    // Called between the small pieces a clip is written in, and while the
-    // output waits for the sound server, so that a window can go on
-    // repainting while a phrase plays.
-    void setIdleHandler(std::function<void()> idle) { idle_ = std::move(idle); }
-
     // Ends the current phrase early: play() returns at once until the phrase
-    // is over. Safe to call from the idle handler.
+    // is over. Safe to call from any thread while another one plays: the
+    // player's thread plays, the window's thread cancels.
     void cancel() { cancelled_ = true; }
     bool cancelled() const { return cancelled_; }
 
 protected:
     // Plays one clip; called only while not cancelled. It should look at
-    // cancelled() after each idle() and return early once it is set.
+    // cancelled() at least every few milliseconds and return early once it
+    // is set.
     virtual void playClip(std::span<const std::uint8_t> wavImage) = 0;
     // After each beginPhrase() and endPhrase(); phraseDepth() already counts
     // the new depth (1 after the outermost begin, 0 after its end). At the
@@ -71,15 +68,10 @@ protected:
 
     int phraseDepth() const { return phraseDepth_; }
     bool inPhrase() const { return phraseDepth_ > 0; }
-    void idle() const {
-        if (idle_)
-            idle_();
-    }
 
 private:
-    std::function<void()> idle_;
     int phraseDepth_ = 0;
-    bool cancelled_ = false;
+    std::atomic<bool> cancelled_ = false;
 };
 
 // Keeps one phrase's chords together on the output and waits for the last of

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <stdexcept>
+#include <utility>
 
 namespace harmovik {
 
@@ -135,6 +136,32 @@ std::vector<std::uint8_t> RenderPhrase(const Phrase &phrase, const FreqTable &ta
     sink.reserve(total);
     PlayPhrase(phrase, table, keyOffset, sink);
     return sink.takeSamples();
+}
+
+namespace {
+
+// Keeps each chord's clip as ClipSink would play it.
+class ClipImageSink : public ChordSink {
+public:
+    explicit ClipImageSink(Timbre timbre) : timbre_(timbre) {}
+    void chord(const SoundingChord &chord) override {
+        clips.push_back(
+            BuildClip(ClipVoices(chord.frequencies), chord.durationMs, chord.volume, timbre_));
+    }
+    PhraseClips clips;
+
+private:
+    Timbre timbre_;
+};
+
+} // namespace
+
+PhraseClips PhraseClipImages(const Phrase &phrase, const FreqTable &table, int keyOffset,
+                             Timbre timbre) {
+    ClipImageSink sink(timbre);
+    sink.clips.reserve(phrase.size());
+    PlayPhrase(phrase, table, keyOffset, sink);
+    return std::move(sink.clips);
 }
 
 void PlayPhrase(const Phrase &phrase, const FreqTable &table, int keyOffset, ChordSink &sink) {

@@ -3,6 +3,7 @@
 
 #include "core/audio_output.h"
 #include "core/bars.h"
+#include "core/phrase_player.h"
 #include "core/sound.h"
 #include "core/tuning.h"
 
@@ -71,6 +72,12 @@ std::vector<std::uint8_t> RenderPhrase(const Phrase &phrase, const FreqTable &ta
 // The same in another timbre.
 std::vector<std::uint8_t> RenderPhrase(const Phrase &phrase, const FreqTable &table, int keyOffset,
                                        Timbre timbre);
+
+// Every chord's complete WAV image in `timbre`, in order: the very clips a
+// ClipSink would play, built at once so that a player on another thread can
+// take them.
+PhraseClips PhraseClipImages(const Phrase &phrase, const FreqTable &table, int keyOffset,
+                             Timbre timbre);
 
 // Hands the chords one after the other to the sink, in the current tuning
 // and key, as one phrase; stops early once the sink is cancelled.

@@ -265,11 +265,11 @@ QStringList sourceFiles(const harmovik::TuningOrigin &origin) {
 
 } // namespace
 
-TForm1::TForm1(harmovik::TuningSession &session, harmovik::AudioOutput &output, QWidget *parent)
+TForm1::TForm1(harmovik::TuningSession &session, harmovik::PhrasePlayer &player, QWidget *parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
                           Qt::MSWindowsFixedSizeDialogHint),
-      Session(session), Output(output), Input(std::make_unique<harmovik::HeldInput>(this)) {
+      Session(session), Player(player), Input(std::make_unique<harmovik::HeldInput>(this)) {
     Input->setPassingRule([this](const QObject *receiver, const QEvent *event) {
         return passesHold(receiver, event);
     });
@@ -310,14 +310,6 @@ TForm1::TForm1(harmovik::TuningSession &session, harmovik::AudioOutput &output, 
         box.exec();
     };
 
-    // While a phrase sounds, the window goes on repainting and answering the
-    // desktop, and a close request ends the phrase; mouse and keys are held
-    // back (HeldInput) until the phrase is over.
-    Output.setIdleHandler([this] {
-        if (Playing)
-            QCoreApplication::processEvents();
-    });
-
     // What a screen reader is told after an action whose result shows
     // elsewhere than on the control used.
     Notice = new harmovik::ScreenReaderNotice(this);
@@ -331,7 +323,8 @@ TForm1::TForm1(harmovik::TuningSession &session, harmovik::AudioOutput &output, 
 }
 
 TForm1::~TForm1() {
-    Output.setIdleHandler({});
+    // No news of a phrase may come for a window that is gone.
+    Player.stopAndWait();
     Subscription.reset();
     FileActions.reset();
     for (QLineEdit *box : FreqBoxes)
@@ -1059,18 +1052,27 @@ void TForm1::phraseClick(const harmovik::PhraseKind &kind) {
 void TForm1::play(const harmovik::Phrase &phrase) {
     if (Playing)
         return;
-    Playing = true;
-    Input->hold();
     // The phrase sounds in the tuning it started in, whatever another window
     // does to the session meanwhile.
-    const harmovik::FreqTable table = Session.table();
-    std::exception_ptr failure;
-    try {
-        harmovik::ClipSink sink(Output, FileActions->timbre());
-        harmovik::PlayPhrase(phrase, table, Session.keyOffset(), sink);
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    harmovik::PhraseClips clips = harmovik::PhraseClipImages(
+        phrase, Session.table(), Session.keyOffset(), FileActions->timbre());
+    // While it sounds, the window goes on repainting and answering the
+    // desktop, and a close request ends the phrase; mouse and keys are held
+    // back (HeldInput) until it is over.
+    Playing = true;
+    Input->hold();
+    const bool started = Player.start(std::move(clips), [this](std::exception_ptr failure) {
+        // On the player's thread: the news goes to the window's own.
+        QMetaObject::invokeMethod(
+            this, [this, failure] { phraseFinished(failure); }, Qt::QueuedConnection);
+    });
+    if (!started) // the last phrase's news is still on its way: this one is dropped
+        phraseFinished(nullptr);
+}
+
+void TForm1::phraseFinished(std::exception_ptr failure) {
+    if (!Playing)
+        return;
     // Every way out of the phrase, a failing output included, ends here, so
     // that neither the hold nor a close request outlives it.
     Playing = false;
@@ -1095,16 +1097,16 @@ void TForm1::play(const harmovik::Phrase &phrase) {
             guarded([this, p] { edtExit(static_cast<int>(p)); });
     showWaitingMessages();
     if (failure)
-        std::rethrow_exception(failure);
+        guarded([&failure] { std::rethrow_exception(failure); });
 }
 
 void TForm1::stopPhrase() {
     if (!Playing)
         return;
-    // The output returns within a few milliseconds and plays nothing more of
-    // the phrase; what the person did meanwhile is dropped with it.
+    // The player ends the phrase within a few milliseconds and plays nothing
+    // more of it; what the person did meanwhile is dropped with it.
     Input->drop();
-    Output.cancel();
+    Player.stop();
 }
 
 bool TForm1::passesHold(const QObject *receiver, const QEvent *event) const {
@@ -1131,10 +1133,10 @@ bool TForm1::passesHold(const QObject *receiver, const QEvent *event) const {
 void TForm1::closeEvent(QCloseEvent *event) {
     if (Playing) {
         // The rest of the phrase is dropped and the window closes as soon as
-        // the output has returned, which it does within a few milliseconds.
+        // the player says it is over, within a few milliseconds.
         CloseAfterPhrase = true;
         Input->drop();
-        Output.cancel();
+        Player.stop();
         event->ignore();
         return;
     }

@@ -32,8 +32,8 @@ class QPushButton;
 class QScrollBar;
 
 namespace harmovik {
-class AudioOutput;
 class HeldInput;
+class PhrasePlayer;
 class ScreenReaderNotice;
 struct PhraseKind;
 } // namespace harmovik
@@ -45,7 +45,8 @@ public:
     static constexpr int kClientWidth = 701;
     static constexpr int kClientHeight = 493;
 
-    TForm1(harmovik::TuningSession &session, harmovik::AudioOutput &output,
+    // The phrases sound through `player`, off the window's thread.
+    TForm1(harmovik::TuningSession &session, harmovik::PhrasePlayer &player,
            QWidget *parent = nullptr);
     ~TForm1() override;
     TForm1(const TForm1 &) = delete;
@@ -179,7 +180,11 @@ private:
     bool commitFocusedBox();
     void refocusLater(QLineEdit *box);
     void refocusPendingBox();
+    // Idle -> playing: holds the input and hands the phrase's clips to the
+    // player. Playing -> idle comes with the player's news, in
+    // phraseFinished().
     void play(const harmovik::Phrase &phrase);
+    void phraseFinished(std::exception_ptr failure);
     // Esc and the menu's "Stop": ends the phrase and drops the input held
     // during it.
     void stopPhrase();
@@ -197,7 +202,7 @@ private:
     void showCentsToolTips();
 
     harmovik::TuningSession &Session;
-    harmovik::AudioOutput &Output;
+    harmovik::PhrasePlayer &Player;
     harmovik::SessionSubscription Subscription;
     std::unique_ptr<harmovik::HeldInput> Input;
     harmovik::ScreenReaderNotice *Notice = nullptr; // a child of the window

@@ -18,7 +18,7 @@ using testing::RecordingOutput;
 
 // A script of calls on an output, one letter each:
 //   B beginPhrase   E endPhrase   P play a clip   C cancel
-//   X play a clip during which the window cancels (from the idle handler)
+//   X play a clip during which the window cancels
 struct CancelCase {
     const char *name;
     const char *script;
@@ -35,10 +35,10 @@ TEST_P(CancelLifeTest, ACancelEndsItsOwnPhraseAndNoOther) {
     const CancelCase &c = GetParam();
     RecordingOutput output;
     bool cancelInThisClip = false;
-    output.setIdleHandler([&] {
+    output.onClip = [&](int) {
         if (cancelInThisClip)
             output.cancel();
-    });
+    };
     const std::vector<std::uint8_t> clip = {1, 2, 3};
     std::vector<int> heard;
     int clips = 0;

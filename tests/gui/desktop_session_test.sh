@@ -3,7 +3,9 @@
 # with the mouse: "Treklang" must come out of the server byte for byte; a
 # click on "Treklang" during the scale must sound after the whole scale; and
 # Esc during "Kadence" must end it and drop a click made meanwhile; Ctrl+L
-# and Ctrl+I must open the listening and intervals windows; and a close request made while "Kadence"
+# and Ctrl+I must open the listening and intervals windows; "Kadence" must
+# sound whole and in its rhythm while the listening window's file dialog is
+# open; and a close request made while "Kadence"
 # plays, with or without more cadences clicked meanwhile, must end the
 # program within 200 ms with status 0.
 #
@@ -140,6 +142,35 @@ for _ in $(seq 50); do
 done
 [ -n "$intervals" ] || fail "Ctrl+I did not open the intervals window"
 
+# "Kadence" with the listening window's "Fra fil..." dialog opened a second
+# into it and kept open for three seconds: the cadence goes on playing
+# meanwhile, the whole of it bit for bit and every chord right after the one
+# before, with no gap.
+start=$(stat -c %s "$recording")
+# The other windows may lie over the main window's buttons.
+xdotool windowraise "$window"
+sleep 0.3
+click_phrase_button $kadence
+sleep 1
+xdotool windowraise "$listening"
+xdotool windowfocus --sync "$listening" 2>/dev/null || true
+xdotool key alt+a End
+dialog=
+for _ in $(seq 50); do
+  dialog=$(xdotool search --onlyvisible --name '^Åbn Scala-fil$' 2>/dev/null | head -n1 || true)
+  [ -n "$dialog" ] && break
+  sleep 0.1
+done
+[ -n "$dialog" ] || fail "the listening window's file dialog did not open"
+sleep 3
+xdotool windowfocus --sync "$dialog" 2>/dev/null || true
+xdotool key Escape
+# The rest of the cadence (9 s in all) and the recorder's flush.
+sleep 6
+"$probe" phrase "$recording" cadence "$start" >/dev/null ||
+  fail "the cadence did not sound whole and in its rhythm while the dialog was open"
+kill -0 "$app" 2>/dev/null || fail "the program ended during the dialog"
+
 # "Kadence", then the close box a second into it.
 click_phrase_button $kadence
 sleep 1
@@ -154,4 +185,4 @@ xdotool click --repeat 4 --delay 150 1
 sleep 0.5
 close_and_time "during the cadence, four more cadences clicked"
 
-echo "The triad played through the sound server, a triad clicked during the scale followed the scale, Esc stopped a cadence and dropped the click made during it, Ctrl+L and Ctrl+I opened the listening and intervals windows, and a close during the cadence ended the program at once and cleanly."
+echo "The triad played through the sound server, a triad clicked during the scale followed the scale, Esc stopped a cadence and dropped the click made during it, Ctrl+L and Ctrl+I opened the listening and intervals windows, the cadence sounded whole and in its rhythm through the listening window's file dialog, and a close during the cadence ended the program at once and cleanly."

@@ -1,5 +1,6 @@
 // The window driven as a user drives it, on Qt's offscreen platform: start-up
 // state, tunings, frequency boxes, transposition, stores and phrases.
+#include "audio/clip_phrase_player.h"
 #include "audio/pulse_output.h"
 #include "core/session.h"
 #include "core/sound.h"
@@ -12,6 +13,7 @@
 #include "support/recording_output.h"
 #include "support/tunings.h"
 #include "support/window_parts.h"
+#include "support/window_thread.h"
 
 #include <QAccessible>
 #include <QAccessibleValueInterface>
@@ -134,6 +136,7 @@ class FormTest : public QObject {
 
 private:
     std::unique_ptr<RecordingOutput> output;
+    std::unique_ptr<harmovik::ClipPhrasePlayer> player;
     std::unique_ptr<harmovik::TuningSession> session;
     std::unique_ptr<TForm1> form;
 
@@ -181,8 +184,9 @@ private slots:
 
     void init() {
         output = std::make_unique<RecordingOutput>();
+        player = std::make_unique<harmovik::ClipPhrasePlayer>(*output);
         session = std::make_unique<harmovik::TuningSession>();
-        form = std::make_unique<TForm1>(*session, *output);
+        form = std::make_unique<TForm1>(*session, *player);
         form->show();
         QVERIFY(QTest::qWaitForWindowActive(form.get()));
     }
@@ -190,6 +194,7 @@ private slots:
     void cleanup() {
         form.reset();
         session.reset();
+        player.reset();
         output.reset();
     }
 
@@ -535,6 +540,7 @@ private slots:
         part<QLineEdit>(*form, "edt1")->setText(QStringLiteral("300"));
         QTest::mouseClick(part<QPushButton>(*form, "btnTreklang"), Qt::LeftButton);
         QCOMPARE(session->table().at(0), 3000);
+        QTRY_VERIFY(!form->phrasePlaying());
         QCOMPARE(output->clips.size(), std::size_t{1});
         verifyClip(0, {0, 4, 7, 0}, 2500, 60);
         QCOMPARE(session->table().at(0), 3000); // the chord sounded with the typed C
@@ -582,6 +588,7 @@ private slots:
     void triadAtPosition3() {
         part<QScrollBar>(*form, "scbTrans")->setValue(3);
         QTest::mouseClick(part<QPushButton>(*form, "btnTreklang"), Qt::LeftButton);
+        QTRY_VERIFY(!form->phrasePlaying());
         QCOMPARE(output->clips.size(), std::size_t{1});
         const auto expected = harmovik::BuildClip({4400, 5544, 6592, 4400}, 2500, 60);
         QVERIFY(output->clips[0] == expected);
@@ -621,6 +628,7 @@ private slots:
         auto *b = form->findChild<QPushButton *>(button);
         QVERIFY(b);
         QTest::mouseClick(b, Qt::LeftButton);
+        QTRY_VERIFY(!form->phrasePlaying());
         QCOMPARE(output->phrasesBegun, 1);
         QCOMPARE(output->phrasesEnded, 1);
         QCOMPARE(output->clips.size(), chords.size());
@@ -794,9 +802,9 @@ private slots:
         int phrasesAtScaleEnd = 0;
         QList<int> tableAtScaleEnd;
         bool storeUsedAtScaleEnd = true;
-        output->onClip = [&](int clip) {
+        output->onClip = harmovik::testing::OnWindowThread([&](int clip) {
             // A repaint asked for after the first chord happens before the
-            // second, with nothing else stirring the event loop.
+            // second.
             if (clip == 1) {
                 part<QLabel>(*form, "VolumeLbl")->update();
                 counting = true;
@@ -820,8 +828,9 @@ private slots:
             clickInWindow(part<QPushButton>(*form, "btnGem1"));
             if (closeDuringPhrase)
                 QCoreApplication::postEvent(form->windowHandle(), new QCloseEvent);
-        };
+        });
         clickInWindow(part<QPushButton>(*form, "btnSingleSkala"));
+        QTRY_VERIFY(!form->phrasePlaying());
         part<QLabel>(*form, "VolumeLbl")->removeEventFilter(&counter);
         QVERIFY(playingWhenPainted > 0);
 
@@ -866,14 +875,15 @@ private slots:
     // volume it started with, and the bar moves once it is over.
     void keysDuringPhraseActAfterIt() {
         part<QScrollBar>(*form, "ScrollBar1")->setFocus(Qt::TabFocusReason);
-        output->onClip = [&](int clip) {
+        output->onClip = harmovik::testing::OnWindowThread([&](int clip) {
             if (clip != 2)
                 return;
             for (int i = 0; i < 3; ++i)
                 QTest::keyClick(form->windowHandle(), Qt::Key_Right);
             QCOMPARE(part<QScrollBar>(*form, "ScrollBar1")->value(), 60);
-        };
+        });
         part<QPushButton>(*form, "btnSingleSkala")->click();
+        QTRY_VERIFY(!form->phrasePlaying());
         output->onClip = nullptr;
         QCOMPARE(output->clips.size(), std::size_t{15});
         QVERIFY(output->clips[14] == harmovik::BuildClip({2616, 2616, 2616, 2616}, 500, 60));
@@ -886,12 +896,13 @@ private slots:
         part<QLineEdit>(*form, "edt1")->setText(QStringLiteral("300"));
         // The box is left while the triad sounds (as a focus change delivered
         // to the window mid-phrase would do).
-        output->onClip = [&](int) {
+        output->onClip = harmovik::testing::OnWindowThread([&](int) {
             QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
             QCoreApplication::sendEvent(part<QLineEdit>(*form, "edt1"), &out);
             QCOMPARE(session->table().at(0), 2616);
-        };
+        });
         part<QPushButton>(*form, "btnTreklang")->click();
+        QTRY_VERIFY(!form->phrasePlaying());
         QCOMPARE(session->table().at(0), 3000);
         QCOMPARE(part<QLineEdit>(*form, "edt1")->text(), QStringLiteral("300"));
     }
@@ -906,6 +917,7 @@ private slots:
         QTest::addColumn<Check>("acted");
         QTest::addColumn<int>("d"); // the D box's value in the end
         QTest::newRow("phrase button Treklang") << "btnTreklang" << false << Check([this] {
+            QTRY_VERIFY(!form->phrasePlaying());
             QCOMPARE(output->clips.size(), std::size_t{1});
             QVERIFY(output->clips[0] == harmovik::BuildClip({2616, 3296, 3920, 2616}, 2500, 60));
             QCOMPARE(part<QLineEdit>(*form, "edt3")->text(), QString());
@@ -1110,8 +1122,10 @@ private slots:
         QVERIFY(lastLabel < firstOther);
 
         pressWaitRelease(part<QPushButton>(*form, "btnSingleSkala"));
+        QTRY_VERIFY(!form->phrasePlaying());
         QCOMPARE(output->clips.size(), std::size_t{15});
         pressWaitRelease(part<QPushButton>(*form, "btnTreklang"));
+        QTRY_VERIFY(!form->phrasePlaying());
         QCOMPARE(output->clips.size(), std::size_t{16});
     }
 
@@ -1394,7 +1408,7 @@ private slots:
             palette.setColor(QPalette::WindowText, menuText);
             QApplication::setPalette(palette);
         }
-        form = std::make_unique<TForm1>(*session, *output);
+        form = std::make_unique<TForm1>(*session, *player);
         form->show();
         QVERIFY(QTest::qWaitForWindowExposed(form.get()));
         const QColor expectedFace =
@@ -1459,14 +1473,16 @@ private slots:
     void failingPhrase() {
         QFETCH(bool, closeRequested);
         bool threw = false;
-        output->onClip = [&](int) {
+        const auto requestClose = harmovik::testing::OnWindowThread([&](int) {
+            QCoreApplication::postEvent(form->windowHandle(), new QCloseEvent);
+            QCoreApplication::processEvents();
+        });
+        output->onClip = [&](int clip) {
             if (threw)
                 return;
             threw = true;
-            if (closeRequested) {
-                QCoreApplication::postEvent(form->windowHandle(), new QCloseEvent);
-                QCoreApplication::processEvents();
-            }
+            if (closeRequested)
+                requestClose(clip);
             throw std::runtime_error("the sound server went away");
         };
         QStringList messages;
@@ -1496,6 +1512,7 @@ private slots:
         }
 
         // The next phrase plays to its end and the window stays.
+        QTRY_VERIFY(!form->phrasePlaying());
         output->onClip = nullptr;
         QTest::mouseClick(part<QPushButton>(*form, "btnTreklang"), Qt::LeftButton);
         QTRY_COMPARE(output->clips.size(), std::size_t{2});
@@ -1520,7 +1537,7 @@ private slots:
     void stopEndsThePhrase() {
         QFETCH(bool, fromMenu);
         QStringList menuEntries;
-        output->onClip = [&](int clip) {
+        output->onClip = harmovik::testing::OnWindowThread([&](int clip) {
             if (clip != 2)
                 return;
             clickInWindow(part<QPushButton>(*form, "btnTreklang"));
@@ -1543,8 +1560,9 @@ private slots:
             const QPoint on = menu->actionGeometry(stop).center();
             QTest::mouseMove(menu, on);
             QTest::mouseClick(menu, Qt::LeftButton, {}, on);
-        };
+        });
         pressWaitRelease(part<QPushButton>(*form, "btnKadence"));
+        QTRY_VERIFY(!form->phrasePlaying());
         output->onClip = nullptr;
         QCOMPARE(output->clips.size(), std::size_t{2});
         QCOMPARE(output->phrasesBegun, 1);
@@ -1562,6 +1580,7 @@ private slots:
 
         // A click after the stop acts as ever.
         pressWaitRelease(part<QPushButton>(*form, "btnTreklang"));
+        QTRY_VERIFY(!form->phrasePlaying());
         QCOMPARE(output->clips.size(), std::size_t{3});
         QVERIFY(output->clips[2] == harmovik::BuildClip({2616, 3296, 3920, 2616}, 2500, 60));
     }
@@ -1571,6 +1590,7 @@ private slots:
         part<QScrollBar>(*form, "ScrollBar1")->setFocus();
         QTest::keyClick(form->windowHandle(), Qt::Key_Escape);
         pressWaitRelease(part<QPushButton>(*form, "btnTreklang"));
+        QTRY_VERIFY(!form->phrasePlaying());
         QCOMPARE(output->clips.size(), std::size_t{1});
         QVERIFY(form->isVisible());
     }
@@ -1588,11 +1608,13 @@ private slots:
             ++clicked;
             clickedDuringPhrase = form->phrasePlaying();
         });
-        output->onClip = [&](int clip) {
+        output->onClip = harmovik::testing::OnWindowThread([&](int clip) {
             if (clip == 1)
                 QTest::mouseClick(other.windowHandle(), Qt::LeftButton, {}, QPoint(60, 20));
-        };
+        });
         part<QPushButton>(*form, "btnSingleSkala")->click();
+        QTRY_VERIFY(!form->phrasePlaying());
+        output->onClip = nullptr;
         QCOMPARE(clicked, 1);
         QVERIFY(clickedDuringPhrase);
         QCOMPARE(output->clips.size(), std::size_t{15});
@@ -1611,13 +1633,15 @@ private slots:
                 playingWhenShown << form->phrasePlaying();
             });
         bool cameUpDuringPhrase = false;
-        output->onClip = [&](int) {
+        output->onClip = harmovik::testing::OnWindowThread([&](int) {
             QCoreApplication::processEvents();
             cameUpDuringPhrase = shown.isEmpty();
-        };
+        });
         form->openTuningFilesAtStart(
             std::vector{std::filesystem::path("/nonexistent/harmovik/gone.scl")});
         part<QPushButton>(*form, "btnTreklang")->click();
+        QTRY_VERIFY(!form->phrasePlaying());
+        output->onClip = nullptr;
         QCOMPARE(output->clips.size(), std::size_t{1});
         QVERIFY(cameUpDuringPhrase);
         QTRY_COMPARE(shown.size(), 1);
@@ -1675,13 +1699,15 @@ private slots:
         // A server address where nothing listens: phrases end at once and the
         // window goes on working.
         harmovik::PulseOutput silent("Harmovik test", "unix:/nonexistent/harmovik/native");
+        harmovik::ClipPhrasePlayer silentPlayer(silent);
         harmovik::TuningSession quietSession;
-        TForm1 window(quietSession, silent);
+        TForm1 window(quietSession, silentPlayer);
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         part<QPushButton>(window, "btnKadence")->click();
+        QTRY_VERIFY(!window.phrasePlaying());
         part<QPushButton>(window, "btnSingleSkala")->click();
-        QVERIFY(!window.phrasePlaying());
+        QTRY_VERIFY(!window.phrasePlaying());
         part<QPushButton>(window, "btnRen415")->click();
         QCOMPARE(quietSession.table().at(9), 4150);
         QCOMPARE(part<QLabel>(window, "Label4")->text(), QStringLiteral("Ren stemning"));

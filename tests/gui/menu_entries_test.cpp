@@ -1,6 +1,7 @@
 // The context menu's tuning, timbre, MIDI and window entries, driven on Qt's
 // offscreen platform with the file chooser, the pitch dialog and the message
 // presenter replaced where a person would answer them.
+#include "audio/clip_phrase_player.h"
 #include "core/session.h"
 #include "core/sound.h"
 #include "core/temperaments.h"
@@ -9,6 +10,7 @@
 #include "support/recording_output.h"
 #include "support/tunings.h"
 #include "support/window_parts.h"
+#include "support/window_thread.h"
 
 #include <QAction>
 #include <QApplication>
@@ -51,6 +53,7 @@ class MenuEntriesTest : public QObject {
 
 private:
     std::unique_ptr<RecordingOutput> output;
+    std::unique_ptr<harmovik::ClipPhrasePlayer> player;
     std::unique_ptr<harmovik::TuningSession> session;
     std::unique_ptr<TForm1> form;
     std::unique_ptr<QTemporaryDir> folder;
@@ -81,8 +84,9 @@ private slots:
     void init() {
         folder = std::make_unique<QTemporaryDir>();
         output = std::make_unique<RecordingOutput>();
+        player = std::make_unique<harmovik::ClipPhrasePlayer>(*output);
         session = std::make_unique<harmovik::TuningSession>();
-        form = std::make_unique<TForm1>(*session, *output);
+        form = std::make_unique<TForm1>(*session, *player);
         dialogAnswer.clear();
         pitchAnswer.reset();
         messages.clear();
@@ -108,6 +112,7 @@ private slots:
     void cleanup() {
         form.reset();
         session.reset();
+        player.reset();
         output.reset();
         folder.reset();
     }
@@ -332,11 +337,14 @@ private slots:
         QVERIFY(action("actKlangBlod")->isChecked());
         QVERIFY(!action("actKlangFuld")->isChecked());
         click(part<QPushButton>(*form, "btnTreklang"));
+        QTRY_VERIFY(!form->phrasePlaying());
         action("actKlangFuld")->trigger();
         QVERIFY(!action("actKlangBlod")->isChecked());
         click(part<QPushButton>(*form, "btnTreklang"));
+        QTRY_VERIFY(!form->phrasePlaying());
         action("actKlangBlod")->trigger();
         click(part<QPushButton>(*form, "btnTreklang"));
+        QTRY_VERIFY(!form->phrasePlaying());
         QCOMPARE(output->clips.size(), std::size_t{3});
         const harmovik::Voices triad{2616, 3296, 3920, 2616};
         QVERIFY(output->clips[0] == harmovik::BuildClip(triad, 2500, 60));
@@ -516,11 +524,12 @@ private slots:
             ++asked;
             return 4420;
         });
-        output->onClip = [&](int clip) {
+        output->onClip = harmovik::testing::OnWindowThread([&](int clip) {
             if (clip == 2)
                 action(entry.toLatin1().constData())->trigger();
-        };
+        });
         click(part<QPushButton>(*form, "btnSingleSkala"));
+        QTRY_VERIFY(!form->phrasePlaying());
         QCOMPARE(output->clips.size(), std::size_t{15});
         QCOMPARE(asked, 0);
         QCOMPARE(session->middleOctave(), harmovik::testing::kEqual440);

@@ -1,6 +1,7 @@
 // The stop through the real window and a private sound server: Esc during
 // the cadence ends its sound at the server, the click made during the
 // phrase is dropped, and the next click plays.
+#include "audio/clip_phrase_player.h"
 #include "audio/pulse_output.h"
 #include "core/session.h"
 #include "core/sound.h"
@@ -73,8 +74,9 @@ private slots:
         MonitorRecorder recorder(server);
         QVERIFY2(recorder.start(why), why.c_str());
         harmovik::PulseOutput output("Harmovik stop test", server.serverName());
+        harmovik::ClipPhrasePlayer player(output);
         harmovik::TuningSession session;
-        TForm1 form(session, output);
+        TForm1 form(session, player);
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
         auto *triad = part<QPushButton>(form, "btnTreklang");

@@ -2,6 +2,7 @@
 // opened and saved through the context menu and its shortcuts, refused files
 // leaving everything as it was, the cents tool tips, the phrases saved as WAV
 // files, and nothing of this changing the table while a phrase sounds.
+#include "audio/clip_phrase_player.h"
 #include "core/session.h"
 #include "core/sound.h"
 #include "core/tuning.h"
@@ -12,6 +13,7 @@
 #include "support/recording_output.h"
 #include "support/tunings.h"
 #include "support/window_parts.h"
+#include "support/window_thread.h"
 
 #include <QAction>
 #include <QApplication>
@@ -289,6 +291,7 @@ class TuningFilesTest : public QObject {
 
 private:
     std::unique_ptr<RecordingOutput> output;
+    std::unique_ptr<harmovik::ClipPhrasePlayer> player;
     std::unique_ptr<harmovik::TuningSession> session;
     std::unique_ptr<TForm1> form;
     std::unique_ptr<QTemporaryDir> folder;
@@ -408,8 +411,9 @@ private slots:
         folder = std::make_unique<QTemporaryDir>();
         QVERIFY(folder->isValid());
         output = std::make_unique<RecordingOutput>();
+        player = std::make_unique<harmovik::ClipPhrasePlayer>(*output);
         session = std::make_unique<harmovik::TuningSession>();
-        form = std::make_unique<TForm1>(*session, *output);
+        form = std::make_unique<TForm1>(*session, *player);
         dialogAnswer.clear();
         dialogsAsked = 0;
         form->setFileChooser(
@@ -427,6 +431,7 @@ private slots:
     void cleanup() {
         form.reset();
         session.reset();
+        player.reset();
         output.reset();
         folder.reset();
     }
@@ -1110,6 +1115,7 @@ private slots:
 
         // The samples are what playing the phrase sends to the output.
         click(form->findChild<QPushButton *>(button));
+        QTRY_VERIFY(!form->phrasePlaying());
         std::vector<std::uint8_t> played;
         for (const auto &clip : output->clips)
             played.insert(played.end(), clip.begin() + harmovik::kWavHeaderSize, clip.end());
@@ -1150,7 +1156,7 @@ private slots:
         const QStringList filesBefore = QDir(folder->path()).entryList(QDir::Files);
         bool playingThen = false;
         bool dropTaken = false;
-        output->onClip = [&](int clip) {
+        output->onClip = harmovik::testing::OnWindowThread([&](int clip) {
             if (clip != 2)
                 return;
             playingThen = form->phrasePlaying();
@@ -1159,8 +1165,9 @@ private slots:
             else
                 form->findChild<QAction *>(request)->trigger();
             QCOMPARE(windowState(*form, *session), before);
-        };
+        });
         click(part<QPushButton>(*form, "btnKadence"));
+        QTRY_VERIFY(!form->phrasePlaying());
         QVERIFY(playingThen);
         QVERIFY(!dropTaken);
         QCOMPARE(output->clips.size(), std::size_t{16});

@@ -133,6 +133,48 @@ std::size_t HeapInUse() {
 
 using PulseOutputTest = soundtest::SoundServerTest;
 
+// Does `act` on a thread of its own once the recording holds `sound` of
+// sound, the way the window's thread stops a phrase (or a server dies) while
+// the player's thread plays it. Gives up after 10 s without that much sound.
+class WhenHeard {
+public:
+    WhenHeard(const MonitorRecorder &recorder, std::chrono::milliseconds sound,
+              std::function<void()> act)
+        : thread_([this, &recorder, sound, act = std::move(act)] {
+              const std::size_t bytes = static_cast<std::size_t>(sound.count()) * kBytesPerMs;
+              const auto giveUp = Clock::now() + 10s;
+              while (!quit_ && Clock::now() < giveUp) {
+                  const Bytes now = recorder.contents();
+                  const std::size_t start = FirstSound(now);
+                  if (start < now.size() && now.size() - start >= bytes) {
+                      actedAt_ = Clock::now();
+                      act();
+                      acted_ = true;
+                      return;
+                  }
+                  std::this_thread::sleep_for(2ms);
+              }
+          }) {}
+    ~WhenHeard() { join(); }
+    WhenHeard(const WhenHeard &) = delete;
+    WhenHeard &operator=(const WhenHeard &) = delete;
+
+    // Waits for the thread; true when it acted.
+    bool join() {
+        quit_ = true;
+        if (thread_.joinable())
+            thread_.join();
+        return acted_;
+    }
+    Clock::time_point actedAt() const { return actedAt_; }
+
+private:
+    std::atomic<bool> quit_ = false;
+    std::atomic<bool> acted_ = false;
+    Clock::time_point actedAt_{};
+    std::thread thread_;
+};
+
 // The recorder's own delay: what a clip heard to its end may still lack in
 // the recording the moment play() returns (parec is asked for 10 ms
 // fragments). A play() that returned with its buffer (40 ms) still queued
@@ -253,25 +295,28 @@ TEST_F(PulseOutputTest, FormatChangeWithinAPhraseReopensTheStream) {
         << "recorded " << sound.size() << " sound bytes, played " << expectedSound.size();
 }
 
-TEST_F(PulseOutputTest, CancelFromTheIdleHandlerEndsThePhraseAtOnce) {
+TEST_F(PulseOutputTest, CancelFromAnotherThreadEndsThePhraseAtOnce) {
     const std::vector<std::uint8_t> clip = BuildClip(kTriad, 2500, 60);
     PulseOutput output("Harmovik test", server_->serverName());
-    int idleCalls = 0;
-    output.setIdleHandler([&] {
-        if (++idleCalls == 20) // about 200 ms into the first clip
-            output.cancel();
-    });
     MonitorRecorder &recorder = startRecorder();
 
     const auto started = Clock::now();
+    Clock::time_point returned;
     {
-        PhraseScope phrase(output);
-        for (int i = 0; i < 3; ++i)
-            output.play(clip);
+        WhenHeard cancel(recorder, 200ms, [&] { output.cancel(); });
+        {
+            PhraseScope phrase(output);
+            for (int i = 0; i < 3; ++i)
+                output.play(clip);
+        }
+        returned = Clock::now();
+        ASSERT_TRUE(cancel.join()) << "the phrase was never heard";
+        // A figure, not a check: the cancel is looked at every 10 ms.
+        std::printf("the phrase returned %.1f ms after the cancel\n",
+                    std::chrono::duration<double, std::milli>(returned - cancel.actedAt()).count());
+        EXPECT_LT(returned - cancel.actedAt(), 500ms) << "play() went on writing after the cancel";
     }
-    const auto elapsed = Clock::now() - started;
-    EXPECT_EQ(idleCalls, 20) << "play() went on writing after the cancel";
-    EXPECT_LT(elapsed, 1500ms) << "7500 ms of phrase did not end early";
+    EXPECT_LT(returned - started, 1500ms) << "7500 ms of phrase did not end early";
     recorder.waitForTrailingSilence(2000, 5s);
     const Bytes recording = recorder.contents();
     const std::size_t start = FirstSound(recording);
@@ -281,7 +326,6 @@ TEST_F(PulseOutputTest, CancelFromTheIdleHandlerEndsThePhraseAtOnce) {
     EXPECT_LT(heard, 27562 / 2) << "the flushed phrase still sounded";
 
     // The next phrase plays again, in full.
-    output.setIdleHandler({});
     const std::vector<std::uint8_t> next = BuildClip(kTriad, 200, 60);
     startRecorder();
     PlayPhrase(TriadPhrase({60, 4}), EqualTemperament440(), 0, output);
@@ -310,7 +354,7 @@ TEST_F(PulseOutputTest, NoServerReturnsAtOnceWithOneLineOnStandardError) {
 }
 
 // The sound server going away and coming back, between two phrases or in the
-// middle of one (killed from the idle handler, as a crash would): the phrase
+// middle of one (killed once the phrase is heard, as a crash would): the phrase
 // ends without hanging and the next phrase after the restart plays in full.
 enum class ServerLoss { StoppedBetweenPhrases, KilledMidPhrase };
 
@@ -335,14 +379,10 @@ TEST_P(PulseOutputServerGoneTest, NextPhrasePlaysAgainOnceTheServerIsBack) {
     testing::internal::CaptureStderr();
     const auto started = Clock::now();
     if (midPhrase) {
-        int idleCalls = 0;
-        output.setIdleHandler([&] {
-            if (++idleCalls == 5)
-                server_->stop(true);
-        });
+        MonitorRecorder &recorder = startRecorder();
+        WhenHeard kill(recorder, 50ms, [this] { server_->stop(true); });
         PlayPhrase(phrase, table, 0, output);
-        output.setIdleHandler({});
-        EXPECT_GE(idleCalls, 5);
+        EXPECT_TRUE(kill.join()) << "the phrase was never heard";
     } else {
         server_->stop();
         PlayPhrase(phrase, table, 0, output);
@@ -367,73 +407,55 @@ INSTANTIATE_TEST_SUITE_P(Server, PulseOutputServerGoneTest,
                          });
 
 // A server that stops answering (a stopped process, a socket that takes
-// connections and says nothing) must not hold the window: the phrase is given
-// up after 2 s without progress, the idle handler keeps being called all the
-// while, one line goes to standard error, and the next phrase tries again.
+// connections and says nothing) must not hold the phrase for ever: it is
+// given up after 2 s without progress, one line goes to standard error, and
+// the next phrase tries again. (The window is not held meanwhile: the phrase
+// plays on the clip phrase player's thread.)
 //
 // The bound asserted is the stated 2 s with room for a loaded machine; the
 // lower bound shows that a server that is merely slow is given the 2 s.
 constexpr auto kStallGiveUpAtLeast = 1900ms;
 constexpr auto kStallGiveUpWithin = 4000ms;
-// Far below what a person notices as a frozen window, far above the 10 ms
-// the output aims at.
-constexpr auto kLongestIdleGap = 300ms;
 
-// What a phrase did as the window saw it: how long it held the caller, and
-// how often and how evenly the idle handler ran.
-struct HeldCaller {
-    Clock::duration sinceStall{}; // from the stall to the phrase's return
-    int idleCallsInStall = 0;
-    Clock::duration longestIdleGap{};
+// What a phrase through a stall did: how long after the stall it returned,
+// and what it said.
+struct StalledPhrase {
+    Clock::duration sinceStall{};
     std::string standardError;
 };
 
-// Plays `phrase` through `output`; `stall` is called once, from the idle
-// handler at its `stallAtIdleCall`th call (0: before the phrase starts).
-HeldCaller PlayThroughAStall(PulseOutput &output, const Phrase &phrase, int stallAtIdleCall,
-                             const std::function<void()> &stall) {
-    HeldCaller held;
-    int calls = 0;
+// Plays `phrase` through `output`; `stall` is called once: before the phrase
+// starts or, with a recorder, from another thread once 300 ms of the phrase
+// have been heard.
+StalledPhrase PlayThroughAStall(PulseOutput &output, const Phrase &phrase,
+                                const MonitorRecorder *recorder,
+                                const std::function<void()> &stall) {
+    StalledPhrase result;
     Clock::time_point stalled{};
-    if (stallAtIdleCall == 0) {
+    testing::internal::CaptureStderr();
+    if (recorder == nullptr) {
         stall();
         stalled = Clock::now();
+        PlayPhrase(phrase, EqualTemperament440(), 0, output);
+    } else {
+        WhenHeard later(*recorder, 300ms, stall);
+        PlayPhrase(phrase, EqualTemperament440(), 0, output);
+        if (later.join())
+            stalled = later.actedAt();
     }
-    Clock::time_point last = Clock::now();
-    output.setIdleHandler([&] {
-        const auto now = Clock::now();
-        held.longestIdleGap = std::max(held.longestIdleGap, now - last);
-        last = now;
-        ++calls;
-        if (stalled != Clock::time_point{})
-            ++held.idleCallsInStall;
-        if (calls == stallAtIdleCall) {
-            stall();
-            stalled = Clock::now();
-        }
-    });
-    testing::internal::CaptureStderr();
-    PlayPhrase(phrase, EqualTemperament440(), 0, output);
     const auto returned = Clock::now();
-    held.standardError = testing::internal::GetCapturedStderr();
-    output.setIdleHandler({});
-    held.longestIdleGap = std::max(held.longestIdleGap, returned - last);
-    held.sinceStall = stalled == Clock::time_point{} ? Clock::duration{} : returned - stalled;
-    return held;
+    result.standardError = testing::internal::GetCapturedStderr();
+    result.sinceStall = stalled == Clock::time_point{} ? Clock::duration{} : returned - stalled;
+    return result;
 }
 
-testing::AssertionResult GaveUpInTime(const HeldCaller &held) {
+testing::AssertionResult GaveUpInTime(const StalledPhrase &phrase) {
     using Ms = std::chrono::duration<double, std::milli>;
-    if (held.sinceStall < kStallGiveUpAtLeast || held.sinceStall > kStallGiveUpWithin)
-        return testing::AssertionFailure() << "the phrase returned " << Ms(held.sinceStall).count()
-                                           << " ms after the server stalled, not after about 2 s";
-    if (held.longestIdleGap > kLongestIdleGap)
-        return testing::AssertionFailure() << "the idle handler was not called for "
-                                           << Ms(held.longestIdleGap).count() << " ms";
-    if (held.idleCallsInStall < 100)
-        return testing::AssertionFailure() << "the idle handler ran only " << held.idleCallsInStall
-                                           << " times in 2 s of waiting";
-    const std::string &err = held.standardError;
+    if (phrase.sinceStall < kStallGiveUpAtLeast || phrase.sinceStall > kStallGiveUpWithin)
+        return testing::AssertionFailure()
+               << "the phrase returned " << Ms(phrase.sinceStall).count()
+               << " ms after the server stalled, not after about 2 s";
+    const std::string &err = phrase.standardError;
     if (std::count(err.begin(), err.end(), '\n') != 1 || !err.starts_with("harmovik: no sound: "))
         return testing::AssertionFailure() << "not one line about the sound: \"" << err << "\"";
     return testing::AssertionSuccess();
@@ -442,7 +464,7 @@ testing::AssertionResult GaveUpInTime(const HeldCaller &held) {
 struct StallCase {
     const char *name;
     Phrase phrase;
-    int stallAtIdleCall; // 0: before the phrase
+    bool midPhrase; // false: stalled before the phrase
 };
 
 void PrintTo(const StallCase &c, std::ostream *os) {
@@ -456,9 +478,10 @@ TEST_P(PulseOutputStallTest, PhraseIsGivenUpAfterTwoSecondsAndTheNextOnePlays) {
     const StallCase &c = GetParam();
     PulseOutput output("Harmovik test", server_->serverName());
 
-    const HeldCaller held =
-        PlayThroughAStall(output, c.phrase, c.stallAtIdleCall, [this] { server_->pause(); });
-    EXPECT_TRUE(GaveUpInTime(held));
+    const MonitorRecorder *recorder = c.midPhrase ? &startRecorder() : nullptr;
+    const StalledPhrase stalled =
+        PlayThroughAStall(output, c.phrase, recorder, [this] { server_->pause(); });
+    EXPECT_TRUE(GaveUpInTime(stalled));
 
     server_->resume();
     const Phrase next = TriadPhrase({60, 4});
@@ -471,9 +494,9 @@ TEST_P(PulseOutputStallTest, PhraseIsGivenUpAfterTwoSecondsAndTheNextOnePlays) {
 INSTANTIATE_TEST_SUITE_P(
     StoppedServer, PulseOutputStallTest,
     // The triad at the start settings lasts 2.5 s; the cadence at length 10
-    // 1.8 s, stopped about 300 ms in.
-    testing::Values(StallCase{"StoppedBeforeTheTriad", TriadPhrase({60, 50}), 0},
-                    StallCase{"StoppedDuringTheCadence", CadencePhrase({60, 10}), 30}),
+    // 1.8 s, stopped 300 ms after it is first heard.
+    testing::Values(StallCase{"StoppedBeforeTheTriad", TriadPhrase({60, 50}), false},
+                    StallCase{"StoppedDuringTheCadence", CadencePhrase({60, 10}), true}),
     [](const testing::TestParamInfo<StallCase> &param) { return std::string(param.param.name); });
 
 // A unix socket that takes every connection and never sends a byte.
@@ -538,11 +561,11 @@ TEST_F(PulseOutputTest, ASocketThatNeverAnswersCostsEachPhraseTwoSeconds) {
     ASSERT_TRUE(silent.listening()) << std::strerror(errno);
     PulseOutput output("Harmovik test", "unix:" + path);
 
-    const HeldCaller first = PlayThroughAStall(output, TriadPhrase({60, 50}), 0, [] {});
+    const StalledPhrase first = PlayThroughAStall(output, TriadPhrase({60, 50}), nullptr, [] {});
     EXPECT_TRUE(GaveUpInTime(first));
     // The next phrase tries again from a new connection, and the same
     // failure is not reported twice.
-    const HeldCaller second = PlayThroughAStall(output, TriadPhrase({60, 50}), 0, [] {});
+    const StalledPhrase second = PlayThroughAStall(output, TriadPhrase({60, 50}), nullptr, [] {});
     EXPECT_GE(second.sinceStall, kStallGiveUpAtLeast) << "the next phrase did not try again";
     EXPECT_LE(second.sinceStall, kStallGiveUpWithin);
     EXPECT_EQ(second.standardError, "");

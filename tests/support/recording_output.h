@@ -17,18 +17,17 @@ public:
     int phrasesEnded = 0;
     int depth = 0;    // phrases open now
     int maxDepth = 0; // more than 1: a phrase was started inside another
-    // Runs after each clip, between two calls of the idle handler, as a
-    // sound output's wait would: lets a test act while a phrase is playing.
-    // Its argument is the number of clips so far.
+    // Runs after each clip, on the thread that plays, as a sound output's
+    // wait would: lets a test act while a phrase is playing (on the window's
+    // thread through OnWindowThread in window_thread.h). Its argument is the
+    // number of clips so far. Set it only while nothing plays.
     std::function<void(int)> onClip;
 
 protected:
     void playClip(std::span<const std::uint8_t> wavImage) override {
         clips.emplace_back(wavImage.begin(), wavImage.end());
-        idle();
         if (onClip)
             onClip(static_cast<int>(clips.size()));
-        idle();
     }
     void phraseBegun() override {
         ++phrasesBegun;
