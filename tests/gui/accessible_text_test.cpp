@@ -2,6 +2,7 @@
 // characters, words, sentences and lines at, before and after every offset
 // of a few texts, and word moves with a reader listening that must never
 // stop the window.
+#include "audio/clip_phrase_player.h"
 #include "core/session.h"
 #include "gui/Main.h"
 #include "gui/accessible_line_edit.h"
@@ -244,7 +245,8 @@ private slots:
     void wordMovesInEveryBoxWithAReaderListening() {
         harmovik::TuningSession session;
         harmovik::testing::RecordingOutput output;
-        TForm1 form(session, output);
+        harmovik::ClipPhrasePlayer player(output);
+        TForm1 form(session, player);
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
         const QList<QLineEdit *> edits = form.findChildren<QLineEdit *>();

@@ -1283,7 +1283,7 @@ private slots:
         QVERIFY(notice->isVisible());
 
         QTest::mouseClick(part<QPushButton>(*form, "btnTreklang"), Qt::LeftButton);
-        QCOMPARE(notice->lastNotice(), QStringLiteral("Færdig"));
+        QTRY_COMPARE(notice->lastNotice(), QStringLiteral("Færdig"));
 
         typeAndLeave(freqBox(*form, 0), QStringLiteral("abc"));
         QCOMPARE(notice->lastNotice(), QStringLiteral("Ikke et tal; feltet er tømt"));
@@ -1295,14 +1295,15 @@ private slots:
         auto *notice = form->findChild<harmovik::ScreenReaderNotice *>();
         QVERIFY(notice);
         QStringList heard;
-        output->onClip = [&](int count) {
+        output->onClip = harmovik::testing::OnWindowThread([&](int count) {
             heard << notice->lastNotice();
             if (count == 1) {
                 QTest::keyClick(part<QScrollBar>(*form, "ScrollBar1"), Qt::Key_Right);
                 heard << notice->lastNotice();
             }
-        };
+        });
         QTest::mouseClick(part<QPushButton>(*form, "btnTreklang"), Qt::LeftButton);
+        QTRY_COMPARE(notice->lastNotice(), QStringLiteral("Færdig"));
         output->onClip = nullptr;
         QCOMPARE(heard, (QStringList{QStringLiteral("Spiller treklang"),
                                      QStringLiteral("Tasten venter, til der er spillet færdigt")}));
