@@ -219,6 +219,16 @@ class Desk:
                 break
         return self.spoken(since)
 
+    def until_spoken(self, since, words, longest=15.0):
+        """What was spoken from `since` once `words` are among it, or after `longest` s."""
+        begun = time.monotonic()
+        while time.monotonic() - begun < longest:
+            spoken = self.spoken(since)
+            if any(words in u for u in spoken):
+                return self.quiet(since, still=0.5)
+            time.sleep(0.05)
+        return self.spoken(since)
+
     def xdotool(self, *args):
         return subprocess.run(["xdotool"] + list(args), env=self.env, capture_output=True, text=True).stdout.strip()
 

@@ -164,7 +164,7 @@ class Run:
         self.check(self.tab_to("Spil en treklang"), "could not reach 'Spil en treklang'")
         since = self.desk.log_size()
         self.desk.xdotool("key", "space")
-        spoken = self.desk.quiet(since, still=2.0, longest=15.0)
+        spoken = self.desk.until_spoken(since, "Færdig")
         self.heard("the triad", spoken, ["Spiller treklang", "Færdig"])
         self.check(self.tab_to("C, frekvens i hertz"), "could not reach the C box")
         since = self.desk.log_size()
