@@ -27,8 +27,8 @@ ScalaText ReadScalaText(const std::filesystem::path &path) {
     return {path.filename().string(), ReadWholeFile(path, kMaxScalaFileSize)};
 }
 
-LoadedTuning Loaded(const MiddleOctave &middleOctave, std::string name) {
-    return {middleOctave, TableFromMiddleOctave(middleOctave), std::move(name)};
+LoadedTuning Loaded(const MiddleOctave &middleOctave, std::string name, const ExactPitches &exact) {
+    return {middleOctave, TableFromMiddleOctave(middleOctave), std::move(name), exact};
 }
 
 LoadedTuning ReadWithoutPitch(const TuningOptions &source) {
@@ -39,7 +39,7 @@ LoadedTuning ReadWithoutPitch(const TuningOptions &source) {
             mapping = ReadScalaText(*source.mapping);
         try {
             ScalaTuning tuning = ReadScalaTuning(scale, mapping);
-            return Loaded(tuning.middleOctave, std::move(tuning.name));
+            return Loaded(tuning.middleOctave, std::move(tuning.name), tuning.exact);
         } catch (const ScalaError &e) {
             throw RunFailure(e.what());
         }
@@ -47,7 +47,7 @@ LoadedTuning ReadWithoutPitch(const TuningOptions &source) {
     std::optional<NamedTuning> named = FindNamedTuning(source.name);
     if (!named)
         throw UsageError(UnknownTuning(source.name));
-    return Loaded(named->middleOctave, std::move(named->name));
+    return Loaded(named->middleOctave, std::move(named->name), named->exact);
 }
 
 } // namespace
@@ -90,7 +90,8 @@ LoadedTuning LoadTuning(const TuningOptions &source) {
         if (*source.pitch != tuning.middleOctave[9])
             name.concertPitch = *source.pitch;
         return Loaded(RescaleToConcertPitch(tuning.middleOctave, *source.pitch),
-                      TuningNameText(name, '.'));
+                      TuningNameText(name, '.'),
+                      ConcertPitchExactPitches(tuning.middleOctave, tuning.exact, *source.pitch));
     } catch (const ConcertPitchError &e) {
         throw RunFailure(std::string("--pitch: ") + e.what());
     }

@@ -88,6 +88,7 @@ struct LoadedTuning {
     MiddleOctave middleOctave{};
     FreqTable table;
     std::string name;
+    ExactPitches exact{}; // what intervals and MIDI tuning are worked out from
 };
 
 class ModeContext {

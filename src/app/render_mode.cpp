@@ -106,7 +106,7 @@ void Render(const ModeContext &context) {
     const LoadedTuning tuning = context.loadTuning();
     const Phrase phrase = kind.chords(settings);
     if (format == PhraseFormat::Midi)
-        context.writeOutput(PhraseAsMidiFile(phrase, tuning.table, keyOffset), "the MIDI file");
+        context.writeOutput(PhraseAsMidiFile(phrase, tuning.exact, keyOffset), "the MIDI file");
     else
         context.writeOutput(WavFile(RenderPhrase(phrase, tuning.table, keyOffset, timbre)));
 }

@@ -105,12 +105,13 @@ bool Sounds(const Chord &chord) {
     return chord.volume > 0 && SampleCount(chord.durationMs) > 0;
 }
 
-std::vector<std::uint8_t> MidiFile(const Phrase &phrase, const FreqTable *table, int keyOffset) {
+std::vector<std::uint8_t> MidiFile(const Phrase &phrase, const ExactPitches *pitches,
+                                   int keyOffset) {
     TrackWriter track;
     track.event({0xFF, 0x51, 0x03, static_cast<std::uint8_t>(kMicrosecondsPerQuarterNote >> 16),
                  static_cast<std::uint8_t>(kMicrosecondsPerQuarterNote >> 8),
                  static_cast<std::uint8_t>(kMicrosecondsPerQuarterNote)});
-    if (table) {
+    if (pitches) {
         std::set<int> used;
         for (const Chord &chord : phrase)
             if (Sounds(chord))
@@ -118,7 +119,7 @@ std::vector<std::uint8_t> MidiFile(const Phrase &phrase, const FreqTable *table,
                     used.insert(key);
         if (!used.empty()) {
             const std::vector<int> keys(used.begin(), used.end()); // at most 60
-            track.sysEx(SingleNoteTuningChange(*table, keys, kMidiTuningProgram).bytes);
+            track.sysEx(SingleNoteTuningChange(*pitches, keys, kMidiTuningProgram).bytes);
             SelectTuning(track);
         }
     }
@@ -161,9 +162,9 @@ std::vector<int> ChordKeys(const Chord &chord, int keyOffset) {
     return {keys.begin(), keys.end()};
 }
 
-std::vector<std::uint8_t> PhraseAsMidiFile(const Phrase &phrase, const FreqTable &table,
+std::vector<std::uint8_t> PhraseAsMidiFile(const Phrase &phrase, const ExactPitches &pitches,
                                            int keyOffset) {
-    return MidiFile(phrase, &table, keyOffset);
+    return MidiFile(phrase, &pitches, keyOffset);
 }
 
 std::vector<std::uint8_t> PhraseAsUntunedMidiFile(const Phrase &phrase, int keyOffset) {

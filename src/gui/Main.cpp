@@ -711,12 +711,12 @@ void TForm1::btnRestenAfFREKClick() {
 }
 
 // Each frequency box's tool tip: its note, frequency and cents from equal
-// temperament, from the table as it is now.
+// temperament, the cents from the exact pitches as they are now.
 void TForm1::showCentsToolTips() {
     const harmovik::MiddleOctave values = Session.middleOctave();
     for (std::size_t p = 0; p < FreqBoxes.size(); ++p)
-        FreqBoxes[p]->setToolTip(
-            harmovik::CentsToolTip(values, static_cast<int>(p), DecimalSeparator));
+        FreqBoxes[p]->setToolTip(harmovik::CentsToolTip(values, Session.exactPitches(),
+                                                        static_cast<int>(p), DecimalSeparator));
 }
 
 void TForm1::readDecimalSeparator(const QLocale &locale) {

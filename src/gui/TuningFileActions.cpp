@@ -442,10 +442,11 @@ bool TuningFileActions::openTuningFiles(std::span<const std::filesystem::path> p
         ScalaFileOrigin origin{
             fullPath(files.scale), files.mapping ? fullPath(*files.mapping) : "", {}};
         const MiddleOctave octave = tuning.middleOctave;
+        const ExactPitches exact = tuning.exact;
         std::string name = tuning.name;
         // What was read, so that a save can write the file's own pitch lines.
         origin.source = std::move(tuning);
-        session_.takeScalaTuning(octave, std::move(name), std::move(origin));
+        session_.takeScalaTuning(octave, exact, std::move(name), std::move(origin));
         return true;
     } catch (const std::exception &error) {
         (reportNow ? link_.report : link_.reportLater)(DanishErrorMessage(error));
@@ -502,9 +503,10 @@ void TuningFileActions::mnuGemScalaClick() {
         const std::string description = link_.tuningName().toStdString();
         const auto *file = std::get_if<ScalaFileOrigin>(&session_.origin().source);
         const auto *read = file ? std::any_cast<ScalaTuning>(&file->source) : nullptr;
-        const ScalaPair pair = read ? WriteScalaTuning(session_.middleOctave(), description,
-                                                       read->scale, read->mapping)
-                                    : WriteScalaTuning(session_.middleOctave(), description);
+        const ScalaPair pair =
+            read ? WriteScalaTuning(session_.middleOctave(), session_.exactPitches(), description,
+                                    read->scale, read->mapping)
+                 : WriteScalaTuning(session_.middleOctave(), session_.exactPitches(), description);
         const QString chosen =
             askForFile(FileDialogKind::SaveScala, QStringLiteral("Gem som Scala-fil"),
                        QStringLiteral("Scala-skalaer (*.scl)"));
@@ -547,7 +549,8 @@ void TuningFileActions::mnuGemMtsClick() {
         if (chosen.isEmpty())
             return;
         const QString path = SaveTargets(chosen, kMtsSave).at(0);
-        const MtsExport file = BuildMtsFile(session_.table(), link_.tuningName().toStdString());
+        const MtsExport file =
+            BuildMtsFile(session_.exactPitches(), link_.tuningName().toStdString());
         WriteFileReplacing(PathFromText(path), file.bytes);
         if (const QString notice = mtsNotice(file); !notice.isEmpty())
             link_.notice(notice);
@@ -568,7 +571,7 @@ void TuningFileActions::saveMidiClick(std::size_t phrase) {
         const QString path = SaveTargets(chosen, kMidiSave).at(0);
         WriteFileReplacing(PathFromText(path),
                            PhraseAsMidiFile(kind.chords(session_.phraseSettings()),
-                                            session_.table(), session_.keyOffset()));
+                                            session_.exactPitches(), session_.keyOffset()));
     } catch (const std::exception &error) {
         link_.report(DanishErrorMessage(error));
     }

@@ -168,8 +168,8 @@ void PaintLayer(QPainter &painter, const WheelLayout &layout, const Layer &layer
 
 } // namespace
 
-WheelTuning MakeWheelTuning(const QString &name, const FreqTable &table) {
-    return {name, TuningIntervals(table)};
+WheelTuning MakeWheelTuning(const QString &name, const ExactPitches &pitches) {
+    return {name, TuningIntervals(pitches)};
 }
 
 QColor WheelTuningColour(const QPalette &palette, bool compared) {

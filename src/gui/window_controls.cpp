@@ -166,11 +166,12 @@ void SetBarReadout(QScrollBar *bar, const QString &readoutName) {
 
 // "C: 263,7 Hz, +13,7 cent fra ligesvævende", or "C: 0 Hz" when the note or
 // the table's A is no positive frequency.
-QString CentsToolTip(const MiddleOctave &middleOctave, int pitchClass, char decimalSeparator) {
+QString CentsToolTip(const MiddleOctave &middleOctave, const ExactPitches &exact, int pitchClass,
+                     char decimalSeparator) {
     const auto p = static_cast<std::size_t>(pitchClass);
     QString text = qs(NoteName(pitchClass)) + QStringLiteral(": ") +
                    qs(TenthsToText(middleOctave.at(p), decimalSeparator)) + QStringLiteral(" Hz");
-    const std::optional<double> cents = CentsFromEqualTemperament(middleOctave, pitchClass);
+    const std::optional<double> cents = CentsFromEqualTemperament(exact, pitchClass);
     // Cents between two 32-bit frequencies lie within some 40000; anything
     // else is no number to show.
     if (cents && std::isfinite(*cents) && std::fabs(*cents) < 1e6)

@@ -60,8 +60,10 @@ private:
     int limit;
 };
 
-// "C: 263,7 Hz, +13,7 cent fra ligesvævende", or "C: 0 Hz" when the note or
-// the table's A is no positive frequency.
-QString CentsToolTip(const MiddleOctave &middleOctave, int pitchClass, char decimalSeparator);
+// "C: 263,7 Hz, +13,7 cent fra ligesvævende": the box's value, and the
+// cents of the note's exact pitch from equal temperament at the exact A; or
+// "C: 0 Hz" when the note or A is no positive frequency.
+QString CentsToolTip(const MiddleOctave &middleOctave, const ExactPitches &exact, int pitchClass,
+                     char decimalSeparator);
 
 } // namespace harmovik

@@ -101,6 +101,13 @@ FreqTable Builtin(std::string_view name) {
     return *table;
 }
 
+ExactPitches Exact(std::string_view name) {
+    const auto tuning = FindNamedTuning(name);
+    if (!tuning)
+        throw std::invalid_argument("no tuning " + std::string(name));
+    return tuning->exact;
+}
+
 Bytes Wav(Phrase (*phrase)(const PhraseSettings &), PhraseSettings settings, const FreqTable &table,
           int keyOffset) {
     return WavFile(RenderPhrase(phrase(settings), table, keyOffset));
@@ -259,8 +266,8 @@ TEST_P(CommandLineFormats, FollowTheSuffixUnlessOneIsNamed) {
     const Bytes written = c.file ? ReadFileBytes(c.file) : AsBytes(result.out);
     const Phrase triad = TriadPhrase({60, 50});
     const FreqTable table = Builtin("equal-440");
-    const Bytes expected =
-        c.midi ? PhraseAsMidiFile(triad, table, 2) : WavFile(RenderPhrase(triad, table, 2));
+    const Bytes expected = c.midi ? PhraseAsMidiFile(triad, Exact("equal-440"), 2)
+                                  : WavFile(RenderPhrase(triad, table, 2));
     EXPECT_TRUE(written == expected);
     const std::string magic(written.begin(),
                             written.begin() + std::min<std::size_t>(4, written.size()));
@@ -302,7 +309,7 @@ TEST_P(CommandLineExportsMts, TheTuningForASynthesizer) {
     EXPECT_EQ(result.err, c.err);
     const Bytes file = ReadFileBytes("t.syx");
     EXPECT_EQ(file.size(), c.size);
-    EXPECT_TRUE(file == BuildMtsFile(Builtin(c.tuning), c.title).bytes);
+    EXPECT_TRUE(file == BuildMtsFile(Exact(c.tuning), c.title).bytes);
     ASSERT_GE(file.size(), 22u);
     EXPECT_EQ(std::string(file.begin() + 6, file.begin() + 22), c.nameBytes);
 }

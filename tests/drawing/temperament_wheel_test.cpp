@@ -21,8 +21,7 @@ WheelTuning Named(const char *name) {
     const std::optional<NamedTuning> tuning = FindNamedTuning(name);
     if (!tuning)
         throw std::invalid_argument(name);
-    return MakeWheelTuning(QString::fromStdString(tuning->name),
-                           TableFromMiddleOctave(tuning->middleOctave));
+    return MakeWheelTuning(QString::fromStdString(tuning->name), tuning->exact);
 }
 
 QPalette Light() {
@@ -156,7 +155,7 @@ private slots:
         const MiddleOctave octave = {2616, 2772, 2937, 3111, 3296, 3492,
                                      3700, 0,    4153, 4400, 4662, 4939};
         const WheelTuning tuning =
-            MakeWheelTuning(QStringLiteral("Egen"), TableFromMiddleOctave(octave));
+            MakeWheelTuning(QStringLiteral("Egen"), ExactPitchesOfTenths(octave));
         const QList<SvgText> texts =
             Texts(TemperamentWheelSvg(tuning, nullptr, {Light(), QLocale::c()}));
         int dashes = 0;
