@@ -480,7 +480,7 @@ void ListeningWindowTest::keyboardStripByKeysAndMouse() {
     QVERIFY(!f.window->notes()[4]);
     click(strip, strip->keyRect(3).center());
     QVERIFY(f.window->notes()[3]);
-    QVERIFY2(sameVoices(f.sound->sounding(), {261.6, 293.7, 311.1, 392.0, 523.2}),
+    QVERIFY2(sameVoices(f.sound->sounding(), {261.6256, 293.6648, 311.1270, 391.9954, 523.2511}),
              qPrintable(voicesText(f.sound->sounding())));
     QVERIFY(f.window->holdingChord());
 }
@@ -539,7 +539,7 @@ void ListeningWindowTest::phrasesPlayThroughTheStreamAndStop() {
     f.type(Qt::Key_A);
     QVERIFY(f.window->playingPhrase());
     QCOMPARE(int(f.sound->entries.back().call), int(RecordingHeldChord::Call::Retune));
-    QVERIFY2(sameVoices(f.sound->sounding(), {261.6, 329.6, 392.0, 261.6}),
+    QVERIFY2(sameVoices(f.sound->sounding(), {261.6256, 329.6276, 391.9954, 261.6256}),
              qPrintable(voicesText(f.sound->sounding())));
     f.type(Qt::Key_Escape);
     QVERIFY(!f.sound->held);
