@@ -433,11 +433,11 @@ private slots:
         QTest::newRow("lower Hz descending")
             << true << 0 << IntervalColumn::LowerHz << Qt::DescendingOrder << "H"
             << "C";
-        // Equal temperament's fifths from their tenths: A#-F is the
-        // narrowest (-2.230 cents), D#-A# the widest (-1.670).
+        // Equal temperament's fifths are all 1.955 cents narrow; with C at
+        // 95 Hz F-C (to 190 Hz) is the narrowest by far and C-G the widest.
         QTest::newRow("deviation ascending")
-            << false << 0 << IntervalColumn::Deviation << Qt::AscendingOrder << "A#/Bb"
-            << "D#/Eb";
+            << true << 0 << IntervalColumn::Deviation << Qt::AscendingOrder << "F"
+            << "C";
         // With C at 95 Hz the minor thirds beat from 15.2 (C#-E) to
         // |6 * 440.0 - 5 * 190.0| = 1690 (A-C) times a second; as text
         // "985.50" (C-D#) would be last.
@@ -612,7 +612,7 @@ private slots:
                              << "intervaller.csv"
                              << QByteArray("kind,lower,upper,lower_hz,upper_hz,cents,"
                                            "deviation_cents,beats_hz\n"
-                                           "fifth,C,G,261.6,392.0,700.189,-1.766,0.80\n");
+                                           "fifth,C,G,261.626,391.995,700.000,-1.955,0.89\n");
         QTest::newRow("SVG") << true << 0 << "hjul"
                              << "hjul.svg" << QByteArray("<?xml");
         QTest::newRow("PNG") << true << 1 << "hjul"
