@@ -209,7 +209,12 @@ void CheckPositive(const ExactPitches &exact) {
         }
 }
 
-ScalaPair WriteFromExact(const ExactPitches &exact, std::string_view description) {
+// Steps of the last written decimal of a cents line, 0.00001 cent, added
+// to each note's cents; see WriteScalaTuning.
+using CentsNudges = std::array<int, 12>;
+
+ScalaPair WriteFromExact(const ExactPitches &exact, std::string_view description,
+                         const CentsNudges &nudges = {}) {
     std::vector<std::string> lines;
     bool allRatios = true;
     for (std::size_t p = 1; p < exact.size(); ++p) {
@@ -228,7 +233,7 @@ ScalaPair WriteFromExact(const ExactPitches &exact, std::string_view description
             allRatios = false;
             const long double cents = 1200.0L * std::log2(static_cast<long double>(exact[p].hertz) /
                                                           static_cast<long double>(exact[0].hertz));
-            line += FiveDecimals(cents);
+            line += FiveDecimals(cents + nudges[p] * 0.00001L);
             line += CentsComment(cents);
         }
         lines.push_back(std::move(line));
@@ -269,12 +274,13 @@ ScalaPair WriteFromExact(const ExactPitches &exact, std::string_view description
     return ScalaPair{scale, mapping};
 }
 
-bool ReadsBackTo(const ScalaPair &pair, const MiddleOctave &middleOctave) {
+// The tenths the pair reads back to; nothing when it is refused.
+std::optional<MiddleOctave> ReadBack(const ScalaPair &pair) {
     try {
         return ReadScalaTuning({"written.scl", pair.scale}, ScalaText{"written.kbm", pair.mapping})
-                   .middleOctave == middleOctave;
+            .middleOctave;
     } catch (const ScalaError &) {
-        return false;
+        return std::nullopt;
     }
 }
 
@@ -289,12 +295,34 @@ ScalaPair WriteScalaTuning(const MiddleOctave &middleOctave, const ExactPitches 
                            std::string_view description) {
     CheckPositive(middleOctave);
     CheckPositive(exact);
+    // A note exactly halfway between two tenths (E of Werckmeister III at
+    // 415 Hz, 311.25 Hz) cannot be said exactly in cents: its line is moved
+    // by the last decimal until it reads back to the table's even tenth,
+    // which keeps it within 0.0001 cent.
+    constexpr int kMostNudges = 4;
+    CentsNudges nudges{};
+    for (int attempt = 0; attempt <= kMostNudges; ++attempt) {
+        ScalaPair pair = WriteFromExact(exact, description, nudges);
+        const std::optional<MiddleOctave> back = ReadBack(pair);
+        if (!back)
+            break;
+        if (*back == middleOctave)
+            return pair;
+        bool nudged = false;
+        for (std::size_t p = 1; p < middleOctave.size(); ++p) {
+            const Tenths table = middleOctave[p];
+            const Tenths read = (*back)[p];
+            if (read == table || (read - table != 1 && table - read != 1))
+                continue; // agrees, or a tenth apart for a reason no nudge mends
+            nudges[p] += read > table ? -1 : 1;
+            nudged = true;
+        }
+        if (!nudged)
+            break;
+    }
     // A concert pitch rescales the tenths on their own, so that they need not
     // be the exact pitches rounded; the boxes' values are what a file must
     // give back, and then their own ratios are written.
-    ScalaPair pair = WriteFromExact(exact, description);
-    if (ReadsBackTo(pair, middleOctave))
-        return pair;
     return WriteFromExact(ExactPitchesOfTenths(middleOctave), description);
 }
 

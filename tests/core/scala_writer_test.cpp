@@ -117,23 +117,24 @@ TEST(WriteScalaTuningExactly, RatioDefinedTuningsKeepTheirRatios) {
 }
 
 // Every tuning by name reads back to the same tenths and to its exact
-// pitches within 0.0001 cent. One cannot: E of werckmeister-3-415 is
-// 311.25 Hz, exactly halfway between two tenths, and its cents above an
-// irrational C cannot say that exactly, so that the file would give 3113
-// for the table's 3112; that tuning is written as its tenths' ratios,
-// within their rounding of the exact pitches.
+// pitches within 0.0001 cent; E of werckmeister-3-415 among them, 311.25 Hz,
+// exactly halfway between two tenths, which its cents above an irrational C
+// can only approach (the table rounds it to the even 3112).
 TEST(WriteScalaTuningExactly, EveryNamedTuningReadsBackToItsTenthsAndPitches) {
     for (const TuningListEntry &entry : TuningList()) {
         const NamedTuning tuning = FindNamedTuning(entry.name).value();
-        const ScalaTuning back = ExactRoundTrip(tuning.middleOctave, tuning.exact);
+        const ScalaPair pair = WriteScalaTuning(tuning.middleOctave, tuning.exact, "Written");
+        const ScalaTuning back =
+            ReadScalaTuning({"written.scl", pair.scale}, ScalaText{"written.kbm", pair.mapping});
         EXPECT_EQ(back.middleOctave, tuning.middleOctave) << entry.name;
-        const bool halfway = entry.name == "werckmeister-3-415";
-        for (std::size_t p = 0; p < 12; ++p) {
-            const double cents = 1200.0 * std::log2(back.exact[p].hertz / tuning.exact[p].hertz);
-            if (halfway)
-                EXPECT_NEAR(back.exact[p].hertz, tuning.exact[p].hertz, 0.0500001) << p;
-            else
-                EXPECT_NEAR(cents, 0.0, 0.0001) << entry.name << ", pitch class " << p;
+        for (std::size_t p = 0; p < 12; ++p)
+            EXPECT_NEAR(1200.0 * std::log2(back.exact[p].hertz / tuning.exact[p].hertz), 0.0,
+                        0.0001)
+                << entry.name << ", pitch class " << p;
+        if (entry.name == "werckmeister-3-415") {
+            EXPECT_EQ(tuning.middleOctave[4], 3112);
+            EXPECT_NE(pair.scale.find("cents elsewhere"), std::string::npos)
+                << "written from its exact pitches";
         }
     }
 }
