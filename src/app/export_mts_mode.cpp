@@ -11,7 +11,7 @@ namespace {
 
 void ExportMts(const ModeContext &context) {
     const LoadedTuning tuning = context.loadTuning();
-    const MtsExport file = BuildMtsFile(tuning.exact, tuning.name);
+    const MtsExport file = BuildMtsFile(tuning.keys, tuning.exact, tuning.name);
     context.writeOutput(file.bytes);
     if (file.clampedKeys == 1)
         context.note("1 key lies beyond the range of the MIDI Tuning Standard "

@@ -141,8 +141,40 @@ std::array<std::uint8_t, kTuningNameSize> TuningNameBytes(std::string_view utf8N
     return name;
 }
 
+KeyFrequencies KeyFrequenciesOf(const ExactPitches &pitches) {
+    KeyFrequencies keys{};
+    for (int key = 0; key < kMidiKeyCount; ++key)
+        keys[static_cast<std::size_t>(key)] = KeyFrequency(pitches, key);
+    return keys;
+}
+
+KeyFrequencies KeyFrequenciesOf(const ExactPitches &pitches, const Scale &scale,
+                                const std::optional<KeyboardMapping> &mapping) {
+    KeyFrequencies keys = KeyFrequenciesOf(pitches);
+    constexpr int kKeyOfA = kKeyOfSlotZero + 9;
+    if (!mapping || mapping->size == 12 || scale.noteCount() == 0)
+        return keys;
+    try {
+        const KeyboardTuning tuning(scale, *mapping);
+        const std::optional<double> fileA = tuning.hertz(kKeyOfA);
+        if (!fileA || !(*fileA > 0))
+            return keys;
+        const long double moved = static_cast<long double>(pitches[9].hertz) / *fileA;
+        for (int key = 0; key < kMidiKeyCount; ++key)
+            if (const std::optional<double> hertz = tuning.hertz(key))
+                keys[static_cast<std::size_t>(key)] = static_cast<double>(*hertz * moved);
+    } catch (const ScalaError &) {
+        // A pair the reader took always makes a keyboard; nothing to add.
+    }
+    return keys;
+}
+
 MtsMessage BulkTuningDump(const ExactPitches &pitches, std::string_view name,
                           std::uint8_t program) {
+    return BulkTuningDump(KeyFrequenciesOf(pitches), name, program);
+}
+
+MtsMessage BulkTuningDump(const KeyFrequencies &keys, std::string_view name, std::uint8_t program) {
     CheckProgram(program);
     MtsMessage message;
     auto &bytes = message.bytes;
@@ -151,8 +183,8 @@ MtsMessage BulkTuningDump(const ExactPitches &pitches, std::string_view name,
                  {kSysExStart, kNonRealTime, kEveryDevice, kTuningSubId, kBulkDumpReply, program});
     const auto nameBytes = TuningNameBytes(name);
     bytes.insert(bytes.end(), nameBytes.begin(), nameBytes.end());
-    for (int key = 0; key < kMidiKeyCount; ++key) {
-        const FrequencyData data = EncodeFrequency(KeyFrequency(pitches, key));
+    for (const double hertz : keys) {
+        const FrequencyData data = EncodeFrequency(hertz);
         message.clampedKeys += data.clamped ? 1 : 0;
         Append(bytes, data);
     }
@@ -224,7 +256,12 @@ std::optional<std::vector<std::uint8_t>> ScaleOctaveTuning(const ExactPitches &p
 }
 
 MtsExport BuildMtsFile(const ExactPitches &pitches, std::string_view name) {
-    MtsMessage dump = BulkTuningDump(pitches, name, 0);
+    return BuildMtsFile(KeyFrequenciesOf(pitches), pitches, name);
+}
+
+MtsExport BuildMtsFile(const KeyFrequencies &keys, const ExactPitches &pitches,
+                       std::string_view name) {
+    MtsMessage dump = BulkTuningDump(keys, name, 0);
     MtsExport file{std::move(dump.bytes), dump.clampedKeys, {}};
     if (const auto scaleOctave = ScaleOctaveTuning(pitches))
         file.bytes.insert(file.bytes.end(), scaleOctave->begin(), scaleOctave->end());

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "core/exact_pitch.h"
+#include "core/scala_reader.h"
 #include "core/tuning.h"
 
 #include <array>
@@ -28,6 +29,21 @@ inline constexpr std::size_t kScaleOctaveSize = 33;
 // pitch, doubled or halved to its octave (key 60 is C of the middle octave).
 // Throws std::out_of_range for another key.
 double KeyFrequency(const ExactPitches &pitches, int key);
+
+// The frequency of every MIDI key, 0 to 127, in hertz.
+using KeyFrequencies = std::array<double, kMidiKeyCount>;
+
+// Each key at KeyFrequency.
+KeyFrequencies KeyFrequenciesOf(const ExactPitches &pitches);
+
+// The keys of a tuning read from a Scala scale and mapping whose size is not
+// 12 (a 19-note scale on a linear mapping, say), where the octaves of the
+// middle octave are not the keys' own: each key the mapping maps at the
+// frequency it gives, moved with the tuning's A (`pitches` being the file's
+// exact pitches moved by a concert pitch); the other keys, and every key of
+// a mapping of size 12 or of a scale alone, at KeyFrequency.
+KeyFrequencies KeyFrequenciesOf(const ExactPitches &pitches, const Scale &scale,
+                                const std::optional<KeyboardMapping> &mapping);
 
 // A frequency in the standard's three bytes: the equal-tempered key (A = 69
 // at 440 Hz) at or below it, then a 14-bit fraction of a semitone, high seven
@@ -59,6 +75,8 @@ struct MtsMessage {
 // The non-real-time Bulk Tuning Dump of all 128 keys for tuning program
 // `program` (0..127), to every device.
 MtsMessage BulkTuningDump(const ExactPitches &pitches, std::string_view name, std::uint8_t program);
+// The same with each key at its given frequency.
+MtsMessage BulkTuningDump(const KeyFrequencies &keys, std::string_view name, std::uint8_t program);
 
 // The real-time Single Note Tuning Change setting `keys` (1 to 127 of them,
 // each 0..127) of tuning program `program` to their exact frequencies.
@@ -88,5 +106,8 @@ struct MtsExport {
 // The .syx file of the working tuning: the bulk dump (tuning program 0), then
 // the Scale/Octave message where every pitch class fits it.
 MtsExport BuildMtsFile(const ExactPitches &pitches, std::string_view name);
+// The same with the bulk dump's keys at their given frequencies.
+MtsExport BuildMtsFile(const KeyFrequencies &keys, const ExactPitches &pitches,
+                       std::string_view name);
 
 } // namespace harmovik

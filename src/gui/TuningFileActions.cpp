@@ -549,8 +549,17 @@ void TuningFileActions::mnuGemMtsClick() {
         if (chosen.isEmpty())
             return;
         const QString path = SaveTargets(chosen, kMtsSave).at(0);
+        // A Scala mapping whose size is not 12 gives keys of its own, as
+        // long as the tuning is still the file's.
+        const auto *scalaFile = std::get_if<ScalaFileOrigin>(&session_.origin().source);
+        const auto *read = scalaFile && !session_.origin().handEdited
+                               ? std::any_cast<ScalaTuning>(&scalaFile->source)
+                               : nullptr;
+        const KeyFrequencies keys =
+            read ? KeyFrequenciesOf(session_.exactPitches(), read->scale, read->mapping)
+                 : KeyFrequenciesOf(session_.exactPitches());
         const MtsExport file =
-            BuildMtsFile(session_.exactPitches(), link_.tuningName().toStdString());
+            BuildMtsFile(keys, session_.exactPitches(), link_.tuningName().toStdString());
         WriteFileReplacing(PathFromText(path), file.bytes);
         if (const QString notice = mtsNotice(file); !notice.isEmpty())
             link_.notice(notice);

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <limits>
 #include <string>
 #include <vector>
@@ -165,6 +166,34 @@ TEST(BulkTuningDump, EqualTemperamentAt440PutsEveryKeyOnItsSemitone) {
 double DumpCents(const Bytes &dump, int key) {
     const std::size_t at = 22 + 3 * static_cast<std::size_t>(key);
     return 100.0 * dump[at] + 100.0 * ((dump[at + 1] << 7) | dump[at + 2]) / 16384.0;
+}
+
+// A 19-note equal scale on a linear mapping (key 60 degree 0, key 69 at
+// 440 Hz): each key lies 1200 / 19 = 63.158 cents above the one below, not
+// on the octaves of the middle octave; key 72 is degree 12, 757.89 cents
+// above C. Every key lies within one step of 6900 + (k - 69) x 63.158
+// cents above key 0, and moved to A = 442 Hz with it, 7.85 cents higher.
+TEST(BulkTuningDump, AMappingOfAnotherSizeGivesItsOwnKeys) {
+    std::string scale = "19-EDO\n19\n";
+    for (int degree = 1; degree <= 18; ++degree) {
+        std::array<char, 32> text{};
+        std::snprintf(text.data(), text.size(), "%.6f\n", degree * 1200.0 / 19.0);
+        scale += text.data();
+    }
+    scale += "2/1\n";
+    const std::string mapping = "0\n0\n127\n60\n69\n440.0\n0\n";
+    const ScalaTuning tuning = ReadScalaTuning({"19.scl", scale}, ScalaText{"19.kbm", mapping});
+    for (const double pitchA : {440.0, 442.0}) {
+        const ExactPitches pitches = ScaledExactPitches(tuning.exact, pitchA, 440.0, std::nullopt);
+        const KeyFrequencies keys = KeyFrequenciesOf(pitches, tuning.scale, tuning.mapping);
+        const Bytes dump = BulkTuningDump(keys, "", 0).bytes;
+        const double shift = 1200.0 * std::log2(pitchA / 440.0);
+        for (int key = 0; key < kMidiKeyCount; ++key)
+            EXPECT_NEAR(DumpCents(dump, key), 6900.0 + (key - 69) * 1200.0 / 19.0 + shift, 0.0061)
+                << "key " << key << " at " << pitchA;
+    }
+    // Without the mapping's keys, key 72 would be C's octave.
+    EXPECT_NEAR(KeyFrequenciesOf(tuning.exact)[72], 2 * tuning.exact[0].hertz, 1e-9);
 }
 
 // A historical temperament's keys lie within one step of the standard
