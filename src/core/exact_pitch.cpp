@@ -8,17 +8,16 @@ namespace harmovik {
 
 double ExactFrequency(const ExactPitches &pitches, int slot) {
     const int pitchClass = ((slot % 12) + 12) % 12;
-    const int octave = (slot - pitchClass) / 12;
+    const auto octave = static_cast<int>((std::int64_t{slot} - pitchClass) / 12);
     // A power of two scales a double exactly.
     return std::ldexp(pitches[static_cast<std::size_t>(pitchClass)].hertz, octave);
 }
 
 std::optional<ExactRatio> ReducedRatio(std::int64_t numerator, std::int64_t denominator) {
-    if (denominator == 0)
+    // INT64_MIN has no positive counterpart to negate or take a divisor of.
+    if (denominator == 0 || numerator == INT64_MIN || denominator == INT64_MIN)
         return std::nullopt;
     if (denominator < 0) {
-        if (numerator == INT64_MIN || denominator == INT64_MIN)
-            return std::nullopt;
         numerator = -numerator;
         denominator = -denominator;
     }
@@ -27,6 +26,9 @@ std::optional<ExactRatio> ReducedRatio(std::int64_t numerator, std::int64_t deno
 }
 
 std::optional<ExactRatio> MultiplyRatios(const ExactRatio &a, const ExactRatio &b) {
+    for (const std::int64_t term : {a.numerator, a.denominator, b.numerator, b.denominator})
+        if (term == INT64_MIN)
+            return std::nullopt;
     // Cross-reduced first, so that the products stay as small as they can.
     const std::int64_t g1 = std::gcd(a.numerator, b.denominator);
     const std::int64_t g2 = std::gcd(b.numerator, a.denominator);
