@@ -104,7 +104,7 @@ std::string TuningNameText(const TuningName &name, char decimalSeparator);
 // notifies nothing (see saveStoreFromBoxes for the one that changes the name
 // before it fails).
 struct SessionChange {
-    bool table = false;  // a value of the working table
+    bool table = false;  // a value of the working table, or its exact pitches
     bool name = false;   // the working tuning's name
     bool origin = false; // where it came from (with a load, recall or edit)
     bool stores = false; // either store's values, name or use
