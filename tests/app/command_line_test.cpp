@@ -35,6 +35,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using harmovik::testing::Bytes;
+using harmovik::testing::Hex;
 using harmovik::testing::ReadFileBytes;
 using harmovik::testing::ReadFileText;
 using harmovik::testing::WriteFileText;
@@ -897,6 +898,38 @@ TEST_F(CommandLineTest, ScalaScaleAloneAtItsOwnPitchAndMoved) {
     result = run({"--render", "triad", "--scale=five-limit.scl", "--pitch=220", "--output=b.wav"});
     EXPECT_EQ(result.status, 0) << result.err;
     EXPECT_TRUE(ReadFileBytes("b.wav") == FiveLimitTriad(halved));
+}
+
+// A 19-note equal scale on a linear mapping (key 60 degree 0, key 69 at 440
+// Hz): the .syx gives each key the mapping's own frequency, 1200 / 19 =
+// 63.158 cents above the one below; key 72, degree 12, is 189.474 cents
+// above key 69, 70.895 semitones above key 0 (46 72 43), where the octave of
+// C would be 72 exactly. Moved to A = 442 Hz every key is 7.85 cents higher.
+TEST_F(CommandLineTest, ExportMtsGivesAMappingOfAnotherSizeItsOwnKeys) {
+    std::string scale = "19-EDO\n19\n";
+    for (int degree = 1; degree <= 18; ++degree)
+        scale += std::to_string(degree * 1200.0 / 19.0) + "\n";
+    WriteFileText("19.scl", scale + "2/1\n");
+    WriteFileText("19.kbm", "0\n0\n127\n60\n69\n440.0\n0\n");
+    for (const char *pitch : {"440", "442"}) {
+        const CommandRun result =
+            run({"--export-mts", "--scale", "19.scl", "--pitch", pitch, "--output", "19.syx"});
+        ASSERT_EQ(result.status, 0) << result.err;
+        const Bytes file = ReadFileBytes("19.syx");
+        ASSERT_GE(file.size(), kBulkDumpSize);
+        const double shift = 1200.0 * std::log2(std::stod(pitch) / 440.0);
+        for (const int key : {0, 60, 69, 72, 127}) {
+            const std::size_t at = 22 + 3 * static_cast<std::size_t>(key);
+            const double cents =
+                100.0 * file[at] + 100.0 * ((file[at + 1] << 7) | file[at + 2]) / 16384.0;
+            EXPECT_NEAR(cents, 6900.0 + (key - 69) * 1200.0 / 19.0 + shift, 0.0061)
+                << "key " << key << " at " << pitch;
+        }
+        if (std::string(pitch) == "440") {
+            EXPECT_EQ(Hex(Bytes(file.begin() + 22 + 3 * 72, file.begin() + 25 + 3 * 72)),
+                      "46 72 43");
+        }
+    }
 }
 
 // H at 500000 times C, 132 MHz, fits the table; at A = 1000 Hz it would
