@@ -130,7 +130,9 @@ int main(int argc, char **argv) {
 
     if (!screenshots.isEmpty()) {
         QDir().mkpath(screenshots);
-        session.commitBoxText(7, "392", separator);
+        // Equal temperament as loaded: a box typed back to 392 would be
+        // 392 Hz exactly, no longer its G.
+        session.loadEqualTemperament(440);
         window.resize(1280, 640);
         Screenshot(window, QDir(screenshots).filePath(QStringLiteral("intervals-light.png")));
         QApplication::setPalette(DarkPalette());

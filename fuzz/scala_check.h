@@ -51,6 +51,7 @@ inline void CheckRead(const harmovik::ScalaText &scale,
     const harmovik::ScalaPair pairs[] = {
         harmovik::WriteScalaTuning(tuning.middleOctave, tuning.name),
         harmovik::WriteScalaTuning(tuning.middleOctave, tuning.name, tuning.scale, tuning.mapping),
+        harmovik::WriteScalaTuning(tuning.middleOctave, tuning.exact, tuning.name),
     };
     for (const harmovik::ScalaPair &pair : pairs) {
         harmovik::ScalaTuning back;

@@ -22,7 +22,7 @@ std::optional<harmovik::WheelTuning> Wheel(const std::string &name) {
         return std::nullopt;
     const QString title = QString::fromStdString(tuning->name) +
                           QStringLiteral(", A = %1 Hz").arg(tuning->middleOctave[9] / 10);
-    return harmovik::MakeWheelTuning(title, harmovik::TableFromMiddleOctave(tuning->middleOctave));
+    return harmovik::MakeWheelTuning(title, tuning->exact);
 }
 
 // A dark window palette, as a dark desktop theme gives.

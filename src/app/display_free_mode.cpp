@@ -27,8 +27,12 @@ ScalaText ReadScalaText(const std::filesystem::path &path) {
     return {path.filename().string(), ReadWholeFile(path, kMaxScalaFileSize)};
 }
 
-LoadedTuning Loaded(const MiddleOctave &middleOctave, std::string name) {
-    return {middleOctave, TableFromMiddleOctave(middleOctave), std::move(name)};
+LoadedTuning Loaded(const MiddleOctave &middleOctave, std::string name, const ExactPitches &exact,
+                    std::optional<ScalaTuning> scala = std::nullopt) {
+    KeyFrequencies keys =
+        scala ? KeyFrequenciesOf(exact, scala->scale, scala->mapping) : KeyFrequenciesOf(exact);
+    return {middleOctave,    TableFromMiddleOctave(middleOctave), std::move(name), exact, keys,
+            std::move(scala)};
 }
 
 LoadedTuning ReadWithoutPitch(const TuningOptions &source) {
@@ -39,7 +43,10 @@ LoadedTuning ReadWithoutPitch(const TuningOptions &source) {
             mapping = ReadScalaText(*source.mapping);
         try {
             ScalaTuning tuning = ReadScalaTuning(scale, mapping);
-            return Loaded(tuning.middleOctave, std::move(tuning.name));
+            const MiddleOctave octave = tuning.middleOctave;
+            const ExactPitches exact = tuning.exact;
+            std::string name = tuning.name;
+            return Loaded(octave, std::move(name), exact, std::move(tuning));
         } catch (const ScalaError &e) {
             throw RunFailure(e.what());
         }
@@ -47,7 +54,7 @@ LoadedTuning ReadWithoutPitch(const TuningOptions &source) {
     std::optional<NamedTuning> named = FindNamedTuning(source.name);
     if (!named)
         throw UsageError(UnknownTuning(source.name));
-    return Loaded(named->middleOctave, std::move(named->name));
+    return Loaded(named->middleOctave, std::move(named->name), named->exact);
 }
 
 } // namespace
@@ -98,7 +105,9 @@ LoadedTuning LoadTuning(const TuningOptions &source) {
         if (*source.pitch != tuning.middleOctave[9])
             name.concertPitch = *source.pitch;
         return Loaded(RescaleToConcertPitch(tuning.middleOctave, *source.pitch),
-                      TuningNameText(name, '.'));
+                      TuningNameText(name, '.'),
+                      ConcertPitchExactPitches(tuning.middleOctave, tuning.exact, *source.pitch),
+                      std::move(tuning.scala));
     } catch (const ConcertPitchError &e) {
         // The file is taken; only the pitch asked for cannot be.
         throw UsageError(std::string("--pitch: ") + e.what());

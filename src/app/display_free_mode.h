@@ -11,6 +11,7 @@
 // come with the row.
 #pragma once
 
+#include "core/mts.h"
 #include "core/tuning.h"
 
 #include <cstdint>
@@ -88,6 +89,11 @@ struct LoadedTuning {
     MiddleOctave middleOctave{};
     FreqTable table;
     std::string name;
+    ExactPitches exact{}; // what intervals and MIDI tuning are worked out from
+    // The MIDI keys' frequencies: the exact pitches' octaves, or where a
+    // Scala mapping says otherwise, its keys (KeyFrequenciesOf).
+    KeyFrequencies keys{};
+    std::optional<ScalaTuning> scala; // the files as read, for a Scala tuning
 };
 
 class ModeContext {

@@ -11,7 +11,7 @@ namespace {
 
 void ExportMts(const ModeContext &context) {
     const LoadedTuning tuning = context.loadTuning();
-    const MtsExport file = BuildMtsFile(tuning.table, tuning.name);
+    const MtsExport file = BuildMtsFile(tuning.keys, tuning.exact, tuning.name);
     context.writeOutput(file.bytes);
     context.noteClampedKeys(file.clampedKeys);
     if (std::find(file.leftOut.begin(), file.leftOut.end(), MtsForm::ScaleOctave) !=

@@ -21,7 +21,7 @@ TableFormat Format(const ModeContext &context) {
 void Intervals(const ModeContext &context) {
     const TableFormat format = Format(context);
     const LoadedTuning tuning = context.loadTuning();
-    const IntervalTable intervals = TuningIntervals(tuning.table);
+    const IntervalTable intervals = TuningIntervals(tuning.exact);
     context.writeOutput(format == TableFormat::Csv ? IntervalsCsv(intervals)
                                                    : IntervalsText(intervals));
 }

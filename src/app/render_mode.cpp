@@ -112,7 +112,7 @@ void Render(const ModeContext &context) {
     const LoadedTuning tuning = context.loadTuning();
     const Phrase phrase = kind.chords(settings);
     if (format == PhraseFormat::Midi) {
-        const MidiFileExport file = BuildMidiFile(phrase, tuning.table, keyOffset);
+        const MidiFileExport file = BuildMidiFile(phrase, tuning.exact, keyOffset);
         context.writeOutput(file.bytes, "the MIDI file");
         context.noteClampedKeys(file.clampedKeys);
     } else

@@ -152,10 +152,10 @@ void Wheel(const ModeContext &context) {
     {
         const OffscreenDrawing drawing;
         const WheelTuning first =
-            MakeWheelTuning(Caption(context.tuningOptions(), tuning), tuning.table);
+            MakeWheelTuning(Caption(context.tuningOptions(), tuning), tuning.exact);
         std::optional<WheelTuning> second;
         if (compared)
-            second = MakeWheelTuning(Caption(*comparedSource, *compared), compared->table);
+            second = MakeWheelTuning(Caption(*comparedSource, *compared), compared->exact);
         // The numbers with a point, as everywhere on the command line; the
         // palette is the offscreen platform's light one.
         const WheelStyle style{QGuiApplication::palette(), QLocale::c()};

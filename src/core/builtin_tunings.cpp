@@ -34,10 +34,14 @@ std::optional<NamedTuning> FindBuiltinTuning(std::string_view name) {
     const BuiltinRow *row = FindRow(name);
     if (!row)
         return std::nullopt;
-    if (row->temperament)
-        return NamedTuning{PresetOctave(*row->temperament, row->pitchA),
-                           TemperamentName(*row->temperament)};
-    return NamedTuning{EqualTemperamentOctave(row->pitchA), kEqualTemperamentName};
+    if (row->temperament) {
+        // These three are defined by their tables: their tenths are exact.
+        const MiddleOctave octave = PresetOctave(*row->temperament, row->pitchA);
+        return NamedTuning{octave, TemperamentName(*row->temperament),
+                           ExactPitchesOfTenths(octave)};
+    }
+    return NamedTuning{EqualTemperamentOctave(row->pitchA), kEqualTemperamentName,
+                       EqualTemperamentPitches(row->pitchA)};
 }
 
 std::optional<FreqTable> BuiltinTuningTable(std::string_view name) {

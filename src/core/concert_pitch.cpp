@@ -42,4 +42,19 @@ MiddleOctave RescaleToConcertPitch(const MiddleOctave &base, Tenths pitchA) {
     return result;
 }
 
+ExactPitches ConcertPitchExactPitches(const MiddleOctave &base, const ExactPitches &baseExact,
+                                      Tenths pitchA) {
+    if (pitchA == base[9])
+        return baseExact;
+    const ExactPitch &a = baseExact[9];
+    if (!(a.hertz > 0.0))
+        throw ConcertPitchError("the tuning's A is not a positive frequency");
+
+    std::optional<ExactRatio> exactFactor;
+    if (a.ratio && a.ratio->numerator > 0)
+        if (const std::optional<ExactRatio> newA = ReducedRatio(pitchA, 10))
+            exactFactor = MultiplyRatios(*newA, {a.ratio->denominator, a.ratio->numerator});
+    return ScaledExactPitches(baseExact, pitchA / 10.0, a.hertz, exactFactor);
+}
+
 } // namespace harmovik

@@ -28,4 +28,12 @@ public:
 // octaves would wrap, or, being positive, round to 0 and fall silent.
 MiddleOctave RescaleToConcertPitch(const MiddleOctave &base, Tenths pitchA);
 
+// The exact pitches `baseExact` of the tuning `base` moved so that A sounds
+// at `pitchA` tenths: each times pitchA over the base's exact A (exact
+// ratios stay exact), and `baseExact` itself when pitchA is base's A, so
+// that going back gives them back exactly. Throws ConcertPitchError when the
+// base's exact A is not a positive frequency.
+ExactPitches ConcertPitchExactPitches(const MiddleOctave &base, const ExactPitches &baseExact,
+                                      Tenths pitchA);
+
 } // namespace harmovik

@@ -28,25 +28,21 @@ std::size_t KindIndex(IntervalKind kind) {
     throw std::invalid_argument("unknown interval kind");
 }
 
-Interval MakeInterval(const FreqTable &table, IntervalKind kind, int lowerSlot) {
+Interval MakeInterval(const ExactPitches &pitches, IntervalKind kind, int lowerSlot) {
     Interval interval{};
     interval.kind = kind;
     interval.lowerSlot = lowerSlot;
     interval.upperSlot = lowerSlot + IntervalSemitones(kind);
-    interval.lower = table.at(interval.lowerSlot);
-    interval.upper = table.at(interval.upperSlot);
+    interval.lower = ExactFrequency(pitches, interval.lowerSlot);
+    interval.upper = ExactFrequency(pitches, interval.upperSlot);
     if (interval.lower > 0 && interval.upper > 0) {
-        const double cents =
-            1200.0 * std::log2(static_cast<double>(interval.upper) / interval.lower);
+        const double cents = 1200.0 * std::log2(interval.upper / interval.lower);
         interval.cents = cents;
         interval.deviationCents = cents - PureIntervalCents(kind);
     }
-    // In tenths, so the difference is an exact integer; 64 bits hold six
-    // times any 32-bit value.
     const PureRatio ratio = PureIntervalRatio(kind);
-    const std::int64_t difference = std::int64_t{ratio.numerator} * interval.lower -
-                                    std::int64_t{ratio.denominator} * interval.upper;
-    interval.beatsHz = static_cast<double>(std::llabs(difference)) / 10.0;
+    interval.beatsHz =
+        std::abs(ratio.numerator * interval.lower - ratio.denominator * interval.upper);
     return interval;
 }
 
@@ -64,19 +60,6 @@ std::string Fixed(double value, int decimals) {
     return text;
 }
 
-// Tenths of a hertz as hertz with exactly one decimal: 4400 -> "440.0".
-std::string Hertz(Tenths value) {
-    const std::int64_t wide = value;
-    const std::int64_t magnitude = wide < 0 ? -wide : wide;
-    // Appended piece by piece: a chain of + on string literals trips a false
-    // -Wrestrict in some g++ 12 builds.
-    std::string text = wide < 0 ? "-" : "";
-    text += std::to_string(magnitude / 10);
-    text += '.';
-    text += std::to_string(magnitude % 10);
-    return text;
-}
-
 std::string OptionalFixed(const std::optional<double> &value, int decimals,
                           std::string_view missing) {
     return value ? Fixed(*value, decimals) : std::string(missing);
@@ -88,8 +71,8 @@ Row Fields(const Interval &interval, std::string_view missing) {
     return {std::string(IntervalKindName(interval.kind)),
             std::string(NoteName(interval.lowerSlot)),
             std::string(NoteName(interval.upperSlot % 12)),
-            Hertz(interval.lower),
-            Hertz(interval.upper),
+            Fixed(interval.lower, 3),
+            Fixed(interval.upper, 3),
             OptionalFixed(interval.cents, 3, missing),
             OptionalFixed(interval.deviationCents, 3, missing),
             Fixed(interval.beatsHz, 2)};
@@ -117,12 +100,12 @@ std::string_view IntervalKindName(IntervalKind kind) {
     return kNames[KindIndex(kind)];
 }
 
-IntervalTable TuningIntervals(const FreqTable &table) {
+IntervalTable TuningIntervals(const ExactPitches &pitches) {
     IntervalTable intervals{};
     std::size_t i = 0;
     for (IntervalKind kind : kKinds)
-        for (int p = 0; p < FreqTable::kPitchClasses; ++p)
-            intervals[i++] = MakeInterval(table, kind, p);
+        for (int p = 0; p < static_cast<int>(pitches.size()); ++p)
+            intervals[i++] = MakeInterval(pitches, kind, p);
     return intervals;
 }
 

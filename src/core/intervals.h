@@ -2,8 +2,8 @@
 // from pure, and how fast it beats.
 #pragma once
 
+#include "core/exact_pitch.h"
 #include "core/note_names.h"
-#include "core/tuning.h"
 
 #include <array>
 #include <optional>
@@ -36,15 +36,15 @@ std::string_view IntervalKindName(IntervalKind kind);
 // classes: the order of the temperament wheel and of the temperaments.
 inline constexpr std::array<int, 12> kCircleOfFifths = {0, 7, 2, 9, 4, 11, 6, 1, 8, 3, 10, 5};
 
-// One interval of the working tuning: the lower note in the middle octave,
-// the upper one the given number of semitones above it in the derived table
-// (so H-F# reaches F# of the octave above).
+// One interval of a tuning's exact pitches: the lower note in the middle
+// octave, the upper one the given number of semitones above it (so H-F#
+// reaches F# of the octave above, exactly twice the middle one).
 struct Interval {
     IntervalKind kind;
     int lowerSlot; // 0..11, also the lower note's pitch class
     int upperSlot; // lowerSlot + 7, 4 or 3
-    Tenths lower;
-    Tenths upper;
+    double lower;  // in hertz
+    double upper;
     // 1200 * log2(upper / lower); nothing when either note is not a positive
     // frequency.
     std::optional<double> cents;
@@ -52,8 +52,7 @@ struct Interval {
     std::optional<double> deviationCents;
     // |3 lower - 2 upper| (fifth), |5 lower - 4 upper| (major third) or
     // |6 lower - 5 upper| (minor third) in hertz: the rate at which the
-    // partials the pure interval would bring together beat. Exact, since it
-    // is worked out on the tenths.
+    // partials the pure interval would bring together beat.
     double beatsHz;
 };
 
@@ -61,7 +60,7 @@ struct Interval {
 // thirds C-E to H-D#, the minor thirds C-D# to H-D; in each group the lower
 // notes run C to H.
 using IntervalTable = std::array<Interval, 36>;
-IntervalTable TuningIntervals(const FreqTable &table);
+IntervalTable TuningIntervals(const ExactPitches &pitches);
 
 // One interval of the table: `kind` with its lower note at pitch class
 // `lowerPitchClass` (0..11). Throws std::out_of_range for another pitch class.
@@ -69,7 +68,7 @@ const Interval &FindInterval(const IntervalTable &intervals, IntervalKind kind,
                              int lowerPitchClass);
 
 // The command line's forms of the table, every number with a point:
-// hertz with one decimal, cents with three, beats with two; an interval
+// hertz and cents with three decimals, beats with two; an interval
 // whose cents are undefined leaves those fields empty (CSV) or shows "-"
 // (text).
 // CSV: the header `kind,lower,upper,lower_hz,upper_hz,cents,deviation_cents,beats_hz`

@@ -1,5 +1,7 @@
 #include "core/listening.h"
 
+#include "core/sound.h"
+
 #include <algorithm>
 
 namespace harmovik {
@@ -21,6 +23,14 @@ std::vector<double> StripVoices(const FreqTable &table, const StripNotes &notes)
     return voices;
 }
 
+std::vector<double> StripVoices(const ExactPitches &pitches, const StripNotes &notes) {
+    std::vector<double> voices(notes.size(), 0.0);
+    for (std::size_t slot = 0; slot < notes.size(); ++slot)
+        if (notes[slot])
+            voices[slot] = ExactFrequency(pitches, static_cast<int>(slot));
+    return voices;
+}
+
 void ChordTimeline::chord(const SoundingChord &chord) {
     if (chord.durationMs <= 0)
         return;
@@ -39,6 +49,25 @@ std::vector<TimedChord> PhraseTimeline(const Phrase &phrase, const FreqTable &ta
     ChordTimeline timeline;
     PlayPhrase(phrase, table, keyOffset, timeline);
     return timeline.chords();
+}
+
+std::vector<TimedChord> PhraseTimeline(const Phrase &phrase, const ExactPitches &pitches,
+                                       int keyOffset) {
+    std::vector<TimedChord> chords;
+    std::int64_t startMs = 0;
+    for (const Chord &chord : phrase) {
+        if (chord.durationMs <= 0)
+            continue; // as ChordTimeline leaves it out
+        TimedChord timed;
+        timed.startMs = startMs;
+        timed.durationMs = chord.durationMs;
+        timed.volume = std::min<int>(chord.volume, 127);
+        for (int degree : chord.degrees)
+            timed.frequencies.push_back(ExactFrequency(pitches, DegreeToSlot(degree, keyOffset)));
+        chords.push_back(std::move(timed));
+        startMs += chord.durationMs;
+    }
+    return chords;
 }
 
 } // namespace harmovik

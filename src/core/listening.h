@@ -26,6 +26,8 @@ StripNotes OpeningChord(int keyOffset);
 // One voice per slot of the strip, in hertz: the table's frequency where a
 // note is chosen, 0 (silent) elsewhere.
 std::vector<double> StripVoices(const FreqTable &table, const StripNotes &notes);
+// The same at the exact pitches, doubled for the octave above.
+std::vector<double> StripVoices(const ExactPitches &pitches, const StripNotes &notes);
 
 // One chord of a phrase at its time.
 struct TimedChord {
@@ -51,5 +53,9 @@ private:
 
 // The phrase's chords in the table and key, laid out in time.
 std::vector<TimedChord> PhraseTimeline(const Phrase &phrase, const FreqTable &table, int keyOffset);
+// The same at the exact pitches: each voice at its slot's exact frequency,
+// the slots those the table's chords sound at.
+std::vector<TimedChord> PhraseTimeline(const Phrase &phrase, const ExactPitches &pitches,
+                                       int keyOffset);
 
 } // namespace harmovik

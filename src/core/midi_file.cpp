@@ -106,13 +106,13 @@ bool Sounds(const Chord &chord) {
     return chord.volume > 0 && SampleCount(chord.durationMs) > 0;
 }
 
-MidiFileExport MidiFile(const Phrase &phrase, const FreqTable *table, int keyOffset) {
+MidiFileExport MidiFile(const Phrase &phrase, const ExactPitches *pitches, int keyOffset) {
     int clampedKeys = 0;
     TrackWriter track;
     track.event({0xFF, 0x51, 0x03, static_cast<std::uint8_t>(kMicrosecondsPerQuarterNote >> 16),
                  static_cast<std::uint8_t>(kMicrosecondsPerQuarterNote >> 8),
                  static_cast<std::uint8_t>(kMicrosecondsPerQuarterNote)});
-    if (table) {
+    if (pitches) {
         std::set<int> used;
         for (const Chord &chord : phrase)
             if (Sounds(chord))
@@ -120,7 +120,7 @@ MidiFileExport MidiFile(const Phrase &phrase, const FreqTable *table, int keyOff
                     used.insert(key);
         if (!used.empty()) {
             const std::vector<int> keys(used.begin(), used.end()); // at most 60
-            const MtsMessage tuning = SingleNoteTuningChange(*table, keys, kMidiTuningProgram);
+            const MtsMessage tuning = SingleNoteTuningChange(*pitches, keys, kMidiTuningProgram);
             track.sysEx(tuning.bytes);
             clampedKeys = tuning.clampedKeys;
             SelectTuning(track);
@@ -165,13 +165,13 @@ std::vector<int> ChordKeys(const Chord &chord, int keyOffset) {
     return {keys.begin(), keys.end()};
 }
 
-std::vector<std::uint8_t> PhraseAsMidiFile(const Phrase &phrase, const FreqTable &table,
+std::vector<std::uint8_t> PhraseAsMidiFile(const Phrase &phrase, const ExactPitches &pitches,
                                            int keyOffset) {
-    return MidiFile(phrase, &table, keyOffset).bytes;
+    return MidiFile(phrase, &pitches, keyOffset).bytes;
 }
 
-MidiFileExport BuildMidiFile(const Phrase &phrase, const FreqTable &table, int keyOffset) {
-    return MidiFile(phrase, &table, keyOffset);
+MidiFileExport BuildMidiFile(const Phrase &phrase, const ExactPitches &pitches, int keyOffset) {
+    return MidiFile(phrase, &pitches, keyOffset);
 }
 
 std::vector<std::uint8_t> PhraseAsUntunedMidiFile(const Phrase &phrase, int keyOffset) {

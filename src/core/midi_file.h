@@ -35,10 +35,11 @@ std::vector<int> ChordKeys(const Chord &chord, int keyOffset);
 // Note Tuning Change for every key the phrase uses, the RPNs that select it
 // on channel 1, and program 19; then the chords on channel 1 at the times
 // and lengths of the WAV. A chord of volume 0 or of no samples is a rest.
-// Keys whose frequency the standard cannot say are clamped to its range.
+// The tuning change gives each key its exact pitch; keys whose frequency the
+// standard cannot say are clamped to its range.
 // Throws std::length_error for a chord too long for a MIDI delta time (about
 // 6.7 hours).
-std::vector<std::uint8_t> PhraseAsMidiFile(const Phrase &phrase, const FreqTable &table,
+std::vector<std::uint8_t> PhraseAsMidiFile(const Phrase &phrase, const ExactPitches &pitches,
                                            int keyOffset);
 
 // A phrase's MIDI file, and how many of the keys its tuning message sets lay
@@ -50,7 +51,7 @@ struct MidiFileExport {
 };
 
 // PhraseAsMidiFile, with the count of clamped keys.
-MidiFileExport BuildMidiFile(const Phrase &phrase, const FreqTable &table, int keyOffset);
+MidiFileExport BuildMidiFile(const Phrase &phrase, const ExactPitches &pitches, int keyOffset);
 
 // The same notes without any tuning message: what the synthesizer plays in
 // its own equal temperament at A = 440 Hz, the reference a tuned rendering is

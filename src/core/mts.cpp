@@ -91,17 +91,10 @@ std::string_view Transliterated(char32_t c) {
 
 } // namespace
 
-double KeyFrequency(const FreqTable &table, int key) {
+double KeyFrequency(const ExactPitches &pitches, int key) {
     if (key < 0 || key >= kMidiKeyCount)
         throw std::out_of_range("MIDI key out of range: " + std::to_string(key));
-    int slot = key - kKeyOfSlotZero;
-    int octaves = 0; // up (+) or down (-) from the table's slot
-    while (slot < FreqTable::kLowestSlot)
-        slot += 12, --octaves;
-    while (slot > FreqTable::kHighestSlot)
-        slot -= 12, ++octaves;
-    // Powers of two: the scaling is exact.
-    return std::ldexp(table.at(slot) / 10.0, octaves);
+    return ExactFrequency(pitches, key - kKeyOfSlotZero);
 }
 
 FrequencyData EncodeFrequency(double hertz) {
@@ -148,7 +141,40 @@ std::array<std::uint8_t, kTuningNameSize> TuningNameBytes(std::string_view utf8N
     return name;
 }
 
-MtsMessage BulkTuningDump(const FreqTable &table, std::string_view name, std::uint8_t program) {
+KeyFrequencies KeyFrequenciesOf(const ExactPitches &pitches) {
+    KeyFrequencies keys{};
+    for (int key = 0; key < kMidiKeyCount; ++key)
+        keys[static_cast<std::size_t>(key)] = KeyFrequency(pitches, key);
+    return keys;
+}
+
+KeyFrequencies KeyFrequenciesOf(const ExactPitches &pitches, const Scale &scale,
+                                const std::optional<KeyboardMapping> &mapping) {
+    KeyFrequencies keys = KeyFrequenciesOf(pitches);
+    constexpr int kKeyOfA = kKeyOfSlotZero + 9;
+    if (!mapping || mapping->size == 12 || scale.noteCount() == 0)
+        return keys;
+    try {
+        const KeyboardTuning tuning(scale, *mapping);
+        const std::optional<double> fileA = tuning.hertz(kKeyOfA);
+        if (!fileA || !(*fileA > 0))
+            return keys;
+        const long double moved = static_cast<long double>(pitches[9].hertz) / *fileA;
+        for (int key = 0; key < kMidiKeyCount; ++key)
+            if (const std::optional<double> hertz = tuning.hertz(key))
+                keys[static_cast<std::size_t>(key)] = static_cast<double>(*hertz * moved);
+    } catch (const ScalaError &) {
+        // A pair the reader took always makes a keyboard; nothing to add.
+    }
+    return keys;
+}
+
+MtsMessage BulkTuningDump(const ExactPitches &pitches, std::string_view name,
+                          std::uint8_t program) {
+    return BulkTuningDump(KeyFrequenciesOf(pitches), name, program);
+}
+
+MtsMessage BulkTuningDump(const KeyFrequencies &keys, std::string_view name, std::uint8_t program) {
     CheckProgram(program);
     MtsMessage message;
     auto &bytes = message.bytes;
@@ -157,8 +183,8 @@ MtsMessage BulkTuningDump(const FreqTable &table, std::string_view name, std::ui
                  {kSysExStart, kNonRealTime, kEveryDevice, kTuningSubId, kBulkDumpReply, program});
     const auto nameBytes = TuningNameBytes(name);
     bytes.insert(bytes.end(), nameBytes.begin(), nameBytes.end());
-    for (int key = 0; key < kMidiKeyCount; ++key) {
-        const FrequencyData data = EncodeFrequency(KeyFrequency(table, key));
+    for (const double hertz : keys) {
+        const FrequencyData data = EncodeFrequency(hertz);
         message.clampedKeys += data.clamped ? 1 : 0;
         Append(bytes, data);
     }
@@ -171,7 +197,7 @@ MtsMessage BulkTuningDump(const FreqTable &table, std::string_view name, std::ui
     return message;
 }
 
-MtsMessage SingleNoteTuningChange(const FreqTable &table, std::span<const int> keys,
+MtsMessage SingleNoteTuningChange(const ExactPitches &pitches, std::span<const int> keys,
                                   std::uint8_t program) {
     CheckProgram(program);
     if (keys.empty() || keys.size() > 0x7F)
@@ -191,7 +217,7 @@ MtsMessage SingleNoteTuningChange(const FreqTable &table, std::span<const int> k
     for (int key : keys) {
         if (key < 0 || key >= kMidiKeyCount)
             throw std::invalid_argument("MIDI key out of range: " + std::to_string(key));
-        const FrequencyData data = EncodeFrequency(KeyFrequency(table, key));
+        const FrequencyData data = EncodeFrequency(KeyFrequency(pitches, key));
         message.clampedKeys += data.clamped ? 1 : 0;
         bytes.push_back(static_cast<std::uint8_t>(key));
         Append(bytes, data);
@@ -200,23 +226,23 @@ MtsMessage SingleNoteTuningChange(const FreqTable &table, std::span<const int> k
     return message;
 }
 
-std::optional<double> CentsFromEqualTemperament440(const FreqTable &table, int pitchClass) {
+std::optional<double> CentsFromEqualTemperament440(const ExactPitches &pitches, int pitchClass) {
     if (pitchClass < 0 || pitchClass >= FreqTable::kPitchClasses)
         throw std::out_of_range("pitch class out of range: " + std::to_string(pitchClass));
-    const Tenths value = table.at(pitchClass);
-    if (value <= 0)
+    const double value = pitches[static_cast<std::size_t>(pitchClass)].hertz;
+    if (!(value > 0))
         return std::nullopt;
     const double semitonesFromA = (kKeyOfSlotZero + pitchClass) - kKeyOfA440;
-    return 1200 * std::log2(value / 4400.0) - 100 * semitonesFromA;
+    return 1200 * std::log2(value / 440.0) - 100 * semitonesFromA;
 }
 
-std::optional<std::vector<std::uint8_t>> ScaleOctaveTuning(const FreqTable &table) {
+std::optional<std::vector<std::uint8_t>> ScaleOctaveTuning(const ExactPitches &pitches) {
     std::vector<std::uint8_t> bytes = {kSysExStart, kRealTime, kEveryDevice, kTuningSubId,
                                        kScaleOctave2Byte,
                                        // channels 15-16, 8-14, 1-7: all sixteen
                                        0x03, 0x7F, 0x7F};
     for (int p = 0; p < FreqTable::kPitchClasses; ++p) {
-        const std::optional<double> cents = CentsFromEqualTemperament440(table, p);
+        const std::optional<double> cents = CentsFromEqualTemperament440(pitches, p);
         if (!cents || *cents < -100 || *cents > 100)
             return std::nullopt;
         // 00 00 is -100 cents, 40 00 none, 7F 7F +100 (one step short of it).
@@ -229,10 +255,15 @@ std::optional<std::vector<std::uint8_t>> ScaleOctaveTuning(const FreqTable &tabl
     return bytes;
 }
 
-MtsExport BuildMtsFile(const FreqTable &table, std::string_view name) {
-    MtsMessage dump = BulkTuningDump(table, name, 0);
+MtsExport BuildMtsFile(const ExactPitches &pitches, std::string_view name) {
+    return BuildMtsFile(KeyFrequenciesOf(pitches), pitches, name);
+}
+
+MtsExport BuildMtsFile(const KeyFrequencies &keys, const ExactPitches &pitches,
+                       std::string_view name) {
+    MtsMessage dump = BulkTuningDump(keys, name, 0);
     MtsExport file{std::move(dump.bytes), dump.clampedKeys, {}};
-    if (const auto scaleOctave = ScaleOctaveTuning(table))
+    if (const auto scaleOctave = ScaleOctaveTuning(pitches))
         file.bytes.insert(file.bytes.end(), scaleOctave->begin(), scaleOctave->end());
     else
         file.leftOut.push_back(MtsForm::ScaleOctave);

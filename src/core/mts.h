@@ -3,6 +3,8 @@
 // change a MIDI file carries to a synthesizer.
 #pragma once
 
+#include "core/exact_pitch.h"
+#include "core/scala_reader.h"
 #include "core/tuning.h"
 
 #include <array>
@@ -23,11 +25,25 @@ inline constexpr std::size_t kTuningNameSize = 16;
 inline constexpr std::size_t kBulkDumpSize = 408;
 inline constexpr std::size_t kScaleOctaveSize = 33;
 
-// The frequency of MIDI key `key` (0..127) in hertz: the table's slot for keys
-// 36..95, exact octaves of the nearest table octave beyond them (key 24 is
-// half of key 36, key 96 twice key 84). Throws std::out_of_range for another
-// key.
-double KeyFrequency(const FreqTable &table, int key);
+// The frequency of MIDI key `key` (0..127) in hertz: its pitch class's exact
+// pitch, doubled or halved to its octave (key 60 is C of the middle octave).
+// Throws std::out_of_range for another key.
+double KeyFrequency(const ExactPitches &pitches, int key);
+
+// The frequency of every MIDI key, 0 to 127, in hertz.
+using KeyFrequencies = std::array<double, kMidiKeyCount>;
+
+// Each key at KeyFrequency.
+KeyFrequencies KeyFrequenciesOf(const ExactPitches &pitches);
+
+// The keys of a tuning read from a Scala scale and mapping whose size is not
+// 12 (a 19-note scale on a linear mapping, say), where the octaves of the
+// middle octave are not the keys' own: each key the mapping maps at the
+// frequency it gives, moved with the tuning's A (`pitches` being the file's
+// exact pitches moved by a concert pitch); the other keys, and every key of
+// a mapping of size 12 or of a scale alone, at KeyFrequency.
+KeyFrequencies KeyFrequenciesOf(const ExactPitches &pitches, const Scale &scale,
+                                const std::optional<KeyboardMapping> &mapping);
 
 // A frequency in the standard's three bytes: the equal-tempered key (A = 69
 // at 440 Hz) at or below it, then a 14-bit fraction of a semitone, high seven
@@ -58,23 +74,25 @@ struct MtsMessage {
 
 // The non-real-time Bulk Tuning Dump of all 128 keys for tuning program
 // `program` (0..127), to every device.
-MtsMessage BulkTuningDump(const FreqTable &table, std::string_view name, std::uint8_t program);
+MtsMessage BulkTuningDump(const ExactPitches &pitches, std::string_view name, std::uint8_t program);
+// The same with each key at its given frequency.
+MtsMessage BulkTuningDump(const KeyFrequencies &keys, std::string_view name, std::uint8_t program);
 
 // The real-time Single Note Tuning Change setting `keys` (1 to 127 of them,
-// each 0..127) of tuning program `program` to the table's frequencies.
+// each 0..127) of tuning program `program` to their exact frequencies.
 // Throws std::invalid_argument for an empty or too long list or a key
 // outside 0..127.
-MtsMessage SingleNoteTuningChange(const FreqTable &table, std::span<const int> keys,
+MtsMessage SingleNoteTuningChange(const ExactPitches &pitches, std::span<const int> keys,
                                   std::uint8_t program);
 
-// Cents of the middle octave's pitch class p above (+) or below (-) equal
-// temperament at A = 440 Hz; nothing for a frequency that is not positive.
-std::optional<double> CentsFromEqualTemperament440(const FreqTable &table, int pitchClass);
+// Cents of pitch class p above (+) or below (-) equal temperament at A = 440
+// Hz; nothing for a frequency that is not positive.
+std::optional<double> CentsFromEqualTemperament440(const ExactPitches &pitches, int pitchClass);
 
 // The real-time 2-byte Scale/Octave Tuning message for all sixteen channels,
-// C to H from the middle octave; nothing when a pitch class lies outside
+// C to H from the exact pitches; nothing when a pitch class lies outside
 // -100..+100 cents of equal temperament at A = 440 Hz, which it cannot say.
-std::optional<std::vector<std::uint8_t>> ScaleOctaveTuning(const FreqTable &table);
+std::optional<std::vector<std::uint8_t>> ScaleOctaveTuning(const ExactPitches &pitches);
 
 // The messages a .syx file can hold.
 enum class MtsForm { BulkDump, ScaleOctave };
@@ -87,6 +105,9 @@ struct MtsExport {
 
 // The .syx file of the working tuning: the bulk dump (tuning program 0), then
 // the Scale/Octave message where every pitch class fits it.
-MtsExport BuildMtsFile(const FreqTable &table, std::string_view name);
+MtsExport BuildMtsFile(const ExactPitches &pitches, std::string_view name);
+// The same with the bulk dump's keys at their given frequencies.
+MtsExport BuildMtsFile(const KeyFrequencies &keys, const ExactPitches &pitches,
+                       std::string_view name);
 
 } // namespace harmovik

@@ -299,6 +299,19 @@ long double HertzOf(const ReferenceFrequency &frequency, const ScalaPitch &pitch
     return static_cast<long double>(frequency.hertz) * std::exp2(pitch.cents / 1200.0L);
 }
 
+// The frequency `pitch` above the reference, exactly as a ratio where both
+// are exact and the ratio's terms fit the signed 64 bits of ExactRatio.
+ExactPitch ExactPitchOf(const ReferenceFrequency &frequency, const ScalaPitch &pitch) {
+    ExactPitch exact{static_cast<double>(HertzOf(frequency, pitch)), std::nullopt};
+    if (frequency.exact && pitch.ratio)
+        if (const std::optional<ScalaRatio> ratio = Multiply(*frequency.exact, *pitch.ratio))
+            if (ratio->num <= static_cast<std::uint64_t>(INT64_MAX) &&
+                ratio->den <= static_cast<std::uint64_t>(INT64_MAX))
+                exact.ratio = ExactRatio{static_cast<std::int64_t>(ratio->num),
+                                         static_cast<std::int64_t>(ratio->den)};
+    return exact;
+}
+
 // RoundHalfEven(10 * hertz * pitch) when it is a positive 32-bit value.
 std::optional<Tenths> TenthsOf(const ReferenceFrequency &frequency, const ScalaPitch &pitch) {
     if (frequency.exact && pitch.ratio) {
@@ -534,6 +547,8 @@ ScalaTuning ScalaTuningOf(const Scale &scale, const std::optional<KeyboardMappin
             refuseMapping(std::move(problem));
         }
         tuning.middleOctave[static_cast<std::size_t>(key - kKeyOfC)] = *tenths;
+        tuning.exact[static_cast<std::size_t>(key - kKeyOfC)] =
+            ExactPitchOf(mapping.frequency, *keys.pitchFromReference(key));
     }
     tuning.scale = scale;
     tuning.mapping = given;

@@ -108,7 +108,10 @@ private:
 
 struct ScalaTuning {
     MiddleOctave middleOctave{}; // MIDI keys 60 (C) to 71 (H), in tenths
-    std::string name;            // the description, or the scale file's base name
+    // The same keys as the file's cents and ratios and the mapping's
+    // reference frequency give them, before rounding to tenths.
+    ExactPitches exact{};
+    std::string name; // the description, or the scale file's base name
     // What was read, so that a save can write it as it was written.
     Scale scale;
     std::optional<KeyboardMapping> mapping; // nothing: the scale came alone

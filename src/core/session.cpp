@@ -113,6 +113,8 @@ TuningSession::TuningSession() : observers_(std::make_shared<detail::SessionObse
     constexpr int kStartPitch = 440;
     const MiddleOctave start = EqualTemperamentOctave(kStartPitch);
     base_ = start;
+    exact_ = EqualTemperamentPitches(kStartPitch);
+    baseExact_ = exact_;
     table_.setMiddleOctave(start);
     DeriveOctaves(table_);
     name_ = {kEqualTemperamentName, std::nullopt};
@@ -122,9 +124,11 @@ TuningSession::TuningSession() : observers_(std::make_shared<detail::SessionObse
 
 TuningSession::~TuningSession() = default;
 
-void TuningSession::setTuning(const MiddleOctave &middleOctave, std::string title,
-                              TuningSource source) {
+void TuningSession::setTuning(const MiddleOctave &middleOctave, const ExactPitches &exact,
+                              std::string title, TuningSource source) {
     base_ = middleOctave;
+    exact_ = exact;
+    baseExact_ = exact;
     table_.setMiddleOctave(middleOctave);
     DeriveOctaves(table_);
     name_ = {std::move(title), std::nullopt};
@@ -137,7 +141,8 @@ bool TuningSession::loadBuiltin(std::string_view id) {
     std::optional<NamedTuning> tuning = FindBuiltinTuning(id);
     if (!tuning)
         return false;
-    setTuning(tuning->middleOctave, std::move(tuning->name), BuiltinOrigin{std::string(id)});
+    setTuning(tuning->middleOctave, tuning->exact, std::move(tuning->name),
+              BuiltinOrigin{std::string(id)});
     return true;
 }
 
@@ -145,18 +150,25 @@ bool TuningSession::loadNamedTuning(std::string_view id) {
     std::optional<NamedTuning> tuning = FindNamedTuning(id);
     if (!tuning)
         return false;
-    setTuning(tuning->middleOctave, std::move(tuning->name), BuiltinOrigin{std::string(id)});
+    setTuning(tuning->middleOctave, tuning->exact, std::move(tuning->name),
+              BuiltinOrigin{std::string(id)});
     return true;
 }
 
 void TuningSession::loadEqualTemperament(int pitchA) {
     const MiddleOctave octave = EqualTemperamentOctave(pitchA); // throws before any change
-    setTuning(octave, kEqualTemperamentName, EqualTemperamentOrigin{pitchA});
+    setTuning(octave, EqualTemperamentPitches(pitchA), kEqualTemperamentName,
+              EqualTemperamentOrigin{pitchA});
+}
+
+void TuningSession::takeScalaTuning(const MiddleOctave &middleOctave, const ExactPitches &exact,
+                                    std::string name, ScalaFileOrigin origin) {
+    setTuning(middleOctave, exact, std::move(name), std::move(origin));
 }
 
 void TuningSession::takeScalaTuning(const MiddleOctave &middleOctave, std::string name,
                                     ScalaFileOrigin origin) {
-    setTuning(middleOctave, std::move(name), std::move(origin));
+    setTuning(middleOctave, ExactPitchesOfTenths(middleOctave), std::move(name), std::move(origin));
 }
 
 namespace {
@@ -182,6 +194,8 @@ void TuningSession::editNote(int pitchClass, Tenths value) {
     table_.set(pitchClass, value);
     DeriveOctaves(table_);
     base_ = table_.middleOctave();
+    exact_[static_cast<std::size_t>(pitchClass)] = ExactPitchOfTenths(value);
+    baseExact_ = exact_;
     const bool originChanged = !origin_.handEdited;
     origin_.handEdited = true;
     notify({.table = true, .origin = originChanged});
@@ -191,11 +205,14 @@ void TuningSession::setConcertPitch(Tenths pitchA) {
     if (pitchA < kLowestConcertPitch || pitchA > kHighestConcertPitch)
         throw ConcertPitchError("the concert pitch must lie between 100 and 1000 Hz");
     const MiddleOctave octave = RescaleToConcertPitch(base_, pitchA); // throws before any change
+    const ExactPitches exact = ConcertPitchExactPitches(base_, baseExact_, pitchA);
     TuningName name{name_.title, std::nullopt};
     if (pitchA != titlePitch_)
         name.concertPitch = pitchA;
-    const SessionChange change{.table = octave != table_.middleOctave(), .name = name != name_};
+    const SessionChange change{.table = octave != table_.middleOctave() || exact != exact_,
+                               .name = name != name_};
     table_.setMiddleOctave(octave);
+    exact_ = exact;
     DeriveOctaves(table_);
     name_ = std::move(name);
     if (change != SessionChange{})
@@ -218,6 +235,13 @@ const TuningStore &TuningSession::store(StoreId id) const {
     return stores_[index];
 }
 
+const ExactPitches &TuningSession::storeExactPitches(StoreId id) const {
+    const auto index = static_cast<std::size_t>(id);
+    if (index >= storeExact_.size())
+        throw std::out_of_range("unknown store");
+    return storeExact_[index];
+}
+
 bool TuningSession::saveStore(StoreId id, std::string name) {
     TuningStore &target = storeRef(id);
     if (target.used)
@@ -226,6 +250,7 @@ bool TuningSession::saveStore(StoreId id, std::string name) {
     TuningName working{name, std::nullopt};
     const bool nameChanged = working != name_;
     target = {values, std::move(name), true};
+    storeExact_[static_cast<std::size_t>(id)] = exact_;
     name_ = std::move(working);
     titlePitch_ = values[kSlotOfA];
     notify({.name = nameChanged, .stores = true});
@@ -253,9 +278,16 @@ bool TuningSession::saveStoreFromBoxes(
         }
         throw;
     }
+    // A box that reads the table's value stands for the note's exact pitch;
+    // one that reads another is that value exactly.
+    ExactPitches exact = exact_;
+    for (std::size_t p = 0; p < values.size(); ++p)
+        if (values[p] != table_.at(static_cast<int>(p)))
+            exact[p] = ExactPitchOfTenths(values[p]);
     TuningName working{name, std::nullopt};
     const bool nameChanged = working != name_;
     target = {values, std::move(name), true};
+    storeExact_[static_cast<std::size_t>(id)] = exact;
     name_ = std::move(working);
     titlePitch_ = table_.at(static_cast<int>(kSlotOfA));
     notify({.name = nameChanged, .stores = true});
@@ -266,7 +298,7 @@ bool TuningSession::recallStore(StoreId id) {
     const TuningStore &source = store(id);
     if (!source.used)
         return false;
-    setTuning(source.values, source.name, StoreOrigin{id});
+    setTuning(source.values, storeExactPitches(id), source.name, StoreOrigin{id});
     return true;
 }
 

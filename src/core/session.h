@@ -6,6 +6,7 @@
 #pragma once
 
 #include "core/bars.h"
+#include "core/exact_pitch.h"
 #include "core/keys.h"
 #include "core/phrases.h"
 #include "core/tuning.h"
@@ -103,7 +104,7 @@ std::string TuningNameText(const TuningName &name, char decimalSeparator);
 // notifies nothing (see saveStoreFromBoxes for the one that changes the name
 // before it fails).
 struct SessionChange {
-    bool table = false;  // a value of the working table
+    bool table = false;  // a value of the working table, or its exact pitches
     bool name = false;   // the working tuning's name
     bool origin = false; // where it came from (with a load, recall or edit)
     bool stores = false; // either store's values, name or use
@@ -158,6 +159,11 @@ public:
     // derived from the middle one.
     const FreqTable &table() const { return table_; }
     MiddleOctave middleOctave() const { return table_.middleOctave(); }
+    // The exact pitches the middle octave is rounded from: what intervals,
+    // beats, MIDI tuning and held chords are worked out from. A load sets
+    // them from the tuning's definition; a box committed with a new value
+    // sets that note to its tenths; a concert pitch scales them.
+    const ExactPitches &exactPitches() const { return exact_; }
     const TuningName &name() const { return name_; }
     const TuningOrigin &origin() const { return origin_; }
     // What a concert pitch rescales: the middle octave as last loaded,
@@ -176,7 +182,11 @@ public:
     // "Ligesvævende stemning" with A at `pitchA` hertz; throws
     // std::invalid_argument, changing nothing, where EqualTemperamentOctave does.
     void loadEqualTemperament(int pitchA);
-    // A tuning read from a Scala file pair: its middle octave and name.
+    // A tuning read from a Scala file pair: its middle octave, the exact
+    // pitches the file gives, and its name.
+    void takeScalaTuning(const MiddleOctave &middleOctave, const ExactPitches &exact,
+                         std::string name, ScalaFileOrigin origin);
+    // The same with the tenths taken as exact.
     void takeScalaTuning(const MiddleOctave &middleOctave, std::string name,
                          ScalaFileOrigin origin);
 
@@ -185,12 +195,15 @@ public:
     // nothing, when the text is no frequency, and std::out_of_range for a
     // pitch class outside 0..11. The name stays as it is.
     Tenths commitBoxText(int pitchClass, std::string_view text, char decimalSeparator);
-    // The same with a value: the edited middle octave becomes the base.
-    // Setting a note to the value it has changes nothing.
+    // The same with a value: the edited middle octave becomes the base, and
+    // the note's exact pitch becomes `value`. Setting a note to the value it
+    // has changes nothing, its exact pitch included.
     void editNote(int pitchClass, Tenths value);
 
     // Moves the base so that its A lands exactly on `pitchA` tenths (1000 to
     // 10000, 100.0 to 1000.0 Hz) with RescaleToConcertPitch; the stores stay.
+    // The exact pitches become the base's times pitchA over the base's exact
+    // A, and the base's own again at the base's A.
     // Throws ConcertPitchError, changing nothing, for a pitch outside that
     // range, a base whose A is not positive, or a note that would leave the
     // table's range.
@@ -198,6 +211,9 @@ public:
 
     // The stores.
     const TuningStore &store(StoreId id) const;
+    // The exact pitches the store was saved with (the boxes' values for a
+    // note whose box read other than the table).
+    const ExactPitches &storeExactPitches(StoreId id) const;
     // Keeps the working middle octave under `name`; the working tuning takes
     // that name. False, with nothing changed, when the store is in use: it is
     // overwritten only after a clear.
@@ -234,18 +250,22 @@ public:
     [[nodiscard]] SessionSubscription subscribe(SessionObserver observer);
 
 private:
-    void setTuning(const MiddleOctave &middleOctave, std::string title, TuningSource source);
+    void setTuning(const MiddleOctave &middleOctave, const ExactPitches &exact, std::string title,
+                   TuningSource source);
     void notify(const SessionChange &change);
     TuningStore &storeRef(StoreId id);
 
     FreqTable table_;
     MiddleOctave base_{};
+    ExactPitches exact_{};
+    ExactPitches baseExact_{}; // the base's exact pitches, which a concert pitch scales
     TuningName name_;
     // The A of the tuning the title names: a concert pitch equal to it is not
     // said in the name.
     Tenths titlePitch_ = 0;
     TuningOrigin origin_;
     std::array<TuningStore, kStoreIds.size()> stores_;
+    std::array<ExactPitches, kStoreIds.size()> storeExact_{};
     int volume_ = kVolumeBar.start;
     int length_ = kLengthBar.start;
     int keyPosition_ = kTranspositionBar.start;

@@ -257,13 +257,16 @@ const TemperamentDefinition *FindTemperament(std::string_view name) {
     return nullptr;
 }
 
-std::array<double, 12> TemperamentCents(const TemperamentDefinition &temperament) {
-    std::array<double, 12> cents{};
+namespace {
+
+// Each note's cents above C in long double, as TemperamentCents gives them.
+std::array<long double, 12> TemperamentCentsLong(const TemperamentDefinition &temperament) {
+    std::array<long double, 12> cents{};
     if (temperament.ratios) {
         for (std::size_t p = 0; p < 12; ++p) {
             const Fraction &r = (*temperament.ratios)[p];
-            cents[p] = static_cast<double>(Cents(static_cast<long double>(r.numerator) /
-                                                 static_cast<long double>(r.denominator)));
+            cents[p] = Cents(static_cast<long double>(r.numerator) /
+                             static_cast<long double>(r.denominator));
         }
         return cents;
     }
@@ -275,12 +278,46 @@ std::array<double, 12> TemperamentCents(const TemperamentDefinition &temperament
     long double position = 0; // cents above C along the circle, up by fifths
     for (std::size_t i = 0; i < 12; ++i) {
         const auto pitchClass = static_cast<std::size_t>(kCircleOfFifths[i]);
-        cents[pitchClass] =
-            static_cast<double>(position - 1200.0L * std::floor(position / 1200.0L));
+        cents[pitchClass] = position - 1200.0L * std::floor(position / 1200.0L);
         const Tempering &t = (*temperament.fifths)[i];
         position += pure - Amount(t.ofPythagorean, p) - Amount(t.ofSyntonic, s);
     }
     return cents;
+}
+
+} // namespace
+
+std::array<double, 12> TemperamentCents(const TemperamentDefinition &temperament) {
+    const std::array<long double, 12> precise = TemperamentCentsLong(temperament);
+    std::array<double, 12> cents{};
+    for (std::size_t p = 0; p < 12; ++p)
+        cents[p] = static_cast<double>(precise[p]);
+    return cents;
+}
+
+ExactPitches TemperamentExactPitches(const TemperamentDefinition &temperament, Tenths pitchA) {
+    if (pitchA <= 0)
+        throw std::invalid_argument("the concert pitch is not a positive frequency");
+    ExactPitches pitches{};
+    if (temperament.ratios) {
+        // pitchA / 10 * (n_p / d_p) / (n_A / d_A)
+        const Fraction &a = (*temperament.ratios)[9];
+        for (std::size_t p = 0; p < 12; ++p) {
+            const Fraction &r = (*temperament.ratios)[p];
+            const std::optional<ExactRatio> ratio =
+                ReducedRatio(Multiply(Multiply(pitchA, r.numerator), a.denominator),
+                             Multiply(Multiply(r.denominator, a.numerator), 10));
+            pitches[p] = {static_cast<double>(static_cast<long double>(ratio->numerator) /
+                                              static_cast<long double>(ratio->denominator)),
+                          ratio};
+        }
+        return pitches;
+    }
+    const std::array<long double, 12> cents = TemperamentCentsLong(temperament);
+    for (std::size_t p = 0; p < 12; ++p)
+        pitches[p].hertz = static_cast<double>(static_cast<long double>(pitchA) / 10.0L *
+                                               std::exp2((cents[p] - cents[9]) / 1200.0L));
+    return pitches;
 }
 
 MiddleOctave TemperamentMiddleOctave(const TemperamentDefinition &temperament, Tenths pitchA) {
@@ -330,7 +367,8 @@ std::optional<NamedTuning> FindNamedTuning(std::string_view name) {
         for (int pitch : kHistoricalPitches)
             if (std::string(temperament.name) + PitchSuffix(pitch) == name)
                 return NamedTuning{TemperamentMiddleOctave(temperament, pitch * 10),
-                                   std::string(temperament.title)};
+                                   std::string(temperament.title),
+                                   TemperamentExactPitches(temperament, pitch * 10)};
     return std::nullopt;
 }
 

@@ -69,6 +69,12 @@ std::array<double, 12> TemperamentCents(const TemperamentDefinition &temperament
 // notes would leave the table's range.
 MiddleOctave TemperamentMiddleOctave(const TemperamentDefinition &temperament, Tenths pitchA);
 
+// The exact pitches of the temperament with A at `pitchA` tenths: A * r_p /
+// r_A, an exact ratio for the ratio-defined temperaments, from the commas in
+// long double for the others. Throws std::invalid_argument for a pitch that
+// is not positive.
+ExactPitches TemperamentExactPitches(const TemperamentDefinition &temperament, Tenths pitchA);
+
 // The concert pitches the library offers every temperament at, in hertz.
 inline constexpr std::array<int, 2> kHistoricalPitches = {440, 415};
 

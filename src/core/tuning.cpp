@@ -272,4 +272,15 @@ std::optional<double> CentsFromEqualTemperament(const MiddleOctave &middleOctave
     return 1200.0 * std::log2(static_cast<double>(note) / equal);
 }
 
+std::optional<double> CentsFromEqualTemperament(const ExactPitches &pitches, int pitchClass) {
+    if (pitchClass < 0 || pitchClass >= 12)
+        return std::nullopt;
+    const double note = pitches[static_cast<std::size_t>(pitchClass)].hertz;
+    const double a = pitches[9].hertz;
+    if (!(note > 0) || !(a > 0))
+        return std::nullopt;
+    const double equal = a * std::exp2((pitchClass - 9) / 12.0);
+    return 1200.0 * std::log2(note / equal);
+}
+
 } // namespace harmovik

@@ -1,6 +1,8 @@
 // The working frequency table and everything that sets or shows its values.
 #pragma once
 
+#include "core/exact_pitch.h"
+
 #include <array>
 #include <cstdint>
 #include <limits>
@@ -50,6 +52,9 @@ using MiddleOctave = std::array<Tenths, FreqTable::kPitchClasses>;
 // A is not a positive frequency.
 std::optional<double> CentsFromEqualTemperament(const MiddleOctave &middleOctave, int pitchClass);
 
+// The same for exact pitches, at their own A.
+std::optional<double> CentsFromEqualTemperament(const ExactPitches &pitches, int pitchClass);
+
 // A failed text-to-frequency conversion; what() is the message the user sees.
 class ConversionError : public std::runtime_error {
 public:
@@ -95,10 +100,12 @@ inline constexpr const char *kEqualTemperamentName = "Ligesvævende stemning";
 
 enum class Temperament { Just, Pythagorean, WellTempered };
 
-// A tuning as a load gives it: the middle octave, C to H, and its name.
+// A tuning as a load gives it: the middle octave, C to H, its name, and the
+// exact pitches its tenths are rounded from.
 struct NamedTuning {
     MiddleOctave middleOctave{};
     std::string name;
+    ExactPitches exact{};
     bool operator==(const NamedTuning &) const = default;
 };
 

@@ -86,10 +86,6 @@ char SeparatorOf(const QLocale &locale) {
     return points.size() == 1 ? UsableDecimalSeparator(points.front()) : '.';
 }
 
-double Hertz(Tenths tenths) {
-    return static_cast<double>(tenths) / 10.0;
-}
-
 } // namespace
 
 IntervalsWindow::IntervalsWindow(TuningSession &session, HeldChordPlayer &player, QWidget *parent)
@@ -278,19 +274,19 @@ QString IntervalsWindow::workingName() const {
 }
 
 void IntervalsWindow::showTuning() {
-    const IntervalTable intervals = TuningIntervals(session_.table());
+    const IntervalTable intervals = TuningIntervals(session_.exactPitches());
     model_->setIntervals(intervals);
     showTuningLine();
     std::optional<WheelTuning> compared;
     if (compared_)
-        compared = MakeWheelTuning(compared_->name, compared_->table);
+        compared = MakeWheelTuning(compared_->name, compared_->exact);
     wheel_->setTunings({workingName(), intervals}, compared);
     if (held_)
         sound();
 }
 
 void IntervalsWindow::showCompared() {
-    model_->setCompared(compared_ ? std::optional(TuningIntervals(compared_->table))
+    model_->setCompared(compared_ ? std::optional(TuningIntervals(compared_->exact))
                                   : std::nullopt);
     for (int column = kFirstComparedColumn; column < kIntervalColumnCount; ++column) {
         table_->setColumnHidden(column, !compared_);
@@ -347,7 +343,7 @@ void IntervalsWindow::showStoreEntries() {
         if (compared_ && compared_->key == kStoreKey.arg(StoreNumber(id))) {
             if (store.used) {
                 compared_->name = FromUtf8(store.name);
-                compared_->table = TableFromMiddleOctave(store.values);
+                compared_->exact = session_.storeExactPitches(id);
             } else {
                 compared_.reset();
                 selectCompareEntry(kNoCompare);
@@ -370,12 +366,11 @@ void IntervalsWindow::compareChosen(int index) {
         const StoreId id = key.endsWith(QLatin1Char('1')) ? StoreId::One : StoreId::Two;
         const TuningStore &store = session_.store(id);
         if (store.used)
-            chosen = Compared{key, FromUtf8(store.name), TableFromMiddleOctave(store.values)};
+            chosen = Compared{key, FromUtf8(store.name), session_.storeExactPitches(id)};
     } else if (key.startsWith(kTuningKey)) {
         const std::string name = key.mid(kTuningKey.size()).toStdString();
         if (const std::optional<NamedTuning> tuning = FindNamedTuning(name))
-            chosen = Compared{key, compareBox_->itemText(index),
-                              TableFromMiddleOctave(tuning->middleOctave)};
+            chosen = Compared{key, compareBox_->itemText(index), tuning->exact};
     } else if (key == kChooseFileKey) {
         chosen = comparedFromFile();
         if (!chosen) {
@@ -427,7 +422,7 @@ std::optional<IntervalsWindow::Compared> IntervalsWindow::comparedFromFile() {
         } else {
             compareBox_->setItemText(row, entry);
         }
-        loadedFile_ = Compared{kLoadedFileKey, name, TableFromMiddleOctave(tuning.middleOctave)};
+        loadedFile_ = Compared{kLoadedFileKey, name, tuning.exact};
         return loadedFile_;
     } catch (const std::exception &error) {
         reportError(error);
@@ -474,8 +469,8 @@ void IntervalsWindow::sound() {
     if (!held_)
         return;
     const Interval interval =
-        FindInterval(TuningIntervals(session_.table()), held_->kind, held_->lowerPitchClass);
-    const std::array<double, 2> voices = {Hertz(interval.lower), Hertz(interval.upper)};
+        FindInterval(TuningIntervals(session_.exactPitches()), held_->kind, held_->lowerPitchClass);
+    const std::array<double, 2> voices = {interval.lower, interval.upper};
     if (player_.holding())
         player_.retune(voices);
     else
@@ -491,13 +486,13 @@ void IntervalsWindow::showStatus() {
         return;
     }
     const Interval interval =
-        FindInterval(TuningIntervals(session_.table()), held_->kind, held_->lowerPitchClass);
+        FindInterval(TuningIntervals(session_.exactPitches()), held_->kind, held_->lowerPitchClass);
     statusLine_->setText(QStringLiteral("Holder %1–%2 (%3 Hz og %4 Hz). Klik igen eller tryk "
                                         "Esc for at stoppe.")
                              .arg(FromUtf8(NoteName(interval.lowerSlot % 12)),
                                   FromUtf8(NoteName(interval.upperSlot % 12)),
-                                  locale().toString(Hertz(interval.lower), 'f', 1),
-                                  locale().toString(Hertz(interval.upper), 'f', 1)));
+                                  locale().toString(interval.lower, 'f', 2),
+                                  locale().toString(interval.upper, 'f', 2)));
 }
 
 // ---- Saving ----------------------------------------------------------------
@@ -539,7 +534,8 @@ void IntervalsWindow::saveCsv() {
     if (path.isEmpty())
         return;
     try {
-        writeFile(path, QByteArray::fromStdString(IntervalsCsv(TuningIntervals(session_.table()))));
+        writeFile(path, QByteArray::fromStdString(
+                            IntervalsCsv(TuningIntervals(session_.exactPitches()))));
     } catch (const std::exception &error) {
         reportError(error);
     }

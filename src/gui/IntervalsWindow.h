@@ -94,7 +94,7 @@ private:
     struct Compared {
         QString key; // the compare box's entry
         QString name;
-        FreqTable table;
+        ExactPitches exact;
     };
 
     void createControls();

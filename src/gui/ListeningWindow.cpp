@@ -441,7 +441,7 @@ bool ListeningWindow::openFile() {
                 harmovik::ScalaText{beside->filename().string(),
                                     harmovik::ReadWholeFile(*beside, harmovik::kMaxScalaFileSize)};
         const harmovik::ScalaTuning tuning = harmovik::ReadScalaTuning(scale, mapping);
-        files_.push_back({tuning.middleOctave, tuning.name});
+        files_.push_back({tuning.middleOctave, tuning.exact, tuning.name});
         fileMessage_.clear();
         showStatus();
         return true;
@@ -471,6 +471,25 @@ FreqTable ListeningWindow::tableFor(const Choice &choice) const {
     return session_.table();
 }
 
+harmovik::ExactPitches ListeningWindow::exactFor(const Choice &choice) const {
+    switch (choice.kind) {
+    case Choice::Kind::Store:
+        return session_.storeExactPitches(choice.store);
+    case Choice::Kind::Named:
+        if (const auto tuning = harmovik::FindNamedTuning(choice.name))
+            return tuning->exact;
+        break;
+    case Choice::Kind::File:
+        if (choice.file < files_.size())
+            return files_[choice.file].exact;
+        break;
+    case Choice::Kind::Working:
+    case Choice::Kind::OpenFile:
+        break;
+    }
+    return session_.exactPitches();
+}
+
 std::string ListeningWindow::titleFor(const Choice &choice) const {
     switch (choice.kind) {
     case Choice::Kind::Working: {
@@ -491,6 +510,10 @@ std::string ListeningWindow::titleFor(const Choice &choice) const {
 
 FreqTable ListeningWindow::tableOf(Side side) const {
     return tableFor(chosen(side));
+}
+
+harmovik::ExactPitches ListeningWindow::exactOf(Side side) const {
+    return exactFor(chosen(side));
 }
 
 QString ListeningWindow::titleOf(Side side) const {
@@ -514,7 +537,7 @@ void ListeningWindow::toggleHold() {
     if (side_ == Side::X && (!blind_ || blind_->finished()))
         side_ = Side::A;
     output_->setVolume(session_.volume());
-    output_->start(harmovik::StripVoices(tableOf(side_), strip_->notes()));
+    output_->start(harmovik::StripVoices(exactOf(side_), strip_->notes()));
     holding_ = true;
     showSounding();
 }
@@ -544,11 +567,11 @@ void ListeningWindow::retuneSound() {
     nameA_->setText(titleOf(Side::A));
     nameB_->setText(titleOf(Side::B));
     if (holding_)
-        output_->retune(harmovik::StripVoices(tableOf(side_), strip_->notes()));
+        output_->retune(harmovik::StripVoices(exactOf(side_), strip_->notes()));
     if (playingPhrase()) {
         // The same chords at the same times, read from the other table.
         timeline_ = harmovik::PhraseTimeline(phraseRow(phrase_).chords(phraseSettings_),
-                                             tableOf(side_), phraseKey_);
+                                             exactOf(side_), phraseKey_);
         const std::size_t sounding = *phraseIndex_ == 0 ? 0 : *phraseIndex_ - 1;
         if (phraseSounding_ && sounding < timeline_.size())
             output_->retune(timeline_[sounding].frequencies);
@@ -564,7 +587,7 @@ void ListeningWindow::playPhrase(PhraseChoice phrase) {
     // same chords at the same times from the other table.
     phraseSettings_ = session_.phraseSettings();
     phraseKey_ = session_.keyOffset();
-    timeline_ = harmovik::PhraseTimeline(phraseRow(phrase).chords(phraseSettings_), tableOf(side_),
+    timeline_ = harmovik::PhraseTimeline(phraseRow(phrase).chords(phraseSettings_), exactOf(side_),
                                          phraseKey_);
     phraseIndex_ = 0;
     phraseSounding_ = false;

@@ -53,6 +53,8 @@ public:
     const harmovik::StripNotes &notes() const;
     // A's or B's table as it is now (X: the hidden one's).
     harmovik::FreqTable tableOf(Side side) const;
+    // The exact pitches the side sounds at.
+    harmovik::ExactPitches exactOf(Side side) const;
     // The name shown for A or B.
     QString titleOf(Side side) const;
     const std::optional<harmovik::BlindTest> &blindTest() const { return blind_; }
@@ -105,6 +107,7 @@ private:
     };
     struct FileTuning {
         harmovik::MiddleOctave middleOctave{};
+        harmovik::ExactPitches exact{};
         std::string title;
     };
 
@@ -117,6 +120,7 @@ private:
     void choiceMade(Side side, int index);
     bool openFile();
     harmovik::FreqTable tableFor(const Choice &choice) const;
+    harmovik::ExactPitches exactFor(const Choice &choice) const;
     std::string titleFor(const Choice &choice) const;
     QString choiceCaption(const Choice &choice) const;
     char decimalSeparator() const;

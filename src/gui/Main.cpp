@@ -725,14 +725,15 @@ void TForm1::btnRestenAfFREKClick() {
 }
 
 // Each frequency box's tool tip: its note, frequency and cents from equal
-// temperament, from the table as it is now.
+// temperament, the cents from the exact pitches as they are now.
 void TForm1::showCentsToolTips() {
     const harmovik::MiddleOctave values = Session.middleOctave();
+    const harmovik::ExactPitches &exact = Session.exactPitches();
     for (std::size_t p = 0; p < FreqBoxes.size(); ++p) {
         FreqBoxes[p]->setToolTip(
-            harmovik::CentsToolTip(values, static_cast<int>(p), DecimalSeparator));
+            harmovik::CentsToolTip(values, exact, static_cast<int>(p), DecimalSeparator));
         FreqBoxes[p]->setAccessibleDescription(
-            harmovik::SpokenCentsText(values, static_cast<int>(p), DecimalSeparator));
+            harmovik::SpokenCentsText(values, exact, static_cast<int>(p), DecimalSeparator));
     }
 }
 

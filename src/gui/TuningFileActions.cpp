@@ -510,10 +510,11 @@ bool TuningFileActions::openTuningFiles(std::span<const std::filesystem::path> p
         ScalaFileOrigin origin{
             fullPath(files.scale), files.mapping ? fullPath(*files.mapping) : "", {}};
         const MiddleOctave octave = tuning.middleOctave;
+        const ExactPitches exact = tuning.exact;
         std::string name = tuning.name;
         // What was read, so that a save can write the file's own pitch lines.
         origin.source = std::move(tuning);
-        session_.takeScalaTuning(octave, std::move(name), std::move(origin));
+        session_.takeScalaTuning(octave, exact, std::move(name), std::move(origin));
         return true;
     } catch (const std::exception &error) {
         (reportNow ? link_.report : link_.reportLater)(DanishErrorMessage(error));
@@ -570,9 +571,10 @@ void TuningFileActions::mnuGemScalaClick() {
         const std::string description = link_.tuningName().toStdString();
         const auto *file = std::get_if<ScalaFileOrigin>(&session_.origin().source);
         const auto *read = file ? std::any_cast<ScalaTuning>(&file->source) : nullptr;
-        const ScalaPair pair = read ? WriteScalaTuning(session_.middleOctave(), description,
-                                                       read->scale, read->mapping)
-                                    : WriteScalaTuning(session_.middleOctave(), description);
+        const ScalaPair pair =
+            read ? WriteScalaTuning(session_.middleOctave(), session_.exactPitches(), description,
+                                    read->scale, read->mapping)
+                 : WriteScalaTuning(session_.middleOctave(), session_.exactPitches(), description);
         const QString chosen =
             askForFile(FileDialogKind::SaveScala, QStringLiteral("Gem som Scala-fil"),
                        QStringLiteral("Scala-skalaer (*.scl)"));
@@ -615,7 +617,17 @@ void TuningFileActions::mnuGemMtsClick() {
         if (chosen.isEmpty())
             return;
         const QString path = SaveTargets(chosen, kMtsSave).at(0);
-        const MtsExport file = BuildMtsFile(session_.table(), link_.tuningName().toStdString());
+        // A Scala mapping whose size is not 12 gives keys of its own, as
+        // long as the tuning is still the file's.
+        const auto *scalaFile = std::get_if<ScalaFileOrigin>(&session_.origin().source);
+        const auto *read = scalaFile && !session_.origin().handEdited
+                               ? std::any_cast<ScalaTuning>(&scalaFile->source)
+                               : nullptr;
+        const KeyFrequencies keys =
+            read ? KeyFrequenciesOf(session_.exactPitches(), read->scale, read->mapping)
+                 : KeyFrequenciesOf(session_.exactPitches());
+        const MtsExport file =
+            BuildMtsFile(keys, session_.exactPitches(), link_.tuningName().toStdString());
         WriteFileReplacing(PathFromText(path), file.bytes);
         if (const QString notice = mtsNotice(file); !notice.isEmpty())
             link_.notice(notice);
@@ -635,7 +647,7 @@ void TuningFileActions::saveMidiClick(std::size_t phrase) {
             return;
         const QString path = SaveTargets(chosen, kMidiSave).at(0);
         const MidiFileExport file = BuildMidiFile(kind.chords(session_.phraseSettings()),
-                                                  session_.table(), session_.keyOffset());
+                                                  session_.exactPitches(), session_.keyOffset());
         WriteFileReplacing(PathFromText(path), file.bytes);
         if (const QString notice = clampedKeysNotice(file.clampedKeys); !notice.isEmpty())
             link_.notice(notice);

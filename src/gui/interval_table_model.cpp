@@ -129,8 +129,22 @@ CellColours DeviationColours(double deviationCents, const QPalette &palette) {
     return {background, text};
 }
 
+namespace {
+
+// A deviation as the table shows it: two decimals, a sign on every value
+// that is not zero at that precision ("+13,69", "-1,96", "0,00").
+QString SignedHundredths(double cents, const QLocale &locale) {
+    const double hundredths = std::round(cents * 100.0) / 100.0;
+    if (hundredths == 0.0)
+        return locale.toString(0.0, 'f', 2);
+    const QString magnitude = locale.toString(std::abs(hundredths), 'f', 2);
+    return (hundredths > 0 ? locale.positiveSign() : locale.negativeSign()) + magnitude;
+}
+
+} // namespace
+
 IntervalTableModel::IntervalTableModel(QObject *parent) : QAbstractItemModel(parent) {
-    intervals_ = TuningIntervals(FreqTable{});
+    intervals_ = TuningIntervals(ExactPitches{});
 }
 
 void IntervalTableModel::allRowsChanged() {
@@ -282,7 +296,6 @@ QVariant IntervalTableModel::data(const QModelIndex &index, int role) const {
         return {};
     const IntervalColumn column = OwnColumn(index.column());
     const bool defined = interval->cents.has_value();
-    const auto hertz = [](Tenths t) { return static_cast<double>(t) / 10.0; };
 
     switch (role) {
     case Qt::DisplayRole:
@@ -293,13 +306,14 @@ QVariant IntervalTableModel::data(const QModelIndex &index, int role) const {
         case IntervalColumn::UpperNote:
             return NoteText(interval->upperSlot);
         case IntervalColumn::LowerHz:
-            return locale_.toString(hertz(interval->lower), 'f', 1);
+            return locale_.toString(interval->lower, 'f', 2);
         case IntervalColumn::UpperHz:
-            return locale_.toString(hertz(interval->upper), 'f', 1);
+            return locale_.toString(interval->upper, 'f', 2);
         case IntervalColumn::Cents:
-            return defined ? locale_.toString(*interval->cents, 'f', 1) : QStringLiteral("–");
+            return defined ? locale_.toString(*interval->cents, 'f', 2) : QStringLiteral("–");
         case IntervalColumn::Deviation:
-            return defined ? WheelNumber(*interval->deviationCents, locale_) : QStringLiteral("–");
+            return defined ? SignedHundredths(*interval->deviationCents, locale_)
+                           : QStringLiteral("–");
         case IntervalColumn::Beats:
             return defined ? locale_.toString(interval->beatsHz, 'f', 2) : QStringLiteral("–");
         default:
@@ -312,9 +326,9 @@ QVariant IntervalTableModel::data(const QModelIndex &index, int role) const {
         case IntervalColumn::UpperNote:
             return interval->upperSlot;
         case IntervalColumn::LowerHz:
-            return static_cast<double>(interval->lower);
+            return interval->lower;
         case IntervalColumn::UpperHz:
-            return static_cast<double>(interval->upper);
+            return interval->upper;
         case IntervalColumn::Cents:
             return defined ? QVariant(*interval->cents) : QVariant();
         case IntervalColumn::Deviation:

@@ -327,8 +327,8 @@ void PaintNumbers(QPainter &painter, const WheelLayout &layout, const WheelTunin
 
 } // namespace
 
-WheelTuning MakeWheelTuning(const QString &name, const FreqTable &table) {
-    return {name, TuningIntervals(table)};
+WheelTuning MakeWheelTuning(const QString &name, const ExactPitches &pitches) {
+    return {name, TuningIntervals(pitches)};
 }
 
 QColor WheelTuningColour(const QPalette &palette, bool compared) {

@@ -26,7 +26,7 @@ struct WheelTuning {
     IntervalTable intervals;
 };
 
-WheelTuning MakeWheelTuning(const QString &name, const FreqTable &table);
+WheelTuning MakeWheelTuning(const QString &name, const ExactPitches &pitches);
 
 // What the wheel takes from its surroundings: the palette's window and text
 // colours (light or dark themes) and the locale its numbers are written in.

@@ -24,7 +24,7 @@ TemperamentWheelWidget::TemperamentWheelWidget(QWidget *parent) : QWidget(parent
     setObjectName(QStringLiteral("TemperamentWheel"));
     setAccessibleName(QStringLiteral("Temperamenthjul"));
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
-    tuning_ = MakeWheelTuning(QString(), FreqTable{});
+    tuning_ = MakeWheelTuning(QString(), ExactPitches{});
 }
 
 void TemperamentWheelWidget::setTunings(const WheelTuning &tuning,

@@ -251,12 +251,12 @@ void SetBarReadout(QScrollBar *bar, const QString &readoutName) {
 // the table's A is no positive frequency.
 namespace {
 
-QString CentsText(std::string_view noteName, const MiddleOctave &middleOctave, int pitchClass,
-                  char decimalSeparator) {
+QString CentsText(std::string_view noteName, const MiddleOctave &middleOctave,
+                  const ExactPitches &exact, int pitchClass, char decimalSeparator) {
     const auto p = static_cast<std::size_t>(pitchClass);
     QString text = qs(noteName) + QStringLiteral(": ") +
                    qs(TenthsToText(middleOctave.at(p), decimalSeparator)) + QStringLiteral(" Hz");
-    const std::optional<double> cents = CentsFromEqualTemperament(middleOctave, pitchClass);
+    const std::optional<double> cents = CentsFromEqualTemperament(exact, pitchClass);
     // Cents between two 32-bit frequencies lie within some 40000; anything
     // else is no number to show.
     if (cents && std::isfinite(*cents) && std::fabs(*cents) < 1e6)
@@ -267,12 +267,15 @@ QString CentsText(std::string_view noteName, const MiddleOctave &middleOctave, i
 
 } // namespace
 
-QString CentsToolTip(const MiddleOctave &middleOctave, int pitchClass, char decimalSeparator) {
-    return CentsText(NoteName(pitchClass), middleOctave, pitchClass, decimalSeparator);
+QString CentsToolTip(const MiddleOctave &middleOctave, const ExactPitches &exact, int pitchClass,
+                     char decimalSeparator) {
+    return CentsText(NoteName(pitchClass), middleOctave, exact, pitchClass, decimalSeparator);
 }
 
-QString SpokenCentsText(const MiddleOctave &middleOctave, int pitchClass, char decimalSeparator) {
-    return CentsText(SpokenNoteName(pitchClass), middleOctave, pitchClass, decimalSeparator);
+QString SpokenCentsText(const MiddleOctave &middleOctave, const ExactPitches &exact,
+                        int pitchClass, char decimalSeparator) {
+    return CentsText(SpokenNoteName(pitchClass), middleOctave, exact, pitchClass,
+                     decimalSeparator);
 }
 
 QString SpokenNotes(const QString &shown) {

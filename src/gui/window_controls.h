@@ -81,12 +81,15 @@ private:
     int limit;
 };
 
-// "C: 263,7 Hz, +13,7 cent fra ligesvævende", or "C: 0 Hz" when the note or
-// the table's A is no positive frequency.
-QString CentsToolTip(const MiddleOctave &middleOctave, int pitchClass, char decimalSeparator);
+// "C: 263,7 Hz, +13,7 cent fra ligesvævende": the box's value, and the
+// cents of the note's exact pitch from equal temperament at the exact A; or
+// "C: 0 Hz" when the note or A is no positive frequency.
+QString CentsToolTip(const MiddleOctave &middleOctave, const ExactPitches &exact, int pitchClass,
+                     char decimalSeparator);
 // The same for a screen reader, the note named as it is said: "Cis eller
 // Des: 277,2 Hz, +0,1 cent fra ligesvævende".
-QString SpokenCentsText(const MiddleOctave &middleOctave, int pitchClass, char decimalSeparator);
+QString SpokenCentsText(const MiddleOctave &middleOctave, const ExactPitches &exact,
+                        int pitchClass, char decimalSeparator);
 
 // A text the window shows with its note names as they are said: "F#/Gb"
 // becomes "Fis eller Ges"; any other text stays as it is.

@@ -36,6 +36,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using harmovik::testing::Bytes;
+using harmovik::testing::Hex;
 using harmovik::testing::ReadFileBytes;
 using harmovik::testing::ReadFileText;
 using harmovik::testing::WriteFileText;
@@ -100,6 +101,13 @@ FreqTable Builtin(std::string_view name) {
     if (!table)
         throw std::invalid_argument("no built-in tuning " + std::string(name));
     return *table;
+}
+
+ExactPitches Exact(std::string_view name) {
+    const auto tuning = FindNamedTuning(name);
+    if (!tuning)
+        throw std::invalid_argument("no tuning " + std::string(name));
+    return tuning->exact;
 }
 
 Bytes Wav(Phrase (*phrase)(const PhraseSettings &), PhraseSettings settings, const FreqTable &table,
@@ -267,8 +275,8 @@ TEST_P(CommandLineFormats, FollowTheSuffixUnlessOneIsNamed) {
     const Bytes written = c.file ? ReadFileBytes(c.file) : AsBytes(result.out);
     const Phrase triad = TriadPhrase({60, 50});
     const FreqTable table = Builtin("equal-440");
-    const Bytes expected =
-        c.midi ? PhraseAsMidiFile(triad, table, 2) : WavFile(RenderPhrase(triad, table, 2));
+    const Bytes expected = c.midi ? PhraseAsMidiFile(triad, Exact("equal-440"), 2)
+                                  : WavFile(RenderPhrase(triad, table, 2));
     EXPECT_TRUE(written == expected);
     const std::string magic(written.begin(),
                             written.begin() + std::min<std::size_t>(4, written.size()));
@@ -335,7 +343,7 @@ TEST_P(CommandLineExportsMts, TheTuningForASynthesizer) {
     EXPECT_EQ(result.err, c.err);
     const Bytes file = ReadFileBytes("t.syx");
     EXPECT_EQ(file.size(), c.size);
-    EXPECT_TRUE(file == BuildMtsFile(Builtin(c.tuning), c.title).bytes);
+    EXPECT_TRUE(file == BuildMtsFile(Exact(c.tuning), c.title).bytes);
     ASSERT_GE(file.size(), 22u);
     EXPECT_EQ(std::string(file.begin() + 6, file.begin() + 22), c.nameBytes);
 }
@@ -346,9 +354,9 @@ const std::string kScaleOctaveLeftOut =
     "harmovik: the Scale/Octave Tuning message is left out: a note lies more than 100 cents "
     "from equal temperament at A = 440 Hz\n";
 
-// Key 0 is the table's C over 32: 261.6 / 32 = 8.175 Hz in equal
-// temperament and 249 / 32 = 7.78 Hz in just intonation at 415, both below
-// the standard's lowest 8.1758 Hz; 262.2 / 32 = 8.19 Hz in the
+// Key 0 is the middle C over 32: equal temperament's 261.626 / 32 = 8.1758
+// Hz is exactly the standard's lowest key, 248.7 / 32 = 7.77 Hz in just
+// intonation at 415 lies below it; 262.2 / 32 = 8.19 Hz in the
 // well-tempered tuning is above it.
 INSTANTIATE_TEST_SUITE_P(Cases, CommandLineExportsMts,
                          ::testing::Values(MtsCase{"EqualTemperament",
@@ -357,7 +365,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, CommandLineExportsMts,
                                                    "Ligesvævende stemning",
                                                    441,
                                                    "Ligesvaevende st",
-                                                   kLowestKeyClamped},
+                                                   ""},
                                            MtsCase{"At415TheScaleOctaveMessageIsLeftOut",
                                                    {"--tuning", "just-415"},
                                                    "just-415",
@@ -630,10 +638,11 @@ std::vector<std::string> Lines(const std::string &text) {
     return lines;
 }
 
-// Rows worked out by hand from the middle octave's tenths: 1200 log2(upper /
-// lower), less the pure 701.955, 386.314 or 315.641 cents, and the beats
-// |3 lower - 2 upper| (fifth), |5 lower - 4 upper|, |6 lower - 5 upper|;
-// an upper note beyond H is the octave above, twice the tenths.
+// Rows from the published frequencies of equal temperament (at A = 440: C4
+// 261.626, G4 391.995, H4 493.883, F#5 739.989, E4 329.628, C5 523.251;
+// at A = 442: D4 295.000, E5 662.252 Hz) and its sizes of 700, 400 and
+// 300 cents, less the pure 701.955, 386.314 or 315.641, with the beats
+// |3 lower - 2 upper| (fifth), |5 lower - 4 upper|, |6 lower - 5 upper|.
 struct IntervalRowsCase {
     const char *name;
     Args args; // besides --intervals --format csv
@@ -656,27 +665,25 @@ TEST_P(IntervalRows, AreTheHandWorkedValues) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, IntervalRows,
                          ::testing::Values(
-                             // 2616 3920: |784.8 - 784.0| = 0.8; 2616 3296: |1308 - 1318.4| = 10.4;
-                             // 4400 5232: |2640 - 2616| = 24; 4939 7400: |1481.7 - 1480| = 1.7.
+                             // |784.878 - 783.990| = 0.89; |1308.13 - 1318.51| = 10.38;
+                             // |2640 - 2616.26| = 23.74; |1481.65 - 1479.98| = 1.67.
                              IntervalRowsCase{
                                  "Equal440",
                                  {},
-                                 {"fifth,C,G,261.6,392.0,700.189,-1.766,0.80",
-                                  "fifth,H,F#/Gb,493.9,740.0,699.968,-1.987,1.70",
-                                  "major-third,C,E,261.6,329.6,400.024,13.711,10.40",
-                                  "minor-third,A,C,440.0,523.2,299.831,-15.810,24.00"}},
-                             // At 442: D = 2937 x 4420 / 4400 = 2950.35, so 2950; E = 3310.98,
-                             // so 3311, and 6622 an octave up.
+                                 {"fifth,C,G,261.626,391.995,700.000,-1.955,0.89",
+                                  "fifth,H,F#/Gb,493.883,739.989,700.000,-1.955,1.67",
+                                  "major-third,C,E,261.626,329.628,400.000,13.686,10.38",
+                                  "minor-third,A,C,440.000,523.251,300.000,-15.641,23.74"}},
+                             // At 442: |885.000 - 884| = 1.00; |1326 - 1324.504| = 1.50.
                              IntervalRowsCase{"PitchMovesTheTuning",
                                               {"--tuning", "equal-440", "--pitch", "442"},
-                                              {"fifth,D,A,295.0,442.0,699.998,-1.957,1.00",
-                                               "fifth,A,E,442.0,662.2,699.865,-2.090,1.60"}}),
+                                              {"fifth,D,A,295.000,442.000,700.000,-1.955,1.00",
+                                               "fifth,A,E,442.000,662.252,700.000,-1.955,1.50"}}),
                          CaseName<IntervalRowsCase>);
 
 // Werckmeister III narrows C-G, G-D, D-A and H-F# by a quarter of the
 // Pythagorean comma, 23.460 / 4 = 5.865 cents, and leaves the other fifths
-// pure; rounding each note to a tenth of a hertz moves a fifth by at most
-// half a cent here.
+// pure: the CSV gives them to its thousandth of a cent.
 TEST_F(CommandLineTest, IntervalsOfAHistoricalTemperament) {
     const CommandRun result =
         run({"--intervals", "--tuning", "werckmeister-3-440", "--output", "w.csv"});
@@ -694,10 +701,10 @@ TEST_F(CommandLineTest, IntervalsOfAHistoricalTemperament) {
     }
     ASSERT_EQ(fifths.size(), 12u);
     for (const char *tempered : {"C-G", "G-D", "D-A", "H-F#/Gb"})
-        EXPECT_NEAR(fifths.at(tempered), -5.865, 0.5) << tempered;
+        EXPECT_NEAR(fifths.at(tempered), -5.865, 0.0005) << tempered;
     for (const char *pure : {"A-E", "E-H", "F#/Gb-C#/Db", "C#/Db-G#/Ab", "G#/Ab-D#/Eb",
                              "D#/Eb-A#/Bb", "A#/Bb-F", "F-C"})
-        EXPECT_NEAR(fifths.at(pure), 0.0, 0.5) << pure;
+        EXPECT_NEAR(fifths.at(pure), 0.0, 0.0005) << pure;
 }
 
 // The text form: a header and the same 36 rows in aligned columns, names to
@@ -714,9 +721,9 @@ TEST_F(CommandLineTest, IntervalsAsTextForATerminal) {
     EXPECT_EQ(lines[0],
               "interval     lower  upper  lower Hz  upper Hz    cents  from pure  beats/s");
     EXPECT_EQ(lines[1],
-              "fifth        C      G         261.6     392.0  700.189     -1.766     0.80");
+              "fifth        C      G       261.626   391.995  700.000     -1.955     0.89");
     EXPECT_EQ(lines[13],
-              "major-third  C      E         261.6     329.6  400.024     13.711    10.40");
+              "major-third  C      E       261.626   329.628  400.000     13.686    10.38");
     for (std::size_t i = 1; i < lines.size(); ++i) {
         std::istringstream words(lines[i]);
         std::string joined;
@@ -748,12 +755,12 @@ std::multiset<std::string> Numbers(const std::vector<std::string> &texts) {
     return numbers;
 }
 
-// Equal temperament at 440, from the rows worked out by hand above: each
-// fifth's and major third's deviation to a tenth of a cent.
+// Equal temperament at 440, its published deviations to a tenth of a cent:
+// every fifth -1.955, every major third +13.686.
 const std::multiset<std::string> kEqual440Deviations = {
-    "-1.8",  "-2.1",  "-2.2",  "-1.7",  "-1.8",  "-2.0",  "-1.9",  "-1.8",
-    "-2.1",  "-2.1",  "-2.2",  "-2.0",  "+13.7", "+13.4", "+13.5", "+13.9",
-    "+13.8", "+13.8", "+13.8", "+13.7", "+13.5", "+13.8", "+13.8", "+13.5"};
+    "-2.0",  "-2.0",  "-2.0",  "-2.0",  "-2.0",  "-2.0",  "-2.0",  "-2.0",
+    "-2.0",  "-2.0",  "-2.0",  "-2.0",  "+13.7", "+13.7", "+13.7", "+13.7",
+    "+13.7", "+13.7", "+13.7", "+13.7", "+13.7", "+13.7", "+13.7", "+13.7"};
 
 TEST_F(CommandLineTest, WheelAsSvgShowsTheNotesAndTheDeviations) {
     const CommandRun result = run({"--wheel", "--output", "wheel.svg"});
@@ -1008,6 +1015,38 @@ TEST_F(CommandLineTest, ScalaScaleAloneAtItsOwnPitchAndMoved) {
     result = run({"--render", "triad", "--scale=five-limit.scl", "--pitch=220", "--output=b.wav"});
     EXPECT_EQ(result.status, 0) << result.err;
     EXPECT_TRUE(ReadFileBytes("b.wav") == FiveLimitTriad(halved));
+}
+
+// A 19-note equal scale on a linear mapping (key 60 degree 0, key 69 at 440
+// Hz): the .syx gives each key the mapping's own frequency, 1200 / 19 =
+// 63.158 cents above the one below; key 72, degree 12, is 189.474 cents
+// above key 69, 70.895 semitones above key 0 (46 72 43), where the octave of
+// C would be 72 exactly. Moved to A = 442 Hz every key is 7.85 cents higher.
+TEST_F(CommandLineTest, ExportMtsGivesAMappingOfAnotherSizeItsOwnKeys) {
+    std::string scale = "19-EDO\n19\n";
+    for (int degree = 1; degree <= 18; ++degree)
+        scale += std::to_string(degree * 1200.0 / 19.0) + "\n";
+    WriteFileText("19.scl", scale + "2/1\n");
+    WriteFileText("19.kbm", "0\n0\n127\n60\n69\n440.0\n0\n");
+    for (const char *pitch : {"440", "442"}) {
+        const CommandRun result =
+            run({"--export-mts", "--scale", "19.scl", "--pitch", pitch, "--output", "19.syx"});
+        ASSERT_EQ(result.status, 0) << result.err;
+        const Bytes file = ReadFileBytes("19.syx");
+        ASSERT_GE(file.size(), kBulkDumpSize);
+        const double shift = 1200.0 * std::log2(std::stod(pitch) / 440.0);
+        for (const int key : {0, 60, 69, 72, 127}) {
+            const std::size_t at = 22 + 3 * static_cast<std::size_t>(key);
+            const double cents =
+                100.0 * file[at] + 100.0 * ((file[at + 1] << 7) | file[at + 2]) / 16384.0;
+            EXPECT_NEAR(cents, 6900.0 + (key - 69) * 1200.0 / 19.0 + shift, 0.0061)
+                << "key " << key << " at " << pitch;
+        }
+        if (std::string(pitch) == "440") {
+            EXPECT_EQ(Hex(Bytes(file.begin() + 22 + 3 * 72, file.begin() + 25 + 3 * 72)),
+                      "46 72 43");
+        }
+    }
 }
 
 // A middle-octave note may reach 536870911 tenths, so that four times it,

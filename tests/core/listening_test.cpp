@@ -3,9 +3,12 @@
 #include "core/builtin_tunings.h"
 #include "core/listening.h"
 #include "core/phrases.h"
+#include "core/temperaments.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <vector>
 
 namespace harmovik {
@@ -77,6 +80,50 @@ TEST(PhraseTimelineTest, ChordsThatTakeNoTimeAreLeftOut) {
     PhraseSettings silentLength;
     silentLength.length = 0;
     EXPECT_TRUE(PhraseTimeline(ScalePhrase(silentLength), table, 0).empty());
+}
+
+// At the exact pitches the phrases keep the table's times, loudness and
+// slots; only the frequencies are the exact ones: equal temperament's
+// published C4 261.6256, E4 329.6276, G4 391.9954 Hz; in the key A#/Bb
+// the cadence's lowest bass, which would fall below the table, folded up an
+// octave as the table folds it, to A#2 of 116.5409 Hz, and no voice below
+// the table's C2 of 65.4064 Hz.
+TEST(PhraseTimelineTest, AtTheExactPitchesTheTimesStayAndTheFrequenciesAreExact) {
+    const FreqTable table = *BuiltinTuningTable("equal-440");
+    const ExactPitches exact = FindNamedTuning("equal-440")->exact;
+    const std::vector<TimedChord> triad = PhraseTimeline(TriadPhrase({}), exact, 0);
+    ASSERT_EQ(triad.size(), std::size_t{1});
+    EXPECT_NEAR(triad[0].frequencies.at(0), 261.6256, 0.00005);
+    EXPECT_NEAR(triad[0].frequencies.at(1), 329.6276, 0.00005);
+    EXPECT_NEAR(triad[0].frequencies.at(2), 391.9954, 0.00005);
+
+    for (const int key : {0, -2, 9}) {
+        const std::vector<TimedChord> byTable = PhraseTimeline(CadencePhrase({}), table, key);
+        const std::vector<TimedChord> byExact = PhraseTimeline(CadencePhrase({}), exact, key);
+        ASSERT_EQ(byExact.size(), byTable.size()) << key;
+        for (std::size_t i = 0; i < byTable.size(); ++i) {
+            EXPECT_EQ(byExact[i].startMs, byTable[i].startMs) << key << " chord " << i;
+            EXPECT_EQ(byExact[i].durationMs, byTable[i].durationMs);
+            EXPECT_EQ(byExact[i].volume, byTable[i].volume);
+            ASSERT_EQ(byExact[i].frequencies.size(), byTable[i].frequencies.size());
+            // Each voice within the table's rounding of it (0.05 Hz, halved
+            // and rounded again below the middle octave, doubled above).
+            for (std::size_t v = 0; v < byTable[i].frequencies.size(); ++v)
+                EXPECT_NEAR(byExact[i].frequencies[v], byTable[i].frequencies[v],
+                            0.0005 * byTable[i].frequencies[v] + 0.1)
+                    << key << " chord " << i << " voice " << v;
+        }
+    }
+    const std::vector<TimedChord> inBb = PhraseTimeline(CadencePhrase({}), exact, -2);
+    double lowest = 1e9;
+    bool foldedBass = false;
+    for (const TimedChord &chord : inBb)
+        for (const double hertz : chord.frequencies) {
+            lowest = std::min(lowest, hertz);
+            foldedBass |= std::abs(hertz - 116.5409) < 0.00005;
+        }
+    EXPECT_TRUE(foldedBass);
+    EXPECT_GE(lowest, 65.4064);
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "core/builtin_tunings.h"
 #include "core/sound.h"
+#include "core/temperaments.h"
 #include "support/file_bytes.h"
 
 #include <gtest/gtest.h>
@@ -106,13 +107,13 @@ TEST(ChordKeys, DistinctSlotsFromSixty) {
         EXPECT_EQ(ChordKeys({c.degrees, 100, 60}, c.keyOffset), c.keys) << "key " << c.keyOffset;
 }
 
-// A made-up table whose frequencies have worked bytes: C 263.2 Hz
-// (3C 0D 26), E 415 Hz (43 7E 30), G 440 Hz (45 00 00).
+// Made-up pitches with worked bytes: C 263.2 Hz (3C 0D 26), E 415 Hz
+// (43 7E 30), G 440 Hz (45 00 00).
 TEST(PhraseAsMidiFile, TheTriadByteForByte) {
-    FreqTable table;
-    table.set(0, 2632);
-    table.set(4, 4150);
-    table.set(7, 4400);
+    ExactPitches table{};
+    table[0].hertz = 263.2;
+    table[4].hertz = 415.0;
+    table[7].hertz = 440.0;
     const Phrase triad = TriadPhrase({60, 50}); // C E G C, 2500 ms at volume 60
     const Bytes expected = {
         // MThd: type 0, one track, 11025 ticks a quarter note (2B 11)
@@ -152,18 +153,19 @@ TEST(BuildMidiFile, CountsTheTriadsKeysClampedToTheStandardsRange) {
          {Case{"all within", 2616, 3296, 3920, 0}, Case{"C at 8.1 Hz", 81, 3296, 3920, 1},
           Case{"C at 0.1 Hz, E at 13289.7 Hz", 1, 132897, 3920, 2},
           Case{"all beyond", 1, 132897, 200000, 3}}) {
-        FreqTable table;
-        table.set(0, c.c);
-        table.set(4, c.e);
-        table.set(7, c.g);
+        MiddleOctave octave{};
+        octave[0] = c.c;
+        octave[4] = c.e;
+        octave[7] = c.g;
+        const ExactPitches table = ExactPitchesOfTenths(octave);
         const MidiFileExport file = BuildMidiFile(triad, table, 0);
         EXPECT_EQ(file.clampedKeys, c.clamped) << c.label;
         EXPECT_EQ(Hex(file.bytes), Hex(PhraseAsMidiFile(triad, table, 0))) << c.label;
     }
     // A key the phrase does not play is not counted: H far beyond the range.
-    FreqTable table = *BuiltinTuningTable("equal-440");
-    table.set(11, 1);
-    EXPECT_EQ(BuildMidiFile(triad, table, 0).clampedKeys, 0);
+    MiddleOctave octave = BuiltinTuningTable("equal-440")->middleOctave();
+    octave[11] = 1;
+    EXPECT_EQ(BuildMidiFile(triad, ExactPitchesOfTenths(octave), 0).clampedKeys, 0);
 }
 
 TEST(PhraseAsMidiFile, RestsAndEmptyChordsOnlyPassTime) {
@@ -187,7 +189,7 @@ TEST(PhraseAsMidiFile, RestsAndEmptyChordsOnlyPassTime) {
     EXPECT_EQ(Hex(PhraseAsUntunedMidiFile(phrase, 0)), Hex(expected));
 
     // Nothing sounding: no tuning either, just the tempo, the organ and the end.
-    const FreqTable table = BuiltinTuningTable("just-440").value();
+    const ExactPitches table = FindNamedTuning("just-440").value().exact;
     const Bytes silent = PhraseAsMidiFile(TriadPhrase({60, 0}), table, 0);
     EXPECT_EQ(Hex(Bytes(silent.begin() + 14, silent.end())),
               "4D 54 72 6B 00 00 00 0E 00 FF 51 03 0F 42 40 00 C0 13 00 FF 2F 00");
@@ -198,8 +200,9 @@ TEST(PhraseAsMidiFile, RestsAndEmptyChordsOnlyPassTime) {
 // names exactly the keys that sound.
 TEST(PhraseAsMidiFile, TheCadenceKeepsTheTimesOfItsWav) {
     const FreqTable table = BuiltinTuningTable("just-415").value();
+    const ExactPitches exact = FindNamedTuning("just-415").value().exact;
     const Phrase cadence = CadencePhrase({60, 50});
-    const std::vector<Event> events = ReadTrack(PhraseAsMidiFile(cadence, table, 0));
+    const std::vector<Event> events = ReadTrack(PhraseAsMidiFile(cadence, exact, 0));
 
     std::vector<std::uint64_t> clipStarts;
     std::uint64_t wavEnd = 0;

@@ -1,8 +1,11 @@
 // Rendering a phrase into one run of samples, the WAV file that holds it and
 // the built-in tunings by name.
 #include "core/builtin_tunings.h"
+#include "core/keys.h"
 #include "core/phrases.h"
 #include "core/scala.h"
+#include "core/temperaments.h"
+#include "core/tone.h"
 #include "core/wav.h"
 #include "support/case_names.h"
 #include "support/recording_output.h"
@@ -12,8 +15,13 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <limits>
+#include <map>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -288,6 +296,48 @@ TEST(BuiltinTuning, OtherNamesLoadNothing) {
     for (const char *name : {"", "equal", "Equal-440", "equal-442", "just-440 ", "meantone-440"}) {
         EXPECT_FALSE(FindBuiltinTuning(name).has_value()) << name;
         EXPECT_FALSE(BuiltinTuningTable(name).has_value()) << name;
+    }
+}
+
+// The WAV files of every tuning by name, in every key, phrase and timbre,
+// are what they were before the tunings carried exact pitches beside their
+// tenths: one FNV-1a fingerprint per tuning over all 72 files, written by the
+// program of that time (tests/data/renders/fingerprints.txt).
+TEST(RenderPhrase, EveryTuningKeyPhraseAndTimbreRendersAsBefore) {
+    const auto path = std::filesystem::path(__FILE__).parent_path().parent_path() / "data" /
+                      "renders" / "fingerprints.txt";
+    std::ifstream file(path);
+    ASSERT_TRUE(file) << path;
+    std::map<std::string, std::string> expected;
+    for (std::string line; std::getline(file, line);) {
+        if (line.empty() || line.front() == '#')
+            continue;
+        std::istringstream words(line);
+        std::string name, fingerprint;
+        words >> name >> fingerprint;
+        expected[name] = fingerprint;
+    }
+    const std::vector<TuningListEntry> tunings = TuningList();
+    ASSERT_EQ(expected.size(), tunings.size());
+    const std::vector<std::string_view> keys = KeyNames();
+    ASSERT_EQ(keys.size(), 12u);
+    const PhraseSettings settings{60, 50};
+    const std::vector<Phrase> phrases = {ScalePhrase(settings), TriadPhrase(settings),
+                                         CadencePhrase(settings)};
+    for (const TuningListEntry &entry : tunings) {
+        const FreqTable table = TableFromMiddleOctave(FindNamedTuning(entry.name)->middleOctave);
+        std::uint64_t hash = 0xcbf29ce484222325u;
+        for (const std::string_view key : keys)
+            for (const Phrase &phrase : phrases)
+                for (const Timbre timbre : {Timbre::Soft, Timbre::Full})
+                    for (const std::uint8_t byte :
+                         WavFile(RenderPhrase(phrase, table, *KeyOffsetForName(key), timbre))) {
+                        hash ^= byte;
+                        hash *= 0x100000001b3u;
+                    }
+        char text[17] = {};
+        std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(hash));
+        EXPECT_EQ(text, expected[entry.name]) << entry.name;
     }
 }
 

@@ -2,7 +2,9 @@
 // nearest 5-limit ratio, a file's own lines when it is unchanged, and the
 // save of both files with the scale put back when the mapping fails.
 #include "core/builtin_tunings.h"
+#include "core/concert_pitch.h"
 #include "core/scala_writer.h"
+#include "core/temperaments.h"
 
 #include "core/file_io.h"
 #include "core/tuning.h"
@@ -12,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <optional>
 #include <sstream>
@@ -70,6 +73,93 @@ TEST(WriteScalaTuning, EveryBuiltInTuningReadsBackExactly) {
     }
 }
 
+// ---- From the exact pitches --------------------------------------------------
+
+ScalaTuning ExactRoundTrip(const MiddleOctave &octave, const ExactPitches &exact) {
+    const ScalaPair pair = WriteScalaTuning(octave, exact, "Written");
+    return ReadScalaTuning({"written.scl", pair.scale}, ScalaText{"written.kbm", pair.mapping});
+}
+
+// Equal temperament is written in cents, each semitone 100.00000, and its C
+// (261.625565301 Hz at A = 440 Hz, as published to nine decimals) tunes it.
+TEST(WriteScalaTuningExactly, EqualTemperamentInCentsWithCsNineDecimals) {
+    const NamedTuning equal = FindNamedTuning("equal-440").value();
+    const ScalaPair pair = WriteScalaTuning(equal.middleOctave, equal.exact, "Lige");
+    const std::vector<std::string> lines = PitchLines(pair.scale);
+    ASSERT_EQ(lines.size(), 12u);
+    EXPECT_EQ(lines[0], " 100.00000");
+    EXPECT_EQ(lines[3], " 400.00000");
+    EXPECT_EQ(lines[6], " 700.00000");
+    EXPECT_EQ(lines[10], " 1100.00000");
+    EXPECT_EQ(lines[11], " 2/1 ! 1200.00 cents");
+    EXPECT_NE(pair.mapping.find("\n60\n261.625565301\n"), std::string::npos) << pair.mapping;
+}
+
+// The ratio-defined tunings keep their ratios: the 5-limit scale's own
+// 45/32 where the tenths' ratio was 232/165; the pure-fifth tuning, whose C
+// (440 x 16/27) has no nine-decimal form, is tuned by its A.
+TEST(WriteScalaTuningExactly, RatioDefinedTuningsKeepTheirRatios) {
+    const NamedTuning just = FindNamedTuning("just-5-limit-440").value();
+    const std::vector<std::string> justLines =
+        PitchLines(WriteScalaTuning(just.middleOctave, just.exact, "Ren").scale);
+    ASSERT_EQ(justLines.size(), 12u);
+    EXPECT_EQ(justLines[0], " 16/15 ! 111.73 cents");
+    EXPECT_EQ(justLines[5], " 45/32 ! 590.22 cents");
+    EXPECT_EQ(justLines[10], " 15/8 ! 1088.27 cents");
+
+    const NamedTuning pure = FindNamedTuning("pythagorean-pure-415").value();
+    const ScalaPair pair = WriteScalaTuning(pure.middleOctave, pure.exact, "Pyt");
+    EXPECT_EQ(PitchLines(pair.scale)[3].substr(0, 7), " 81/64 ");
+    EXPECT_NE(pair.mapping.find("\n69\n415.000000000\n"), std::string::npos) << pair.mapping;
+    // E is exactly 311.25 Hz, halfway between two tenths: it reads back to
+    // the same even 3112.
+    EXPECT_EQ(ExactRoundTrip(pure.middleOctave, pure.exact).middleOctave[4], 3112);
+}
+
+// Every tuning by name reads back to the same tenths and to its exact
+// pitches within 0.0001 cent; E of werckmeister-3-415 among them, 311.25 Hz,
+// exactly halfway between two tenths, which its cents above an irrational C
+// can only approach (the table rounds it to the even 3112).
+TEST(WriteScalaTuningExactly, EveryNamedTuningReadsBackToItsTenthsAndPitches) {
+    for (const TuningListEntry &entry : TuningList()) {
+        const NamedTuning tuning = FindNamedTuning(entry.name).value();
+        const ScalaPair pair = WriteScalaTuning(tuning.middleOctave, tuning.exact, "Written");
+        const ScalaTuning back =
+            ReadScalaTuning({"written.scl", pair.scale}, ScalaText{"written.kbm", pair.mapping});
+        EXPECT_EQ(back.middleOctave, tuning.middleOctave) << entry.name;
+        for (std::size_t p = 0; p < 12; ++p)
+            EXPECT_NEAR(1200.0 * std::log2(back.exact[p].hertz / tuning.exact[p].hertz), 0.0,
+                        0.0001)
+                << entry.name << ", pitch class " << p;
+        if (entry.name == "werckmeister-3-415") {
+            EXPECT_EQ(tuning.middleOctave[4], 3112);
+            EXPECT_NE(pair.scale.find("cents elsewhere"), std::string::npos)
+                << "written from its exact pitches";
+        }
+    }
+}
+
+// Moved to 442 or 431.3 Hz, the table's own rescaling can leave a note a
+// tenth from its exact pitch rounded (equal temperament's C# at 442: the
+// table's 278.4 Hz, the exact 278.46): the file gives back the boxes'
+// tenths all the same, and exact pitches within the tenths' two roundings
+// (0.05 Hz moved by the pitch, and 0.05 Hz again).
+TEST(WriteScalaTuningExactly, AConcertPitchReadsBackToTheBoxesTenths) {
+    for (const TuningListEntry &entry : TuningList()) {
+        const NamedTuning tuning = FindNamedTuning(entry.name).value();
+        for (const Tenths pitch : {Tenths{4420}, Tenths{4313}}) {
+            const MiddleOctave octave = RescaleToConcertPitch(tuning.middleOctave, pitch);
+            const ExactPitches exact =
+                ConcertPitchExactPitches(tuning.middleOctave, tuning.exact, pitch);
+            const ScalaTuning back = ExactRoundTrip(octave, exact);
+            EXPECT_EQ(back.middleOctave, octave) << entry.name << " at " << pitch;
+            for (std::size_t p = 0; p < 12; ++p)
+                EXPECT_NEAR(back.exact[p].hertz, exact[p].hertz, 0.11)
+                    << entry.name << " at " << pitch << ", pitch class " << p;
+        }
+    }
+}
+
 // Every positive value a file may give a middle-octave note (up to
 // 536870911 tenths, whose octave two up still fits 32 bits) is written and
 // read back exactly, however large the ratio's terms get.
@@ -108,11 +198,12 @@ TEST(WriteScalaTuning, WritesStandardRatiosAndALinearTwelveKeyMapping) {
                           " 15/8 ! 1088.27 cents\n"
                           " 2/1 ! 1200.00 cents\n");
     EXPECT_EQ(pair.mapping, "! Keys 60 to 71 play the twelve notes of the scale, key 60 (C) at "
-                            "264.0 Hz.\n"
+                            "264.000000000 Hz.\n"
                             "! Map size\n12\n"
                             "! First and last key retuned\n0\n127\n"
                             "! Key that plays degree 0\n60\n"
-                            "! Key whose frequency is given, and that frequency in Hz\n60\n264.0\n"
+                            "! Key whose frequency is given, and that frequency in Hz\n60\n"
+                            "264.000000000\n"
                             "! Degree of the formal octave\n12\n"
                             "! Degrees of the twelve keys from the key of degree 0 on\n"
                             "0\n1\n2\n3\n4\n5\n6\n7\n8\n9\n10\n11\n");

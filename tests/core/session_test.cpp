@@ -1,6 +1,7 @@
 #include "core/session.h"
 
 #include "core/concert_pitch.h"
+#include "core/temperaments.h"
 #include "support/case_names.h"
 #include "support/tunings.h"
 
@@ -561,6 +562,86 @@ TEST(TuningSession, TheEdgesOfTheConcertPitchRangeAreTaken) {
 }
 
 // --- The name's text --------------------------------------------------------
+
+// ---- The exact pitches -------------------------------------------------------
+
+ExactPitches NamedPitches(std::string_view name) {
+    return FindNamedTuning(name).value().exact;
+}
+
+// Equal temperament's published middle C at A = 440 Hz is 261.626 Hz; at
+// A = 442 Hz 262.815 Hz. The table keeps its tenths all the while.
+TEST(TuningSessionExactPitches, StartAndConcertPitchFollowTheDefinition) {
+    TuningSession session;
+    EXPECT_NEAR(session.exactPitches()[0].hertz, 261.626, 0.0005);
+    EXPECT_EQ(session.exactPitches()[9].hertz, 440.0);
+    session.setConcertPitch(4420);
+    EXPECT_NEAR(session.exactPitches()[0].hertz, 262.815, 0.0005);
+    EXPECT_EQ(session.exactPitches()[9].hertz, 442.0);
+    EXPECT_EQ(session.middleOctave()[0], 2628); // the table's own rescaling: 2616 * 442 / 440
+    session.setConcertPitch(4400);
+    EXPECT_EQ(session.exactPitches(), NamedPitches("equal-440")) << "back at the base's A";
+    EXPECT_EQ(session.middleOctave(), kEqual440);
+}
+
+// Just intonation by its ratios at A = 440: C is 3/5 of A, 264 Hz exactly,
+// and at A = 442 Hz 265.2 Hz exactly (1326/5).
+TEST(TuningSessionExactPitches, RatiosStayExactUnderAConcertPitch) {
+    TuningSession session;
+    ASSERT_TRUE(session.loadNamedTuning("just-5-limit-440"));
+    ASSERT_TRUE(session.exactPitches()[0].ratio);
+    EXPECT_EQ(*session.exactPitches()[0].ratio, (ExactRatio{264, 1}));
+    session.setConcertPitch(4420);
+    ASSERT_TRUE(session.exactPitches()[0].ratio);
+    EXPECT_EQ(*session.exactPitches()[0].ratio, (ExactRatio{1326, 5}));
+    EXPECT_EQ(session.exactPitches()[0].hertz, 265.2);
+}
+
+TEST(TuningSessionExactPitches, ABoxKeepsItsPitchUnlessItsTenthsChange) {
+    TuningSession session;
+    const ExactPitches equal = session.exactPitches();
+    session.commitBoxText(0, "261.6", '.'); // the slot's own tenths
+    EXPECT_EQ(session.exactPitches(), equal);
+    session.commitBoxText(4, "330", '.');
+    EXPECT_EQ(session.exactPitches()[4].hertz, 330.0);
+    ASSERT_TRUE(session.exactPitches()[4].ratio);
+    EXPECT_EQ(*session.exactPitches()[4].ratio, (ExactRatio{330, 1}));
+    for (std::size_t p : {0u, 1u, 7u, 9u, 11u})
+        EXPECT_EQ(session.exactPitches()[p], equal[p]) << "pitch class " << p;
+    EXPECT_EQ(session.middleOctave()[4], 3300);
+}
+
+// The specified tables are their tenths: "Ren" at 440 has C exactly 263.7 Hz.
+TEST(TuningSessionExactPitches, TheTabulatedTuningsAreTheirTenths) {
+    TuningSession session;
+    ASSERT_TRUE(session.loadBuiltin("just-440"));
+    EXPECT_EQ(session.exactPitches()[0].hertz, 263.7);
+    ASSERT_TRUE(session.exactPitches()[0].ratio);
+    EXPECT_EQ(*session.exactPitches()[0].ratio, (ExactRatio{2637, 10}));
+    EXPECT_EQ(session.middleOctave(), kJust440);
+}
+
+TEST(TuningSessionExactPitches, AStoreKeepsThePitchesItWasSavedWith) {
+    TuningSession session;
+    ASSERT_TRUE(session.loadNamedTuning("werckmeister-3-440"));
+    const ExactPitches werckmeister = session.exactPitches();
+    const MiddleOctave tenths = session.middleOctave();
+    ASSERT_TRUE(session.saveStore(StoreId::One, "W"));
+    EXPECT_EQ(session.storeExactPitches(StoreId::One), werckmeister);
+    session.loadEqualTemperament(415);
+    ASSERT_TRUE(session.recallStore(StoreId::One));
+    EXPECT_EQ(session.exactPitches(), werckmeister);
+    EXPECT_EQ(session.middleOctave(), tenths);
+
+    // From the boxes: a box that reads other than the table is that value.
+    std::array<std::string, 12> boxes{};
+    for (std::size_t p = 0; p < boxes.size(); ++p)
+        boxes[p] = TenthsToText(tenths[p], '.');
+    boxes[2] = "300";
+    ASSERT_TRUE(session.saveStoreFromBoxes(StoreId::Two, "B", boxes, '.'));
+    EXPECT_EQ(session.storeExactPitches(StoreId::Two)[0], werckmeister[0]);
+    EXPECT_EQ(session.storeExactPitches(StoreId::Two)[2].hertz, 300.0);
+}
 
 TEST(TuningNameText, SaysThePitchInTheViewsForm) {
     struct Case {

@@ -26,8 +26,7 @@ WheelTuning Named(const char *name) {
     const std::optional<NamedTuning> tuning = FindNamedTuning(name);
     if (!tuning)
         throw std::invalid_argument(name);
-    return MakeWheelTuning(QString::fromStdString(tuning->name),
-                           TableFromMiddleOctave(tuning->middleOctave));
+    return MakeWheelTuning(QString::fromStdString(tuning->name), tuning->exact);
 }
 
 QPalette Light() {
@@ -96,20 +95,10 @@ const QStringList kWindowNoteNames = {
     QStringLiteral("F#/Gb"), QStringLiteral("G"),     QStringLiteral("G#/Ab"),
     QStringLiteral("A"),     QStringLiteral("A#/Bb"), QStringLiteral("H")};
 
-// Equal temperament at 440, worked out from its tenths (C 2616, G 3920 ...):
-// the fifths C-G to H-F# lie 1.766, 2.083, 2.163, 1.670, 1.752, 1.984,
-// 1.873, 1.767, 2.086, 2.100, 2.230 and 1.987 cents narrow, the major thirds
-// C-E to H-D# 13.711, 13.438, 13.505, 13.857, 13.811, 13.826, 13.795,
-// 13.725, 13.537, 13.795, 13.759 and 13.478 cents wide.
-const QStringList kEqualFifths = {
-    QStringLiteral("-1.8"), QStringLiteral("-2.1"), QStringLiteral("-2.2"), QStringLiteral("-1.7"),
-    QStringLiteral("-1.8"), QStringLiteral("-2.0"), QStringLiteral("-1.9"), QStringLiteral("-1.8"),
-    QStringLiteral("-2.1"), QStringLiteral("-2.1"), QStringLiteral("-2.2"), QStringLiteral("-2.0")};
-const QStringList kEqualThirds = {
-    QStringLiteral("+13.7"), QStringLiteral("+13.4"), QStringLiteral("+13.5"),
-    QStringLiteral("+13.9"), QStringLiteral("+13.8"), QStringLiteral("+13.8"),
-    QStringLiteral("+13.8"), QStringLiteral("+13.7"), QStringLiteral("+13.5"),
-    QStringLiteral("+13.8"), QStringLiteral("+13.8"), QStringLiteral("+13.5")};
+// Equal temperament's published deviations, one value all round: every
+// fifth -1.955 cents, every major third +13.686.
+const QStringList kEqualFifths = QStringList(12, QStringLiteral("-2.0"));
+const QStringList kEqualThirds = QStringList(12, QStringLiteral("+13.7"));
 
 using harmovik::testing::RecordedShape;
 using harmovik::testing::RecordedText;
@@ -205,14 +194,14 @@ private slots:
     }
 
     // Pure fifths come out as "0.0" without a sign; the wolf of the
-    // Pythagorean tuning at 440, 4177 to 6180 tenths, is 23.787 cents narrow.
+    // pure-fifth tuning is a Pythagorean comma, 23.460 cents, narrow.
     void svgWritesZeroWithoutASignAndTheWolf() {
         const QList<SvgText> texts = Texts(
             TemperamentWheelSvg(Named("pythagorean-pure-440"), nullptr, {Light(), QLocale::c()}));
         QStringList all;
         for (const SvgText &t : texts)
             all.append(t.text);
-        QVERIFY(all.contains(QStringLiteral("-23.8")));
+        QVERIFY(all.contains(QStringLiteral("-23.5")));
         QVERIFY(all.contains(QStringLiteral("0.0")));
         QVERIFY(!all.contains(QStringLiteral("-0.0")));
         QVERIFY(!all.contains(QStringLiteral("+0.0")));
@@ -225,7 +214,7 @@ private slots:
         const MiddleOctave octave = {2616, 2772, 2937, 3111, 3296, 3492,
                                      3700, 0,    4153, 4400, 4662, 4939};
         const WheelTuning tuning =
-            MakeWheelTuning(QStringLiteral("Egen"), TableFromMiddleOctave(octave));
+            MakeWheelTuning(QStringLiteral("Egen"), ExactPitchesOfTenths(octave));
         const QList<SvgText> texts =
             Texts(TemperamentWheelSvg(tuning, nullptr, {Light(), QLocale::c()}));
         int dashes = 0;
@@ -258,7 +247,7 @@ private slots:
             }
             secondTitle |=
                 t.text == QStringLiteral("Pytagoræisk, rene kvinter") && t.fill == second;
-            wolfInSecond |= t.text == QStringLiteral("-23.8") && t.fill == second;
+            wolfInSecond |= t.text == QStringLiteral("-23.5") && t.fill == second;
         }
         QCOMPARE(firstNumbers, 24);
         QCOMPARE(secondNumbers, 24);

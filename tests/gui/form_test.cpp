@@ -1688,7 +1688,7 @@ private slots:
         const QString sep{QLatin1Char(separator)};
         QCOMPARE(box(0)->text(), QStringLiteral("261") + sep + QStringLiteral("6"));
         QCOMPARE(box(11)->text(), QStringLiteral("500") + sep + QStringLiteral("5"));
-        QCOMPARE(box(0)->toolTip(), QStringLiteral("C: 261~6 Hz, -0~2 cent fra ligesvævende")
+        QCOMPARE(box(0)->toolTip(), QStringLiteral("C: 261~6 Hz, 0~0 cent fra ligesvævende")
                                         .replace(QLatin1Char('~'), sep));
         // What is typed now is read in the new form.
         typeAndLeave(box(4), QStringLiteral("330") + sep + QStringLiteral("25"));

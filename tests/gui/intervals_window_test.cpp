@@ -240,24 +240,24 @@ private slots:
         QCOMPARE(groupIndex(table, 0).data().toString(), QStringLiteral("Kvinter"));
         QCOMPARE(groupIndex(table, 1).data().toString(), QStringLiteral("Store tertser"));
         QCOMPARE(groupIndex(table, 2).data().toString(), QStringLiteral("Små tertser"));
-        // Equal temperament at 440, from its tenths: C-G is 261.6 to 392.0 Hz,
-        // 700.189 cents, 1.766 narrow, and beats |3 * 261.6 - 2 * 392.0| = 0.8
-        // times a second.
+        // Equal temperament at 440, its published values: C-G is 261.63 to
+        // 392.00 Hz (261.626, 391.995), 700.00 cents, 1.955 narrow, and beats
+        // |3 * 261.626 - 2 * 391.995| = 0.89 times a second.
         QCOMPARE(cellText(table, IntervalKind::Fifth, 0, IntervalColumn::UpperNote),
                  QStringLiteral("G"));
         QCOMPARE(cellText(table, IntervalKind::Fifth, 0, IntervalColumn::LowerHz),
-                 local(QStringLiteral("261.6")));
+                 local(QStringLiteral("261.63")));
         QCOMPARE(cellText(table, IntervalKind::Fifth, 0, IntervalColumn::UpperHz),
-                 local(QStringLiteral("392.0")));
+                 local(QStringLiteral("392.00")));
         QCOMPARE(cellText(table, IntervalKind::Fifth, 0, IntervalColumn::Cents),
-                 local(QStringLiteral("700.2")));
+                 local(QStringLiteral("700.00")));
         QCOMPARE(cellText(table, IntervalKind::Fifth, 0, IntervalColumn::Deviation),
-                 local(QStringLiteral("-1.8")));
+                 local(QStringLiteral("-1.96")));
         QCOMPARE(cellText(table, IntervalKind::Fifth, 0, IntervalColumn::Beats),
-                 local(QStringLiteral("0.80")));
-        // H-F# reaches the F# above: 493.9 to 740.0 Hz.
+                 local(QStringLiteral("0.89")));
+        // H-F# reaches the F# above: 493.88 to 739.99 Hz.
         QCOMPARE(cellText(table, IntervalKind::Fifth, 11, IntervalColumn::UpperHz),
-                 local(QStringLiteral("740.0")));
+                 local(QStringLiteral("739.99")));
         QVERIFY(!comparedColumnsShown(table));
         QCOMPARE(window.tuningLine()->text(), QStringLiteral("Stemning: Ligesvævende stemning"));
 
@@ -484,29 +484,30 @@ private slots:
         QTest::addColumn<IntervalColumn>("column");
         QTest::addColumn<QString>("expected"); // with a point
         QTest::addColumn<QString>("name");
-        // G committed as 400 Hz: 1200 * log2(400 / 261.6) = 735.165 cents,
-        // 33.210 wide, |3 * 261.6 - 2 * 400| = 15.2 beats.
-        QTest::newRow("box commit, deviation")
-            << Change::BoxCommit << IntervalKind::Fifth << 0 << IntervalColumn::Deviation << "+33.2"
-            << "Ligesvævende stemning";
+        // G committed as 400 Hz above equal temperament's published C of
+        // 261.626 Hz: 1200 * log2(400 / 261.626) = 734.995 cents, 33.04 wide,
+        // |3 * 261.626 - 2 * 400| = 15.12 beats.
+        QTest::newRow("box commit, deviation") << Change::BoxCommit << IntervalKind::Fifth << 0
+                                               << IntervalColumn::Deviation << "+33.04"
+                                               << "Ligesvævende stemning";
         QTest::newRow("box commit, beats")
-            << Change::BoxCommit << IntervalKind::Fifth << 0 << IntervalColumn::Beats << "15.20"
+            << Change::BoxCommit << IntervalKind::Fifth << 0 << IntervalColumn::Beats << "15.12"
             << "Ligesvævende stemning";
         // "Ren" at 440 puts A 1.968 cents above 5/3 of its C, the minor third
         // A-C that much narrow.
         QTest::newRow("preset") << Change::Preset << IntervalKind::MinorThird << 9
-                                << IntervalColumn::Deviation << "-2.0"
+                                << IntervalColumn::Deviation << "-1.97"
                                 << "Ren stemning";
         QTest::newRow("store recall") << Change::StoreRecall << IntervalKind::MinorThird << 9
-                                      << IntervalColumn::Deviation << "-2.0"
+                                      << IntervalColumn::Deviation << "-1.97"
                                       << "Min rene";
         QTest::newRow("concert pitch") << Change::ConcertPitch << IntervalKind::Fifth << 9
-                                       << IntervalColumn::LowerHz << "442.0"
+                                       << IntervalColumn::LowerHz << "442.00"
                                        << "Ligesvævende stemning (A = 442 Hz)";
-        // The file's C lies 889.735 cents below A = 440: 263.2 Hz, its E a
-        // pure third above, 329.0 Hz (2632 * 5/4 = 3290 tenths exactly).
+        // The file's C lies 889.735 cents below A = 440: 263.181 Hz, its E
+        // 386.314 cents above that, 328.977 Hz.
         QTest::newRow("opened file") << Change::OpenedFile << IntervalKind::MajorThird << 0
-                                     << IntervalColumn::UpperHz << "329.0"
+                                     << IntervalColumn::UpperHz << "328.98"
                                      << "Quarter-comma meantone";
     }
     void followsTheSession() {
@@ -539,7 +540,7 @@ private slots:
             break;
         case Change::OpenedFile: {
             const ScalaTuning tuning = meantoneFile();
-            session.takeScalaTuning(tuning.middleOctave, tuning.name,
+            session.takeScalaTuning(tuning.middleOctave, tuning.exact, tuning.name,
                                     ScalaFileOrigin{"meantone-quarter.scl", {}, {}});
             break;
         }
@@ -550,10 +551,13 @@ private slots:
         // The wheel shows the same tuning, under the same name.
         QCOMPARE(window.wheel()->tuning().name, local(name));
         const Interval &onWheel = FindInterval(window.wheel()->tuning().intervals, kind, lower);
-        QCOMPARE(onWheel.lower, session.table().at(lower));
-        QCOMPARE(onWheel.upper, session.table().at(lower + IntervalSemitones(kind)));
+        QCOMPARE(onWheel.lower, ExactFrequency(session.exactPitches(), lower));
+        QCOMPARE(onWheel.upper,
+                 ExactFrequency(session.exactPitches(), lower + IntervalSemitones(kind)));
         if (column == IntervalColumn::Deviation)
-            QCOMPARE(WheelNumber(*onWheel.deviationCents, window.locale()), shown);
+            QCOMPARE(
+                *onWheel.deviationCents,
+                *FindInterval(TuningIntervals(session.exactPitches()), kind, lower).deviationCents);
     }
 
     void compareAddsColumnsAndMarks_data() {
@@ -567,21 +571,21 @@ private slots:
         // by 1.991 cents.
         QTest::newRow("built-in") << "Pytagoræisk stemning, A = 440 Hz"
                                   << "Pytagoræisk stemning, A = 440 Hz" << IntervalKind::Fifth << 5
-                                  << IntervalColumn::ComparedDeviation << "-2.0";
+                                  << IntervalColumn::ComparedDeviation << "-1.99";
         // Werckmeister III at 440: C 263.4, E 330.0 Hz, the third
         // 1200 * log2(3300 / 2634) - 386.314 = +3.939 cents.
         QTest::newRow("historical")
             << "Werckmeister III (1691), A = 440 Hz"
             << "Werckmeister III (1691), A = 440 Hz" << IntervalKind::MajorThird << 0
-            << IntervalColumn::ComparedDeviation << "+3.9";
+            << IntervalColumn::ComparedDeviation << "+3.91";
         QTest::newRow("store") << "Lager 2: Min rene"
                                << "Min rene" << IntervalKind::MinorThird << 9
-                               << IntervalColumn::ComparedDeviation << "-2.0";
+                               << IntervalColumn::ComparedDeviation << "-1.97";
         // The meantone file's pure third C-E, 2632 to 3290 tenths: 386.3
         // cents, no beats.
         QTest::newRow("Scala file, size") << "Fra fil..."
                                           << "Quarter-comma meantone" << IntervalKind::MajorThird
-                                          << 0 << IntervalColumn::ComparedCents << "386.3";
+                                          << 0 << IntervalColumn::ComparedCents << "386.31";
         QTest::newRow("Scala file, beats") << "Fra fil..."
                                            << "Quarter-comma meantone" << IntervalKind::MajorThird
                                            << 0 << IntervalColumn::ComparedBeats << "0.00";
@@ -615,7 +619,7 @@ private slots:
         QCOMPARE(cellText(window.table(), kind, lower, column), local(expected));
         // The working tuning's own columns stay as they were.
         QCOMPARE(cellText(window.table(), IntervalKind::Fifth, 0, IntervalColumn::Deviation),
-                 local(QStringLiteral("-1.8")));
+                 local(QStringLiteral("-1.96")));
         QVERIFY(window.wheel()->compared().has_value());
         QCOMPARE(window.wheel()->compared()->name, name);
         QVERIFY(pixelsOf(window.wheel(), second) > 50);
@@ -667,11 +671,11 @@ private slots:
         QTest::newRow("lower Hz descending")
             << true << 0 << IntervalColumn::LowerHz << Qt::DescendingOrder << "H"
             << "C";
-        // Equal temperament's fifths from their tenths: A#-F is the
-        // narrowest (-2.230 cents), D#-A# the widest (-1.670).
+        // Equal temperament's fifths are all 1.955 cents narrow; with C at
+        // 95 Hz F-C (to 190 Hz) is the narrowest by far and C-G the widest.
         QTest::newRow("deviation ascending")
-            << false << 0 << IntervalColumn::Deviation << Qt::AscendingOrder << "A#/Bb"
-            << "D#/Eb";
+            << true << 0 << IntervalColumn::Deviation << Qt::AscendingOrder << "F"
+            << "C";
         // With C at 95 Hz the minor thirds beat from 15.2 (C#-E) to
         // |6 * 440.0 - 5 * 190.0| = 1690 (A-C) times a second; as text
         // "985.50" (C-D#) would be last.
@@ -846,7 +850,7 @@ private slots:
                              << "intervaller.csv"
                              << QByteArray("kind,lower,upper,lower_hz,upper_hz,cents,"
                                            "deviation_cents,beats_hz\n"
-                                           "fifth,C,G,261.6,392.0,700.189,-1.766,0.80\n");
+                                           "fifth,C,G,261.626,391.995,700.000,-1.955,0.89\n");
         QTest::newRow("SVG") << true << 0 << "hjul"
                              << "hjul.svg" << QByteArray("<?xml");
         QTest::newRow("PNG") << true << 1 << "hjul"

@@ -79,12 +79,13 @@ public:
     HeldChordStatus currentStatus;
 };
 
-// C, E, G and C' in hertz: equal temperament at A = 440 Hz as the table
-// rounds it (261.6, 329.6, 392.0); the built-in "Ren stemning" at 440 Hz as
+// C, E, G and C' in hertz: equal temperament at A = 440 Hz at its published
+// pitches (261.6256, 329.6276, 391.9954, 523.2511), which the held chord
+// sounds in place of the table's tenths; the built-in "Ren stemning" at 440 Hz as
 // its published table gives it (C 263.7, E 329.6, G 395.6); and exact just
 // intonation on C = 264 Hz, worked out by hand (A = 5/3 C = 440, E = 5/4 C,
 // G = 3/2 C), as a Scala file of ratios gives it.
-const std::vector<double> kEqualChord = {261.6, 329.6, 392.0, 523.2};
+const std::vector<double> kEqualChord = {261.6256, 329.6276, 391.9954, 523.2511};
 const std::vector<double> kBuiltinJustChord = {263.7, 329.6, 395.6, 527.4};
 const std::vector<double> kJustChord = {264.0, 330.0, 396.0, 528.0};
 
@@ -92,7 +93,7 @@ bool sameVoices(const std::vector<double> &a, const std::vector<double> &b) {
     if (a.size() != b.size())
         return false;
     for (std::size_t i = 0; i < a.size(); ++i)
-        if (std::abs(a[i] - b[i]) > 1e-9)
+        if (std::abs(a[i] - b[i]) > 5e-5) // the published values' last decimal
             return false;
     return true;
 }
@@ -314,9 +315,10 @@ void ListeningWindowTest::followsTheSessionLive_data() {
 
     // 0: a built-in load; 1: a committed box; 2: a store recalled.
     QTest::newRow("just intonation loaded") << 0 << QList<double>{263.7, 329.6, 395.6, 527.4};
-    QTest::newRow("E committed as 300 Hz") << 1 << QList<double>{261.6, 300.0, 392.0, 523.2};
+    QTest::newRow("E committed as 300 Hz")
+        << 1 << QList<double>{261.6256, 300.0, 391.9954, 523.2511};
     QTest::newRow("a store with C at 250 Hz recalled")
-        << 2 << QList<double>{250.0, 329.6, 392.0, 500.0};
+        << 2 << QList<double>{250.0, 329.6276, 391.9954, 500.0};
 }
 
 void ListeningWindowTest::followsTheSessionLive() {
@@ -401,16 +403,16 @@ void ListeningWindowTest::defaultsAtOpening_data() {
     QTest::addColumn<QString>("tuningB");
 
     QTest::newRow("C, store 1 empty")
-        << 0 << false << QList<int>{0, 4, 7, 12} << QList<double>{261.6, 329.6, 392.0, 523.2}
-        << "Ren stemning, A = 440 Hz";
+        << 0 << false << QList<int>{0, 4, 7, 12}
+        << QList<double>{261.6256, 329.6276, 391.9954, 523.2511} << "Ren stemning, A = 440 Hz";
     // A: A, C#', E', A' (C#' and E' twice the middle octave's 277.2 and 329.6).
     QTest::newRow("A, store 1 used")
-        << 9 << true << QList<int>{9, 13, 16, 21} << QList<double>{440.0, 554.4, 659.2, 880.0}
+        << 9 << true << QList<int>{9, 13, 16, 21} << QList<double>{440.0, 554.3653, 659.2551, 880.0}
         << "Gemt stemning 1: Min egen";
     // H, the key below C: its root is the middle octave's H.
     QTest::newRow("H, store 1 empty")
-        << -1 << false << QList<int>{11, 15, 18, 23} << QList<double>{493.9, 622.2, 740.0, 987.8}
-        << "Ren stemning, A = 440 Hz";
+        << -1 << false << QList<int>{11, 15, 18, 23}
+        << QList<double>{493.8833, 622.2540, 739.9888, 987.7666} << "Ren stemning, A = 440 Hz";
 }
 
 void ListeningWindowTest::defaultsAtOpening() {
@@ -463,7 +465,7 @@ void ListeningWindowTest::keyboardStripByKeysAndMouse() {
     f.type(Qt::Key_Right);
     f.type(Qt::Key_Right);
     f.type(Qt::Key_Return);
-    QVERIFY2(sameVoices(f.sound->sounding(), {261.6, 293.7, 329.6, 392.0, 523.2}),
+    QVERIFY2(sameVoices(f.sound->sounding(), {261.6256, 293.6648, 329.6276, 391.9954, 523.2511}),
              qPrintable(voicesText(f.sound->sounding())));
     // Up an octave to D' and Enter again; then Enter takes it out.
     f.type(Qt::Key_Up);
@@ -478,7 +480,7 @@ void ListeningWindowTest::keyboardStripByKeysAndMouse() {
     QVERIFY(!f.window->notes()[4]);
     click(strip, strip->keyRect(3).center());
     QVERIFY(f.window->notes()[3]);
-    QVERIFY2(sameVoices(f.sound->sounding(), {261.6, 293.7, 311.1, 392.0, 523.2}),
+    QVERIFY2(sameVoices(f.sound->sounding(), {261.6256, 293.6648, 311.1270, 391.9954, 523.2511}),
              qPrintable(voicesText(f.sound->sounding())));
     QVERIFY(f.window->holdingChord());
 }
@@ -493,8 +495,9 @@ void ListeningWindowTest::phrasesPlayThroughTheStreamAndStop() {
     QVERIFY(!f.sound->held);
 
     // The scale up and down, each note in its four voices.
-    const std::vector<double> notes = {261.6, 293.7, 329.6, 349.2, 392.0, 440.0, 493.9, 523.2,
-                                       493.9, 440.0, 392.0, 349.2, 329.6, 293.7, 261.6};
+    const std::vector<double> notes = {261.6256, 293.6648, 329.6276, 349.2282, 391.9954,
+                                       440.0,    493.8833, 523.2511, 493.8833, 440.0,
+                                       391.9954, 349.2282, 329.6276, 293.6648, 261.6256};
     std::vector<double> heard;
     for (const auto &entry : f.sound->entries)
         if (entry.call != RecordingHeldChord::Call::Stop) {
@@ -520,7 +523,7 @@ void ListeningWindowTest::phrasesPlayThroughTheStreamAndStop() {
     click(f.widget<QPushButton>("Spil kadencen"));
     QTRY_VERIFY(f.sound->held);
     // The cadence opens on the low C, an octave below the middle one.
-    QVERIFY2(sameVoices(f.sound->sounding(), {131.8, 131.8, 131.8, 131.8}),
+    QVERIFY2(sameVoices(f.sound->sounding(), {131.85, 131.85, 131.85, 131.85}),
              qPrintable(voicesText(f.sound->sounding())));
     f.type(Qt::Key_Escape);
     QVERIFY(!f.window->playingPhrase());
@@ -536,7 +539,7 @@ void ListeningWindowTest::phrasesPlayThroughTheStreamAndStop() {
     f.type(Qt::Key_A);
     QVERIFY(f.window->playingPhrase());
     QCOMPARE(int(f.sound->entries.back().call), int(RecordingHeldChord::Call::Retune));
-    QVERIFY2(sameVoices(f.sound->sounding(), {261.6, 329.6, 392.0, 261.6}),
+    QVERIFY2(sameVoices(f.sound->sounding(), {261.6256, 329.6276, 391.9954, 261.6256}),
              qPrintable(voicesText(f.sound->sounding())));
     f.type(Qt::Key_Escape);
     QVERIFY(!f.sound->held);

@@ -388,10 +388,9 @@ private slots:
             QCOMPARE(kind, MessageKind::Notice);
     }
 
-    // An H at 13000 Hz: its next two octaves (26000 and 52000 Hz) and their
-    // octaves on the keys above (keys 83, 95, 107 and 119) lie beyond the
-    // standard's 13289.7 Hz; and key 0, the table's lowest C (65.4 Hz) three
-    // octaves down, is 8.175 Hz, just below its 8.1758 Hz. Far from equal
+    // An H at 13000 Hz: its octaves on the keys above (keys 83, 95, 107 and
+    // 119) lie beyond the standard's 13289.7 Hz; key 0, equal temperament's
+    // C five octaves down, is exactly its lowest 8.1758 Hz. Far from equal
     // temperament, the tuning has no Scale/Octave message either.
     void syxTellsTheClampedKeys() {
         typeAndLeave(freqBox(*form, 11), QStringLiteral("13000"));
@@ -399,7 +398,7 @@ private slots:
         action("actGemMts")->trigger();
         QVERIFY(QFile::exists(folder->filePath(QStringLiteral("hoej.syx"))));
         QCOMPARE(messages.size(), 1);
-        QVERIFY2(messages.front().startsWith(QStringLiteral("5 tangenter lå uden for")),
+        QVERIFY2(messages.front().startsWith(QStringLiteral("4 tangenter lå uden for")),
                  qPrintable(messages.front()));
         QVERIFY2(messages.front().contains(QLatin1String("Filen har ikke skala/oktav-stemningen")),
                  qPrintable(messages.front()));

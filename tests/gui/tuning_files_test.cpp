@@ -88,7 +88,7 @@ const QStringList kSavedScale = {
     QStringLiteral(" 6/5 ! 315.64 cents"),
     QStringLiteral(" 5/4 ! 386.31 cents"),
     QStringLiteral(" 4/3 ! 498.04 cents"),
-    QStringLiteral(" 232/165 ! 589.99 cents, 45/32 -0.23"),
+    QStringLiteral(" 45/32 ! 590.22 cents"),
     QStringLiteral(" 3/2 ! 701.96 cents"),
     QStringLiteral(" 8/5 ! 813.69 cents"),
     QStringLiteral(" 5/3 ! 884.36 cents"),
@@ -97,11 +97,13 @@ const QStringList kSavedScale = {
     QStringLiteral(" 2/1 ! 1200.00 cents"),
 };
 const QStringList kSavedMapping = {
-    QStringLiteral("12"), QStringLiteral("0"),     QStringLiteral("127"), QStringLiteral("60"),
-    QStringLiteral("60"), QStringLiteral("264.0"), QStringLiteral("12"),  QStringLiteral("0"),
-    QStringLiteral("1"),  QStringLiteral("2"),     QStringLiteral("3"),   QStringLiteral("4"),
-    QStringLiteral("5"),  QStringLiteral("6"),     QStringLiteral("7"),   QStringLiteral("8"),
-    QStringLiteral("9"),  QStringLiteral("10"),    QStringLiteral("11"),
+    QStringLiteral("12"), QStringLiteral("0"),  QStringLiteral("127"),
+    QStringLiteral("60"), QStringLiteral("60"), QStringLiteral("264.000000000"),
+    QStringLiteral("12"), QStringLiteral("0"),  QStringLiteral("1"),
+    QStringLiteral("2"),  QStringLiteral("3"),  QStringLiteral("4"),
+    QStringLiteral("5"),  QStringLiteral("6"),  QStringLiteral("7"),
+    QStringLiteral("8"),  QStringLiteral("9"),  QStringLiteral("10"),
+    QStringLiteral("11"),
 };
 
 // just.scl placed with A at 440 Hz: C = 440 * 3/5; F#/Gb 371.25 Hz rounds to
@@ -787,12 +789,13 @@ private slots:
     }
 
     // A scale opened and not changed since is saved with its own pitch lines:
-    // 45/32 stays 45/32. Changed by hand, it is saved as exact ratios.
+    // 45/32 stays 45/32. Changed by hand, it is saved as exact ratios of its
+    // exact pitches: F# still 45/32, with its cents as a comment.
     void savedScaleKeepsTheFilesLines_data() {
         QTest::addColumn<bool>("changed");
         QTest::addColumn<QString>("fSharp"); // the pitch line of F#/Gb
         QTest::newRow("as opened") << false << " 45/32";
-        QTest::newRow("H changed") << true << " 232/165 ! 589.99 cents, 45/32 -0.23";
+        QTest::newRow("H changed") << true << " 45/32 ! 590.22 cents";
     }
 
     void savedScaleKeepsTheFilesLines() {
@@ -1016,6 +1019,10 @@ private slots:
 
     // ---- Cents -------------------------------------------------------------
 
+    // The cents come from the exact pitches: equal temperament's C is 0.0;
+    // the opened file's F# is 45/32 of C, 590.224 cents, and its A 5/3,
+    // 884.359: 590.224 - 884.359 + 300 = +5.865 from equal temperament at
+    // that A.
     void centsToolTips_data() {
         QTest::addColumn<Step>("before");
         QTest::addColumn<int>("pitch");
@@ -1024,14 +1031,14 @@ private slots:
         const Step just = [this] { click(part<QPushButton>(*form, "btnRen440")); };
         const Step opened = [this] { QVERIFY(drop(form.get(), {fixture("just.scl")})); };
         const Step aAtZero = [this] { typeAndLeave(box(9), QStringLiteral("0")); };
-        QTest::newRow("start-up C") << nothing << 0 << "C: 261.6 Hz, -0.2 cent fra ligesvævende";
+        QTest::newRow("start-up C") << nothing << 0 << "C: 261.6 Hz, 0.0 cent fra ligesvævende";
         QTest::newRow("start-up A, exactly zero")
             << nothing << 9 << "A: 440 Hz, 0.0 cent fra ligesvævende";
         QTest::newRow("just C") << just << 0 << "C: 263.7 Hz, +13.7 cent fra ligesvævende";
         QTest::newRow("just E") << just << 4 << "E: 329.6 Hz, -0.1 cent fra ligesvævende";
         QTest::newRow("just G#/Ab") << just << 8 << "G#/Ab: 412.1 Hz, -13.4 cent fra ligesvævende";
         QTest::newRow("opened file F#/Gb")
-            << opened << 6 << "F#/Gb: 371.2 Hz, +5.6 cent fra ligesvævende";
+            << opened << 6 << "F#/Gb: 371.2 Hz, +5.9 cent fra ligesvævende";
         QTest::newRow("opened file A#/Bb")
             << opened << 10 << "A#/Bb: 475.2 Hz, +33.2 cent fra ligesvævende";
         QTest::newRow("typed H") << Step([this] { typeAndLeave(box(11), QStringLiteral("500")); })

@@ -6,6 +6,7 @@
 #include "core/file_io.h"
 #include "core/midi_file.h"
 #include "core/mts.h"
+#include "core/temperaments.h"
 #include "core/wav.h"
 #include "support/case_names.h"
 
@@ -242,11 +243,12 @@ class MidiFilePitch : public ::testing::TestWithParam<Case> {};
 
 TEST_P(MidiFilePitch, EveryNoteSoundsAtTheTablesFrequency) {
     const Case c = GetParam();
-    const FreqTable table = BuiltinTuningTable(c.tuning).value();
+    const ExactPitches table = FindNamedTuning(c.tuning).value().exact;
     const std::vector<double> sound =
         Render(PhraseAsMidiFile(SeparatedScale(), table, c.keyOffset));
     ExpectPitches(
-        sound, c.keyOffset, [&](int key) { return CentsFromEqual(table.at(key - 60) / 10.0, key); },
+        sound, c.keyOffset,
+        [&](int key) { return CentsFromEqual(ExactFrequency(table, key - 60), key); },
         ConcertPitch(c.tuning));
 }
 
@@ -276,7 +278,7 @@ class ScaleOctavePitch : public ::testing::TestWithParam<Case> {};
 
 TEST_P(ScaleOctavePitch, EveryNoteSoundsAtItsPitchClassOffset) {
     const Case c = GetParam();
-    const FreqTable table = BuiltinTuningTable(c.tuning).value();
+    const ExactPitches table = FindNamedTuning(c.tuning).value().exact;
     const MtsExport syx = BuildMtsFile(table, c.tuning);
     ASSERT_EQ(syx.bytes.size(), kBulkDumpSize + kScaleOctaveSize);
     const std::vector<std::uint8_t> message(syx.bytes.begin() + kBulkDumpSize, syx.bytes.end());
@@ -286,7 +288,7 @@ TEST_P(ScaleOctavePitch, EveryNoteSoundsAtItsPitchClassOffset) {
         sound, c.keyOffset,
         [&](int key) {
             const int pitchClass = (key - 60) % 12;
-            return CentsFromEqual(table.at(pitchClass) / 10.0, 60 + pitchClass);
+            return CentsFromEqual(ExactFrequency(table, pitchClass), 60 + pitchClass);
         },
         ConcertPitch(c.tuning) + ", Scale/Octave message");
 }
