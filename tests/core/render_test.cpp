@@ -301,21 +301,23 @@ TEST(BuiltinTuning, OtherNamesLoadNothing) {
 
 // The WAV files of every tuning by name, in every key, phrase and timbre,
 // are what they were before the tunings carried exact pitches beside their
-// tenths: one FNV-1a fingerprint per tuning over all 72 files, written by the
-// program of that time (tests/data/renders/fingerprints.txt).
+// tenths: one FNV-1a fingerprint per tuning and timbre over its 36 files,
+// written by the program of that time (tests/data/renders/fingerprints.txt).
+// "Blød" has rendered the same all along; "Fuld" as it has since its
+// partials at the band limit were left out.
 TEST(RenderPhrase, EveryTuningKeyPhraseAndTimbreRendersAsBefore) {
     const auto path = std::filesystem::path(__FILE__).parent_path().parent_path() / "data" /
                       "renders" / "fingerprints.txt";
     std::ifstream file(path);
     ASSERT_TRUE(file) << path;
-    std::map<std::string, std::string> expected;
+    std::map<std::string, std::pair<std::string, std::string>> expected;
     for (std::string line; std::getline(file, line);) {
         if (line.empty() || line.front() == '#')
             continue;
         std::istringstream words(line);
-        std::string name, fingerprint;
-        words >> name >> fingerprint;
-        expected[name] = fingerprint;
+        std::string name, soft, full;
+        words >> name >> soft >> full;
+        expected[name] = {soft, full};
     }
     const std::vector<TuningListEntry> tunings = TuningList();
     ASSERT_EQ(expected.size(), tunings.size());
@@ -326,18 +328,21 @@ TEST(RenderPhrase, EveryTuningKeyPhraseAndTimbreRendersAsBefore) {
                                          CadencePhrase(settings)};
     for (const TuningListEntry &entry : tunings) {
         const FreqTable table = TableFromMiddleOctave(FindNamedTuning(entry.name)->middleOctave);
-        std::uint64_t hash = 0xcbf29ce484222325u;
-        for (const std::string_view key : keys)
-            for (const Phrase &phrase : phrases)
-                for (const Timbre timbre : {Timbre::Soft, Timbre::Full})
+        for (const Timbre timbre : {Timbre::Soft, Timbre::Full}) {
+            std::uint64_t hash = 0xcbf29ce484222325u;
+            for (const std::string_view key : keys)
+                for (const Phrase &phrase : phrases)
                     for (const std::uint8_t byte :
                          WavFile(RenderPhrase(phrase, table, *KeyOffsetForName(key), timbre))) {
                         hash ^= byte;
                         hash *= 0x100000001b3u;
                     }
-        char text[17] = {};
-        std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(hash));
-        EXPECT_EQ(text, expected[entry.name]) << entry.name;
+            char text[17] = {};
+            std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(hash));
+            const auto &[soft, full] = expected[entry.name];
+            EXPECT_EQ(text, timbre == Timbre::Soft ? soft : full)
+                << entry.name << (timbre == Timbre::Soft ? ", soft" : ", full");
+        }
     }
 }
 
