@@ -9,6 +9,7 @@
 #include "core/temperaments.h"
 #include "gui/error_messages.h"
 #include "gui/interval_table_model.h"
+#include "gui/special_files.h"
 #include "gui/temperament_wheel.h"
 #include "gui/temperament_wheel_widget.h"
 
@@ -331,8 +332,9 @@ void IntervalsWindow::compareChosen(int index) {
 }
 
 std::optional<IntervalsWindow::Compared> IntervalsWindow::comparedFromFile() {
-    QFileDialog dialog(this, QStringLiteral("Sammenlign med Scala-fil"), lastFolder_,
-                       QStringLiteral("Scala-skalaer (*.scl);;Alle filer (*)"));
+    // A FIFO, device or socket chosen is refused in the dialog.
+    PlainFileDialog dialog(this, QStringLiteral("Sammenlign med Scala-fil"), lastFolder_,
+                           QStringLiteral("Scala-skalaer (*.scl);;Alle filer (*)"));
     dialog.setObjectName(QStringLiteral("CompareFileDialog"));
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
@@ -439,7 +441,8 @@ QString IntervalsWindow::askSaveFile(const QString &caption, const QStringList &
                                      const QStringList &suffixes, int &chosenFilter) {
     // Qt's own dialog, so that the suffix is added to a typed name before
     // the dialog asks whether an existing file may be replaced.
-    QFileDialog dialog(this, caption, lastFolder_);
+    // A FIFO, device or socket is refused before that question.
+    PlainFileDialog dialog(this, caption, lastFolder_);
     dialog.setObjectName(QStringLiteral("IntervalsSaveDialog"));
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setAcceptMode(QFileDialog::AcceptSave);

@@ -6,6 +6,7 @@
 #include "core/scala_paths.h"
 #include "core/temperaments.h"
 #include "gui/KeyboardStrip.h"
+#include "gui/special_files.h"
 
 #include <QAbstractSpinBox>
 #include <QApplication>
@@ -424,12 +425,28 @@ void ListeningWindow::choiceMade(Side side, int index) {
 }
 
 bool ListeningWindow::openFile() {
-    const QString path =
-        chooseFile_ ? chooseFile_(this)
-                    : QFileDialog::getOpenFileName(this, QStringLiteral("Åbn Scala-fil"), {},
-                                                   QStringLiteral("Scala-skalaer (*.scl)"));
+    QString path;
+    if (chooseFile_) {
+        path = chooseFile_(this);
+    } else {
+        // Qt's own dialog, which refuses a FIFO, device or socket chosen.
+        harmovik::PlainFileDialog dialog(this, QStringLiteral("Åbn Scala-fil"), {},
+                                         QStringLiteral("Scala-skalaer (*.scl)"));
+        dialog.setObjectName(QStringLiteral("ListeningOpenDialog"));
+        dialog.setOption(QFileDialog::DontUseNativeDialog);
+        dialog.setAcceptMode(QFileDialog::AcceptOpen);
+        dialog.setFileMode(QFileDialog::ExistingFile);
+        if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
+            path = dialog.selectedFiles().front();
+    }
     if (path.isEmpty())
         return false;
+    // Reading one would hold the window until another program wrote to it.
+    if (const QString refusal = harmovik::SpecialFileRefusal(fsPath(path)); !refusal.isEmpty()) {
+        fileMessage_ = QStringLiteral("Filen kan ikke bruges: ") + refusal;
+        showStatus();
+        return false;
+    }
     try {
         const std::filesystem::path scalePath = fsPath(path);
         const harmovik::ScalaText scale{

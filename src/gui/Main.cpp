@@ -368,7 +368,9 @@ void TForm1::setIntervalsWindowFactory(harmovik::WindowFactory factory) {
 }
 
 void TForm1::openTuningFilesAtStart(std::span<const std::filesystem::path> paths) {
-    FileActions->openTuningFiles(paths, false);
+    // The command line may name a pipe ("harmovik <(make-scale)"): it is
+    // read before the window is shown, as the display-free modes read it.
+    FileActions->openTuningFiles(paths, false, false);
 }
 
 // ---- The controls ----------------------------------------------------------

@@ -15,6 +15,7 @@
 #include "core/wav.h"
 #include "gui/error_messages.h"
 #include "gui/save_dialog.h"
+#include "gui/special_files.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -424,7 +425,7 @@ void TuningFileActions::takeDrop(QDropEvent *event) {
 // ---- Opening a scale ------------------------------------------------------
 
 bool TuningFileActions::openTuningFiles(std::span<const std::filesystem::path> paths,
-                                        bool reportNow) {
+                                        bool reportNow, bool refuseSpecialFiles) {
     // The table never changes under a sounding phrase; a file asked for
     // meanwhile is not opened.
     if (link_.phrasePlaying())
@@ -432,6 +433,17 @@ bool TuningFileActions::openTuningFiles(std::span<const std::filesystem::path> p
     try {
         // The scale, and the mapping named with it or else the one beside it.
         const ScalaFiles files = ScalaFilesToOpen(paths);
+        // A FIFO, device or socket would hold the window until another
+        // program took its other end; the command line still reads them.
+        if (refuseSpecialFiles) {
+            std::vector<std::filesystem::path> chosen{files.scale};
+            if (files.mapping)
+                chosen.push_back(*files.mapping);
+            if (const QString refusal = SpecialFileRefusal(chosen); !refusal.isEmpty()) {
+                (reportNow ? link_.report : link_.reportLater)(refusal);
+                return false;
+            }
+        }
         const ScalaText scale = readScalaText(files.scale);
         std::optional<ScalaText> mapping;
         if (files.mapping)
@@ -479,7 +491,7 @@ QString TuningFileActions::askForFile(FileDialogKind kind, const QString &captio
 QString TuningFileActions::qtDialog(FileDialogKind kind, const QString &caption,
                                     const QString &filter) {
     if (kind == FileDialogKind::Open) {
-        QFileDialog dialog(&window_, caption, lastFolder_, filter);
+        PlainFileDialog dialog(&window_, caption, lastFolder_, filter);
         dialog.setObjectName(QStringLiteral("OpenDialog"));
         dialog.setOption(QFileDialog::DontUseNativeDialog);
         dialog.setFileMode(QFileDialog::ExistingFile);
@@ -512,6 +524,10 @@ void TuningFileActions::mnuGemScalaClick() {
             return;
         // The dialog has asked about these very files before they are replaced.
         const QStringList targets = SaveTargets(chosen, kScalaSave);
+        if (const QString refusal = SpecialFileRefusal(targets); !refusal.isEmpty()) {
+            link_.report(refusal);
+            return;
+        }
         SaveScalaPair(PathFromText(targets.at(0)), PathFromText(targets.at(1)), pair);
     } catch (const std::exception &error) {
         link_.report(DanishErrorMessage(error));
@@ -528,6 +544,10 @@ void TuningFileActions::saveWavClick(std::size_t phrase) {
         if (chosen.isEmpty())
             return;
         const QString path = SaveTargets(chosen, kWavSave).at(0);
+        if (const QString refusal = SpecialFileRefusal(QStringList{path}); !refusal.isEmpty()) {
+            link_.report(refusal);
+            return;
+        }
         const std::vector<std::uint8_t> samples =
             RenderPhrase(kind.chords(session_.phraseSettings()), session_.table(),
                          session_.keyOffset(), timbre_);
@@ -547,6 +567,10 @@ void TuningFileActions::mnuGemMtsClick() {
         if (chosen.isEmpty())
             return;
         const QString path = SaveTargets(chosen, kMtsSave).at(0);
+        if (const QString refusal = SpecialFileRefusal(QStringList{path}); !refusal.isEmpty()) {
+            link_.report(refusal);
+            return;
+        }
         const MtsExport file = BuildMtsFile(session_.table(), link_.tuningName().toStdString());
         WriteFileReplacing(PathFromText(path), file.bytes);
         if (const QString notice = mtsNotice(file); !notice.isEmpty())
@@ -566,6 +590,10 @@ void TuningFileActions::saveMidiClick(std::size_t phrase) {
         if (chosen.isEmpty())
             return;
         const QString path = SaveTargets(chosen, kMidiSave).at(0);
+        if (const QString refusal = SpecialFileRefusal(QStringList{path}); !refusal.isEmpty()) {
+            link_.report(refusal);
+            return;
+        }
         WriteFileReplacing(PathFromText(path),
                            PhraseAsMidiFile(kind.chords(session_.phraseSettings()),
                                             session_.table(), session_.keyOffset()));
