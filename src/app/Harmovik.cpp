@@ -178,6 +178,9 @@ int main(int argc, char *argv[]) {
     const std::optional<WindowCommandLine> commandLine = ParseWindowCommandLine(argc, argv, status);
     if (!commandLine)
         return status;
+    // A save that SIGTERM or SIGINT ends leaves no temporary file behind on a
+    // file system without unnamed ones, as in the display-free modes.
+    harmovik::RemoveTemporaryFilesOnTermination();
 
     QApplication application(argc, argv);
     QCoreApplication::setApplicationVersion(QStringLiteral(HARMOVIK_VERSION));
