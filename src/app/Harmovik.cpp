@@ -17,7 +17,6 @@
 #ifdef _WIN32
 #include "audio/windows_output.h"
 #else
-#include "audio/held_chord_player.h"
 #include "audio/pulse_held_chord.h"
 #include "audio/pulse_output.h"
 #endif
@@ -203,7 +202,7 @@ int main(int argc, char *argv[]) {
 #ifndef _WIN32
     // The held intervals' stream, made when the intervals window first
     // opens; it outlives the windows, which go with the main window.
-    std::unique_ptr<harmovik::HeldChordPlayer> intervalsPlayer;
+    std::unique_ptr<harmovik::HeldChordOutput> intervalsPlayer;
 #endif
     TForm1 form(session, output);
 #ifndef _WIN32
@@ -214,7 +213,7 @@ int main(int argc, char *argv[]) {
     });
     form.setIntervalsWindowFactory([&session, &form, &intervalsPlayer]() -> QWidget * {
         if (!intervalsPlayer)
-            intervalsPlayer = std::make_unique<harmovik::HeldChordPlayer>();
+            intervalsPlayer = harmovik::MakeHeldChordOutput();
         return new harmovik::IntervalsWindow(session, *intervalsPlayer, &form);
     });
 #endif

@@ -115,6 +115,7 @@ struct HeldChordPlayer::Engine {
     std::size_t silenceWritten = 0; // bytes since the chord faded out
     std::size_t silenceBeforeCork = 0;
     bool failedThisConnection = false;
+    bool reached = false; // the context came up on this connection
 
     // Read from anywhere.
     std::atomic<State> state{State::Idle};
@@ -126,25 +127,29 @@ struct HeldChordPlayer::Engine {
     std::atomic<bool> reportedFailure{false};
 
     mutable std::mutex statusMutex;
-    std::string error;
+    Status status;
     StatusHandler handler;
 
     Engine() { taken.frequencies.reserve(ToneSettings::kMaxVoices); }
 
     // --- Reporting (any thread) ---------------------------------------------
 
-    void setState(State next, std::string why = {}) {
+    void setState(State next, std::string why = {}, Failure failure = Failure::None) {
         StatusHandler call;
-        Status status;
+        Status now;
         {
             const std::lock_guard lock(statusMutex);
             state = next;
-            error = std::move(why);
-            status = {next, error};
+            status.state = next;
+            status.error = std::move(why);
+            status.failure = failure;
+            if (next == State::Failed)
+                ++status.failures;
+            now = status;
             call = handler;
         }
         if (call)
-            call(status);
+            call(now);
     }
 
     void report(const std::string &reason) {
@@ -183,13 +188,13 @@ struct HeldChordPlayer::Engine {
 
     // Gives the connection up. It is closed on the loop's next turn, not
     // from inside the callback of the very stream or context being closed.
-    void fail(const std::string &reason) {
+    void fail(Failure failure, const std::string &reason) {
         if (failedThisConnection)
             return;
         failedThisConnection = true;
         pa_mainloop_api_once(pa_threaded_mainloop_get_api(loop), &Engine::onDeferredClose, this);
         report(reason);
-        setState(State::Failed, reason);
+        setState(State::Failed, reason, failure);
     }
 
     static void onDeferredClose(pa_mainloop_api *, void *userdata) {
@@ -203,18 +208,19 @@ struct HeldChordPlayer::Engine {
                !failedThisConnection;
     }
 
-    void failWithContextError(const char *what) {
+    void failWithContextError(Failure failure, const char *what) {
         const int code = context != nullptr ? pa_context_errno(context) : PA_ERR_UNKNOWN;
-        fail(std::string(what) + ": " + pa_strerror(code));
+        fail(failure, std::string(what) + ": " + pa_strerror(code));
     }
 
     bool connect() {
         closeConnection();
         failedThisConnection = false;
+        reached = false;
         pa_mainloop_api *api = pa_threaded_mainloop_get_api(loop);
         context = pa_context_new(api, applicationName.c_str());
         if (context == nullptr) {
-            fail("the sound library could not start");
+            fail(Failure::NoSoundLibrary, "the sound library could not start");
             return false;
         }
         pa_context_set_state_callback(context, &Engine::onContextState, this);
@@ -222,7 +228,7 @@ struct HeldChordPlayer::Engine {
         setState(State::Connecting);
         if (pa_context_connect(context, serverName.empty() ? nullptr : serverName.c_str(),
                                PA_CONTEXT_NOFLAGS, nullptr) < 0) {
-            failWithContextError("cannot connect");
+            failWithContextError(Failure::NotReached, "cannot connect");
             return false;
         }
         watchdog = api->time_new(api, nullptr, &Engine::onWatchdog, this);
@@ -263,7 +269,7 @@ struct HeldChordPlayer::Engine {
         scratch.assign(blockFrames, 0.0f);
         stream = pa_stream_new(context, "Held chord", &format, nullptr);
         if (stream == nullptr) {
-            failWithContextError("cannot open a stream");
+            failWithContextError(Failure::StreamRefused, "cannot open a stream");
             return;
         }
         pa_stream_set_state_callback(stream, &Engine::onStreamState, this);
@@ -272,7 +278,7 @@ struct HeldChordPlayer::Engine {
         const auto flags = static_cast<pa_stream_flags_t>(
             PA_STREAM_ADJUST_LATENCY | PA_STREAM_AUTO_TIMING_UPDATE | PA_STREAM_INTERPOLATE_TIMING);
         if (pa_stream_connect_playback(stream, nullptr, &attr, flags, nullptr, nullptr) < 0)
-            failWithContextError("cannot open a stream");
+            failWithContextError(Failure::StreamRefused, "cannot open a stream");
     }
 
     // From silence, a paused stream starts again without the silence it
@@ -298,16 +304,21 @@ struct HeldChordPlayer::Engine {
         auto *self = static_cast<Engine *>(userdata);
         switch (pa_context_get_state(c)) {
         case PA_CONTEXT_READY: {
+            self->reached = true;
             pa_operation *o = pa_context_get_server_info(c, &Engine::onServerInfo, self);
             if (o != nullptr)
                 pa_operation_unref(o);
             else
-                self->failWithContextError("cannot ask the sound server");
+                self->failWithContextError(Failure::WentAway, "cannot ask the sound server");
             break;
         }
         case PA_CONTEXT_FAILED:
         case PA_CONTEXT_TERMINATED:
-            self->failWithContextError("the sound server went away");
+            // "Went away" only from a server that was there.
+            if (self->reached)
+                self->failWithContextError(Failure::WentAway, "the sound server went away");
+            else
+                self->failWithContextError(Failure::NotReached, "cannot reach the sound server");
             break;
         default:
             break;
@@ -328,7 +339,7 @@ struct HeldChordPlayer::Engine {
         if (o != nullptr)
             pa_operation_unref(o);
         else
-            self->failWithContextError("cannot ask the sound server");
+            self->failWithContextError(Failure::WentAway, "cannot ask the sound server");
     }
 
     static void onSinkInfo(pa_context *, const pa_sink_info *info, int eol, void *userdata) {
@@ -355,7 +366,7 @@ struct HeldChordPlayer::Engine {
             break;
         case PA_STREAM_FAILED:
         case PA_STREAM_TERMINATED:
-            self->failWithContextError("the stream ended");
+            self->failWithContextError(Failure::StreamRefused, "the stream ended");
             break;
         default:
             break;
@@ -397,7 +408,7 @@ struct HeldChordPlayer::Engine {
             std::size_t size = std::min(left, blockFrames * sizeof(float));
             if (pa_stream_begin_write(s, &data, &size) < 0 || data == nullptr ||
                 size < sizeof(float)) {
-                failWithContextError("cannot write to the stream");
+                failWithContextError(Failure::StreamRefused, "cannot write to the stream");
                 return;
             }
             size =
@@ -406,7 +417,7 @@ struct HeldChordPlayer::Engine {
                 remember(at);
             generator->render(std::span<float>(static_cast<float *>(data), size / sizeof(float)));
             if (pa_stream_write(s, data, size, nullptr, offset, PA_SEEK_RELATIVE) < 0) {
-                failWithContextError("cannot write to the stream");
+                failWithContextError(Failure::StreamRefused, "cannot write to the stream");
                 return;
             }
             offset = 0;
@@ -541,7 +552,7 @@ struct HeldChordPlayer::Engine {
         const bool stalled = current == State::Playing && self->stream != nullptr &&
                              !self->corked && now - self->lastRequest > limit;
         if (connecting || stalled) {
-            self->fail("the sound server did not answer for 2 s");
+            self->fail(Failure::NoAnswer, "the sound server did not answer for 2 s");
             return; // the watchdog went with the connection
         }
         self->armWatchdog();
@@ -586,7 +597,7 @@ void HeldChordPlayer::start(std::span<const double> frequencies) {
                 pa_threaded_mainloop_free(e.loop);
             e.loop = nullptr;
             e.report("the sound library could not start");
-            e.setState(State::Failed, "the sound library could not start");
+            e.setState(State::Failed, "the sound library could not start", Failure::NoSoundLibrary);
             return;
         }
     }
@@ -631,7 +642,7 @@ bool HeldChordPlayer::holding() const {
 
 HeldChordPlayer::Status HeldChordPlayer::status() const {
     const std::lock_guard lock(engine_->statusMutex);
-    return {engine_->state.load(), engine_->error};
+    return engine_->status;
 }
 
 void HeldChordPlayer::setStatusHandler(StatusHandler handler) {

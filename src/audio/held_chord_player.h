@@ -12,6 +12,7 @@
 // start() tries again from a new connection.
 #pragma once
 
+#include "core/held_chord_output.h"
 #include "core/tone.h"
 
 #include <chrono>
@@ -39,9 +40,12 @@ public:
         Playing,    // the stream is open (sounding or silent)
         Failed,     // the last attempt failed; start() tries again
     };
+    using Failure = HeldChordStatus::Failure;
     struct Status {
         State state = State::Idle;
         std::string error; // why it failed, in English, for the failed state
+        Failure failure = Failure::None;
+        unsigned failures = 0; // attempts failed since the player was made
     };
     // Called whenever the state changes, mostly on the sound thread (within
     // start() for the first Connecting): keep it short, hand it on to the

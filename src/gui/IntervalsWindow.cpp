@@ -1,6 +1,5 @@
 #include "gui/IntervalsWindow.h"
 
-#include "audio/held_chord_player.h"
 #include "core/builtin_tunings.h"
 #include "core/file_io.h"
 #include "core/note_names.h"
@@ -27,6 +26,7 @@
 #include <QMessageBox>
 #include <QSplitter>
 #include <QStandardItemModel>
+#include <QTimer>
 #include <QTreeView>
 #include <QVBoxLayout>
 
@@ -84,7 +84,7 @@ double Hertz(Tenths tenths) {
 
 } // namespace
 
-IntervalsWindow::IntervalsWindow(TuningSession &session, HeldChordPlayer &player, QWidget *parent)
+IntervalsWindow::IntervalsWindow(TuningSession &session, HeldChordOutput &player, QWidget *parent)
     : QWidget(parent, Qt::Window), session_(session), player_(player) {
     setObjectName(QStringLiteral("IntervalsWindow"));
     setWindowTitle(kWindowTitle);
@@ -94,6 +94,12 @@ IntervalsWindow::IntervalsWindow(TuningSession &session, HeldChordPlayer &player
     showTuning();
     for (int column = 0; column < kIntervalColumnCount; ++column)
         table_->resizeColumnToContents(column);
+    // A failure of the sound server is seen on the player's own thread; the
+    // window asks after it as the listening window does.
+    lastSound_ = player_.status();
+    soundPoll_ = new QTimer(this);
+    connect(soundPoll_, &QTimer::timeout, this, &IntervalsWindow::pollSound);
+    soundPoll_->start(100);
     showStatus();
     subscription_ =
         session_.subscribe([this](const SessionChange &change) { sessionChanged(change); });
@@ -419,10 +425,29 @@ void IntervalsWindow::sound() {
     showStatus();
 }
 
+// Every failed attempt ends the held interval and says so; the next click
+// starts it afresh, with a new connection.
+void IntervalsWindow::pollSound() {
+    const HeldChordStatus status = player_.status();
+    if (status == lastSound_)
+        return;
+    lastSound_ = status;
+    if (status.state == HeldChordStatus::State::Failed && held_) {
+        held_.reset();
+        player_.stop();
+        model_->setHeld(std::nullopt);
+    }
+    showStatus();
+}
+
 void IntervalsWindow::showStatus() {
+    const bool failed = lastSound_.state == HeldChordStatus::State::Failed;
+    statusLine_->setToolTip(held_ ? QString() : DanishSoundDetail(lastSound_));
     if (!held_) {
         statusLine_->setText(
-            QStringLiteral("Klik på et interval, eller vælg det og tryk Enter, for at høre det."));
+            failed ? DanishSoundLine(lastSound_, QStringLiteral("Næste klik prøver igen."))
+                   : QStringLiteral(
+                         "Klik på et interval, eller vælg det og tryk Enter, for at høre det."));
         return;
     }
     const Interval interval =

@@ -6,6 +6,7 @@
 // shows at once.
 #pragma once
 
+#include "core/held_chord_output.h"
 #include "core/intervals.h"
 #include "core/session.h"
 #include "core/tuning.h"
@@ -22,11 +23,11 @@ class QContextMenuEvent;
 class QLabel;
 class QMenu;
 class QModelIndex;
+class QTimer;
 class QTreeView;
 
 namespace harmovik {
 
-class HeldChordPlayer;
 class IntervalSortModel;
 class IntervalTableModel;
 class TemperamentWheelWidget;
@@ -38,7 +39,7 @@ public:
     // A top-level window of its own, not modal; with a `parent` it stays in
     // front of it and goes with it. A held interval sounds through `player`
     // with the timbre it has ("Fuld" unless changed) at the session's volume.
-    IntervalsWindow(TuningSession &session, HeldChordPlayer &player, QWidget *parent = nullptr);
+    IntervalsWindow(TuningSession &session, HeldChordOutput &player, QWidget *parent = nullptr);
     ~IntervalsWindow() override;
     IntervalsWindow(const IntervalsWindow &) = delete;
     IntervalsWindow &operator=(const IntervalsWindow &) = delete;
@@ -104,6 +105,7 @@ private:
 
     void rowChosen(const QModelIndex &proxyIndex);
     void sound();
+    void pollSound();
     void showStatus();
 
     QString askSaveFile(const QString &caption, const QStringList &filters,
@@ -112,7 +114,7 @@ private:
     void reportError(const std::exception &error);
 
     TuningSession &session_;
-    HeldChordPlayer &player_;
+    HeldChordOutput &player_;
     std::optional<HeldInterval> held_;
     std::optional<Compared> compared_;
     // The Scala file last chosen, which its entry in the compare box brings
@@ -120,6 +122,9 @@ private:
     std::optional<Compared> loadedFile_;
     QString lastFolder_;
     int compareIndexBefore_ = 0;
+    // The player's state as last seen: a failure ends the held interval.
+    HeldChordStatus lastSound_;
+    QTimer *soundPoll_ = nullptr;
 
     IntervalTableModel *model_ = nullptr;
     IntervalSortModel *sorted_ = nullptr;

@@ -3,14 +3,13 @@
 // nothing changes; the window's thread never waits on it. Each case runs
 // under a watch that rescues a window stuck on the FIFO, so that a fault
 // fails the test instead of hanging it.
-#include "audio/held_chord_player.h"
-#include "audio/pulse_held_chord.h"
 #include "core/session.h"
 #include "gui/IntervalsWindow.h"
 #include "gui/ListeningWindow.h"
 #include "gui/Main.h"
 #include "gui/toolkit_translation.h"
 #include "support/message_boxes.h"
+#include "support/recording_held_chord.h"
 #include "support/recording_output.h"
 #include "support/scratch_folder.h"
 #include "support/window_parts.h"
@@ -322,8 +321,7 @@ private slots:
         QFETCH(int, entry);
         const std::filesystem::path path = make(Special::Fifo, name.toStdString());
         harmovik::TuningSession session;
-        harmovik::HeldChordPlayer player("Harmovik test",
-                                         "unix:" + (folder->path() / "no-server").string());
+        harmovik::testing::RecordingHeldChord player;
         harmovik::IntervalsWindow window(session, player);
         window.present();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
@@ -348,9 +346,7 @@ private slots:
     void listeningWindowRefuses() {
         const std::filesystem::path path = make(Special::Fifo, "pipe.scl");
         harmovik::TuningSession session;
-        ListeningWindow window(
-            session, harmovik::MakeHeldChordOutput("Harmovik test",
-                                                   "unix:" + (folder->path() / "none").string()));
+        ListeningWindow window(session, std::make_unique<harmovik::testing::RecordingHeldChord>());
         window.setFileChooser([&](QWidget *) { return qs(path); });
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
