@@ -25,6 +25,7 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QStringList>
+#include <QTimer>
 
 #include <clocale>
 #include <cstdio>
@@ -174,7 +175,11 @@ int main(int argc, char *argv[]) {
         return harmovik::RunDisplayFreeCommand(argc, argv, std::cout, std::cerr);
     }
     int status = 0;
-    const std::optional<WindowCommandLine> commandLine = ParseWindowCommandLine(argc, argv, status);
+    // With no arguments there is nothing to parse: the window starts at once,
+    // without the parser's own application object made and taken down first.
+    const std::optional<WindowCommandLine> commandLine =
+        argc <= 1 ? std::optional<WindowCommandLine>(WindowCommandLine{})
+                  : ParseWindowCommandLine(argc, argv, status);
     if (!commandLine)
         return status;
     // A save that SIGTERM or SIGINT ends leaves no temporary file behind on a
@@ -190,7 +195,6 @@ int main(int argc, char *argv[]) {
     // library's own number handling stays in the neutral form.
     std::setlocale(LC_NUMERIC, "C");
     QGuiApplication::setDesktopFileName(QStringLiteral("harmovik"));
-    QApplication::setWindowIcon(TForm1::applicationIcon());
 
 #ifdef _WIN32
     harmovik::WindowsOutput output;
@@ -223,5 +227,10 @@ int main(int argc, char *argv[]) {
     if (!commandLine->empty())
         form.openTuningFilesAtStart(*commandLine);
     form.show();
+    // The program's icon, for windows without one of their own (the main
+    // window and the windows and dialogs it owns show its window icon):
+    // decoded once the main window is up, not before it.
+    QTimer::singleShot(0, &application,
+                       [] { QApplication::setWindowIcon(TForm1::applicationIcon()); });
     return QApplication::exec();
 }

@@ -286,18 +286,14 @@ void TuningFileActions::addTuningEntries() {
     addAction("actKammertone", QStringLiteral("Kammertone..."), {},
               [this] { mnuKammertoneClick(); });
 
-    // One entry per temperament and pitch, beside the eight buttons' tunings.
+    // One entry per temperament and pitch, beside the eight buttons' tunings:
+    // worked out and made when the menu first opens, not at start-up.
     QMenu *historical = menu_->addMenu(QStringLiteral("Historiske stemninger"));
     historical->setObjectName(QStringLiteral("HistoricalMenu"));
-    for (const TuningListEntry &entry : TuningList()) {
-        if (std::find(kBuiltinTuningNames.begin(), kBuiltinTuningNames.end(), entry.name) !=
-            kBuiltinTuningNames.end())
-            continue;
-        QAction *action = addAction(
-            entry.name.c_str(), QString::fromStdString(entry.title), {},
-            [this, id = entry.name] { historicalTuningClick(id); }, historical);
-        window_.removeAction(action); // no shortcut to keep on the window
-    }
+    connect(menu_, &QMenu::aboutToShow, this, [this, historical] {
+        if (historical->isEmpty())
+            addHistoricalEntries(historical);
+    });
 
     QMenu *timbres = menu_->addMenu(QStringLiteral("Klang"));
     timbres->setObjectName(QStringLiteral("TimbreMenu"));
@@ -314,6 +310,18 @@ void TuningFileActions::addTuningEntries() {
         action->setCheckable(true);
         action->setChecked(timbre == timbre_);
         group->addAction(action);
+    }
+}
+
+void TuningFileActions::addHistoricalEntries(QMenu *historical) {
+    for (const TuningListEntry &entry : TuningList()) {
+        if (std::find(kBuiltinTuningNames.begin(), kBuiltinTuningNames.end(), entry.name) !=
+            kBuiltinTuningNames.end())
+            continue;
+        QAction *action = addAction(
+            entry.name.c_str(), QString::fromStdString(entry.title), {},
+            [this, id = entry.name] { historicalTuningClick(id); }, historical);
+        window_.removeAction(action); // no shortcut to keep on the window
     }
 }
 

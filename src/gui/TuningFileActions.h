@@ -120,6 +120,7 @@ private:
     QAction *addAction(const char *name, const QString &text, const QKeySequence &keys,
                        std::function<void()> handler, QMenu *into = nullptr);
     void addTuningEntries();
+    void addHistoricalEntries(QMenu *historical);
     void addWindowEntries();
     static void openWindow(QPointer<QWidget> &open, const WindowFactory &factory);
     void showMenu(QContextMenuEvent *event);
