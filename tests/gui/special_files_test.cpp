@@ -125,7 +125,9 @@ private:
             auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
             QVERIFY(name);
             name->setFocus(Qt::MouseFocusReason);
-            QTest::keyClicks(name, path_);
+            // The whole name at once: typed key by key, the name box's
+            // completer may take the Enter once the folder has been read.
+            name->setText(path_);
             QTest::keyClick(name, Qt::Key_Return);
         } else if (!boxes.isEmpty() && !cancelled) {
             cancelled = true;
