@@ -8,7 +8,7 @@
 //
 // With --screenshots it also writes the window, comparing equal temperament
 // with the Pythagorean tuning, in a light and a dark theme, for looking at.
-#include "audio/held_chord_player.h"
+#include "audio/pulse_held_chord.h"
 #include "core/session.h"
 #include "gui/IntervalsWindow.h"
 #include "gui/temperament_wheel_widget.h"
@@ -100,7 +100,7 @@ int main(int argc, char **argv) {
 
     TuningSession session;
     // No server: the measurement is of the window, not of the sound.
-    HeldChordPlayer player("Harmovik measurement", "unix:/nonexistent/harmovik-no-server");
+    PulseHeldChordOutput player("Harmovik measurement", "unix:/nonexistent/harmovik-no-server");
     IntervalsWindow window(session, player);
     window.present();
     QApplication::processEvents();

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# Start-up of Harmovik against a minimal Qt Widgets program: time from
-# starting the process to its window being mapped, and peak resident memory,
+# Start-up of Harmovik against a plain Qt Widgets program that shows the same
+# content with the toolkit's Danish translation loaded (bench/minimal_qt.cpp):
+# time from starting the process to its window being mapped, and peak
+# resident memory,
 # under Xvfb with a private PulseAudio server (null sink) running, as on a
 # desktop. Reports figures; asserts nothing.
 #

@@ -20,7 +20,6 @@
 #ifdef _WIN32
 #include "audio/windows_output.h"
 #else
-#include "audio/held_chord_player.h"
 #include "audio/pulse_held_chord.h"
 #include "audio/pulse_output.h"
 #endif
@@ -29,6 +28,7 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QStringList>
+#include <QTimer>
 
 #include <clocale>
 #include <cstdio>
@@ -174,9 +174,16 @@ int main(int argc, char *argv[]) {
         return harmovik::RunDisplayFreeCommand(argc, argv, std::cout, std::cerr);
     }
     int status = 0;
-    const std::optional<WindowCommandLine> commandLine = ParseWindowCommandLine(argc, argv, status);
+    // With no arguments there is nothing to parse: the window starts at once,
+    // without the parser's own application object made and taken down first.
+    const std::optional<WindowCommandLine> commandLine =
+        argc <= 1 ? std::optional<WindowCommandLine>(WindowCommandLine{})
+                  : ParseWindowCommandLine(argc, argv, status);
     if (!commandLine)
         return status;
+    // A save that SIGTERM or SIGINT ends leaves no temporary file behind on a
+    // file system without unnamed ones, as in the display-free modes.
+    harmovik::RemoveTemporaryFilesOnTermination();
 
     QApplication application(argc, argv);
     QCoreApplication::setApplicationVersion(QStringLiteral(HARMOVIK_VERSION));
@@ -190,7 +197,6 @@ int main(int argc, char *argv[]) {
     // library's own number handling stays in the neutral form.
     std::setlocale(LC_NUMERIC, "C");
     QGuiApplication::setDesktopFileName(QStringLiteral("harmovik"));
-    QApplication::setWindowIcon(TForm1::applicationIcon());
 
 #ifdef _WIN32
     harmovik::WindowsOutput output;
@@ -204,7 +210,7 @@ int main(int argc, char *argv[]) {
 #ifndef _WIN32
     // The held intervals' stream, made when the intervals window first
     // opens; it outlives the windows, which go with the main window.
-    std::unique_ptr<harmovik::HeldChordPlayer> intervalsPlayer;
+    std::unique_ptr<harmovik::HeldChordOutput> intervalsPlayer;
 #endif
     TForm1 form(session, phrasePlayer);
 #ifndef _WIN32
@@ -215,7 +221,7 @@ int main(int argc, char *argv[]) {
     });
     form.setIntervalsWindowFactory([&session, &form, &intervalsPlayer]() -> QWidget * {
         if (!intervalsPlayer)
-            intervalsPlayer = std::make_unique<harmovik::HeldChordPlayer>();
+            intervalsPlayer = harmovik::MakeHeldChordOutput();
         return new harmovik::IntervalsWindow(session, *intervalsPlayer, &form);
     });
 #endif
@@ -225,5 +231,10 @@ int main(int argc, char *argv[]) {
     if (!commandLine->empty())
         form.openTuningFilesAtStart(*commandLine);
     form.show();
+    // The program's icon, for windows without one of their own (the main
+    // window and the windows and dialogs it owns show its window icon):
+    // decoded once the main window is up, not before it.
+    QTimer::singleShot(0, &application,
+                       [] { QApplication::setWindowIcon(TForm1::applicationIcon()); });
     return QApplication::exec();
 }

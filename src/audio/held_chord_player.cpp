@@ -80,7 +80,7 @@ constexpr int kLowestRate = 1000, kHighestRate = 768000;
 constexpr std::size_t kScratchFrames = 512;
 
 // Why a connection was given up; worded on the caller's thread.
-enum class Failure : std::uint32_t {
+enum class Fault : std::uint32_t {
     None,
     LibraryStart, // the sound library could not start
     Connect,      // cannot connect
@@ -88,41 +88,68 @@ enum class Failure : std::uint32_t {
     OpenStream,   // cannot open a stream
     Write,        // cannot write to the stream
     ServerGone,   // the sound server went away
+    Unreachable,  // cannot reach the sound server (it never came up)
     StreamEnded,  // the stream ended
     NoAnswer,     // the sound server did not answer for 2 s
 };
 
 // A failure and the server's error code in one word, so that the two are
 // read together.
-std::uint64_t PackFailure(Failure failure, int code) {
+std::uint64_t PackFailure(Fault failure, int code) {
     return std::uint64_t{static_cast<std::uint32_t>(failure)} << 32 |
            static_cast<std::uint32_t>(code);
 }
 
+// The kind a window words the failure by.
+HeldChordStatus::Failure FailureKind(std::uint64_t packed) {
+    using Kind = HeldChordStatus::Failure;
+    switch (static_cast<Fault>(packed >> 32)) {
+    case Fault::None:
+        return Kind::None;
+    case Fault::LibraryStart:
+        return Kind::NoSoundLibrary;
+    case Fault::Connect:
+    case Fault::Unreachable:
+        return Kind::NotReached;
+    case Fault::Ask:
+    case Fault::ServerGone:
+        return Kind::WentAway;
+    case Fault::OpenStream:
+    case Fault::Write:
+    case Fault::StreamEnded:
+        return Kind::StreamRefused;
+    case Fault::NoAnswer:
+        return Kind::NoAnswer;
+    }
+    return Kind::None;
+}
+
 std::string FailureText(std::uint64_t packed) {
-    const auto failure = static_cast<Failure>(packed >> 32);
+    const auto failure = static_cast<Fault>(packed >> 32);
     const int code = static_cast<int>(static_cast<std::uint32_t>(packed & 0xFFFFFFFFu));
     const auto withCode = [&](const char *what) {
         return std::string(what) + ": " + pa_strerror(code);
     };
     switch (failure) {
-    case Failure::None:
+    case Fault::None:
         return {};
-    case Failure::LibraryStart:
+    case Fault::LibraryStart:
         return "the sound library could not start";
-    case Failure::Connect:
+    case Fault::Connect:
         return withCode("cannot connect");
-    case Failure::Ask:
+    case Fault::Ask:
         return withCode("cannot ask the sound server");
-    case Failure::OpenStream:
+    case Fault::OpenStream:
         return withCode("cannot open a stream");
-    case Failure::Write:
+    case Fault::Write:
         return withCode("cannot write to the stream");
-    case Failure::ServerGone:
+    case Fault::ServerGone:
         return withCode("the sound server went away");
-    case Failure::StreamEnded:
+    case Fault::Unreachable:
+        return withCode("cannot reach the sound server");
+    case Fault::StreamEnded:
         return withCode("the stream ended");
-    case Failure::NoAnswer:
+    case Fault::NoAnswer:
         return "the sound server did not answer for 2 s";
     }
     return {};
@@ -180,12 +207,13 @@ struct HeldChordPlayer::Engine {
     std::size_t silenceWritten = 0; // bytes since the chord faded out
     std::size_t silenceBeforeCork = 0;
     bool failedThisConnection = false;
+    bool reached = false; // the context came up on this connection
 
     // Written by the loop, read from anywhere. A failure is stored before
     // the count that announces it, and the stream's coming up counts as a
     // recovery, which ends a run of failures.
     std::atomic<State> state{State::Idle};
-    std::atomic<std::uint64_t> lastFailure{PackFailure(Failure::None, 0)};
+    std::atomic<std::uint64_t> lastFailure{PackFailure(Fault::None, 0)};
     std::atomic<std::uint64_t> failures{0};
     std::atomic<std::uint64_t> recoveries{0};
     std::atomic<int> rate{0};
@@ -197,7 +225,7 @@ struct HeldChordPlayer::Engine {
     // --- Reporting ------------------------------------------------------------
 
     // Any thread: flags the failure; the caller's thread reports it.
-    void flagFailure(Failure failure, int code = 0) {
+    void flagFailure(Fault failure, int code = 0) {
         lastFailure.store(PackFailure(failure, code), std::memory_order_relaxed);
         state.store(State::Failed, std::memory_order_release);
         failures.fetch_add(1, std::memory_order_release);
@@ -253,7 +281,7 @@ struct HeldChordPlayer::Engine {
 
     // Gives the connection up. It is closed on the loop's next turn, not
     // from inside the callback of the very stream or context being closed.
-    void fail(Failure failure, int code = 0) {
+    void fail(Fault failure, int code = 0) {
         if (failedThisConnection)
             return;
         failedThisConnection = true;
@@ -272,17 +300,18 @@ struct HeldChordPlayer::Engine {
                !failedThisConnection;
     }
 
-    void failWithContextError(Failure failure) {
+    void failWithContextError(Fault failure) {
         fail(failure, context != nullptr ? pa_context_errno(context) : PA_ERR_UNKNOWN);
     }
 
     bool connect() {
         closeConnection();
         failedThisConnection = false;
+        reached = false;
         pa_mainloop_api *api = pa_threaded_mainloop_get_api(loop);
         context = pa_context_new(api, applicationName.c_str());
         if (context == nullptr) {
-            fail(Failure::LibraryStart);
+            fail(Fault::LibraryStart);
             return false;
         }
         pa_context_set_state_callback(context, &Engine::onContextState, this);
@@ -290,7 +319,7 @@ struct HeldChordPlayer::Engine {
         state = State::Connecting;
         if (pa_context_connect(context, serverName.empty() ? nullptr : serverName.c_str(),
                                PA_CONTEXT_NOFLAGS, nullptr) < 0) {
-            failWithContextError(Failure::Connect);
+            failWithContextError(Fault::Connect);
             return false;
         }
         watchdog = api->time_new(api, nullptr, &Engine::onWatchdog, this);
@@ -331,7 +360,7 @@ struct HeldChordPlayer::Engine {
             std::max<std::size_t>(1, pa_usec_to_bytes(kBlockUsec, &format) / sizeof(float));
         stream = pa_stream_new(context, "Held chord", &format, nullptr);
         if (stream == nullptr) {
-            failWithContextError(Failure::OpenStream);
+            failWithContextError(Fault::OpenStream);
             return;
         }
         pa_stream_set_state_callback(stream, &Engine::onStreamState, this);
@@ -340,7 +369,7 @@ struct HeldChordPlayer::Engine {
         const auto flags = static_cast<pa_stream_flags_t>(
             PA_STREAM_ADJUST_LATENCY | PA_STREAM_AUTO_TIMING_UPDATE | PA_STREAM_INTERPOLATE_TIMING);
         if (pa_stream_connect_playback(stream, nullptr, &attr, flags, nullptr, nullptr) < 0)
-            failWithContextError(Failure::OpenStream);
+            failWithContextError(Fault::OpenStream);
     }
 
     // From silence, a paused stream starts again without the silence it
@@ -366,16 +395,18 @@ struct HeldChordPlayer::Engine {
         auto *self = static_cast<Engine *>(userdata);
         switch (pa_context_get_state(c)) {
         case PA_CONTEXT_READY: {
+            self->reached = true;
             pa_operation *o = pa_context_get_server_info(c, &Engine::onServerInfo, self);
             if (o != nullptr)
                 pa_operation_unref(o);
             else
-                self->failWithContextError(Failure::Ask);
+                self->failWithContextError(Fault::Ask);
             break;
         }
         case PA_CONTEXT_FAILED:
         case PA_CONTEXT_TERMINATED:
-            self->failWithContextError(Failure::ServerGone);
+            // "Went away" only of a server this connection reached.
+            self->failWithContextError(self->reached ? Fault::ServerGone : Fault::Unreachable);
             break;
         default:
             break;
@@ -396,7 +427,7 @@ struct HeldChordPlayer::Engine {
         if (o != nullptr)
             pa_operation_unref(o);
         else
-            self->failWithContextError(Failure::Ask);
+            self->failWithContextError(Fault::Ask);
     }
 
     static void onSinkInfo(pa_context *, const pa_sink_info *info, int eol, void *userdata) {
@@ -424,7 +455,7 @@ struct HeldChordPlayer::Engine {
             break;
         case PA_STREAM_FAILED:
         case PA_STREAM_TERMINATED:
-            self->failWithContextError(Failure::StreamEnded);
+            self->failWithContextError(Fault::StreamEnded);
             break;
         default:
             break;
@@ -466,7 +497,7 @@ struct HeldChordPlayer::Engine {
             std::size_t size = std::min(left, blockFrames * sizeof(float));
             if (pa_stream_begin_write(s, &data, &size) < 0 || data == nullptr ||
                 size < sizeof(float)) {
-                failWithContextError(Failure::Write);
+                failWithContextError(Fault::Write);
                 return;
             }
             size =
@@ -475,7 +506,7 @@ struct HeldChordPlayer::Engine {
                 remember(at);
             generator->render(std::span<float>(static_cast<float *>(data), size / sizeof(float)));
             if (pa_stream_write(s, data, size, nullptr, offset, PA_SEEK_RELATIVE) < 0) {
-                failWithContextError(Failure::Write);
+                failWithContextError(Fault::Write);
                 return;
             }
             offset = 0;
@@ -626,7 +657,7 @@ struct HeldChordPlayer::Engine {
         const bool stalled = current == State::Playing && self->stream != nullptr &&
                              !self->corked && now - self->lastRequest > limit;
         if (connecting || stalled) {
-            self->fail(Failure::NoAnswer);
+            self->fail(Fault::NoAnswer);
             return; // the watchdog went with the connection
         }
         self->armWatchdog();
@@ -672,7 +703,7 @@ void HeldChordPlayer::start(std::span<const double> frequencies) {
             if (e.loop != nullptr)
                 pa_threaded_mainloop_free(e.loop);
             e.loop = nullptr;
-            e.flagFailure(Failure::LibraryStart);
+            e.flagFailure(Fault::LibraryStart);
             e.reportFailures();
             return;
         }
@@ -724,9 +755,11 @@ HeldChordPlayer::Status HeldChordPlayer::status() const {
     Engine &e = *engine_;
     e.reportFailures();
     const State state = e.state.load(std::memory_order_acquire);
+    const auto failures = static_cast<unsigned>(e.failures.load(std::memory_order_acquire));
     if (state != State::Failed)
-        return {state, {}};
-    return {state, FailureText(e.lastFailure.load(std::memory_order_relaxed))};
+        return {state, {}, Failure::None, failures};
+    const std::uint64_t packed = e.lastFailure.load(std::memory_order_relaxed);
+    return {state, FailureText(packed), FailureKind(packed), failures};
 }
 
 std::uint64_t HeldChordPlayer::failures() const {

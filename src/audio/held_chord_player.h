@@ -15,6 +15,7 @@
 // connection.
 #pragma once
 
+#include "core/held_chord_output.h"
 #include "core/tone.h"
 
 #include <chrono>
@@ -44,9 +45,12 @@ public:
         Playing,    // the stream is open (sounding or silent)
         Failed,     // the last attempt failed; start() tries again
     };
+    using Failure = HeldChordStatus::Failure;
     struct Status {
         State state = State::Idle;
         std::string error; // why it failed, in English, for the failed state
+        Failure failure = Failure::None;
+        unsigned failures = 0; // attempts failed since the player was made
     };
 
     // `serverName` empty means the user's default server.

@@ -8,7 +8,10 @@ PulseHeldChordOutput::PulseHeldChordOutput(std::string applicationName, std::str
     : player_(std::move(applicationName), std::move(serverName)) {}
 
 HeldChordStatus PulseHeldChordOutput::status() const {
-    const HeldChordPlayer::Status status = player_.status();
+    return ToHeldChordStatus(player_.status());
+}
+
+HeldChordStatus ToHeldChordStatus(const HeldChordPlayer::Status &status) {
     using From = HeldChordPlayer::State;
     using To = HeldChordStatus::State;
     To state = To::Idle;
@@ -26,7 +29,7 @@ HeldChordStatus PulseHeldChordOutput::status() const {
         state = To::Failed;
         break;
     }
-    return {state, status.error};
+    return {state, status.error, status.failure, status.failures};
 }
 
 std::unique_ptr<HeldChordOutput> MakeHeldChordOutput(std::string applicationName,

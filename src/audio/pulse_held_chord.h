@@ -30,6 +30,9 @@ private:
     HeldChordPlayer player_;
 };
 
+// The player's status in the form every held-chord output gives it.
+HeldChordStatus ToHeldChordStatus(const HeldChordPlayer::Status &status);
+
 // The stream a window holds its chords through.
 std::unique_ptr<HeldChordOutput> MakeHeldChordOutput(std::string applicationName = "Harmovik",
                                                      std::string serverName = {});

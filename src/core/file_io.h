@@ -69,9 +69,9 @@ void WriteFileReplacing(const std::filesystem::path &path, std::string_view text
 
 // Makes SIGTERM and SIGINT remove the named temporary file of a write in
 // progress, if any, and end the process with status 128 + the signal's
-// number. For programs with no other use for these signals (the display-free
-// modes); the window keeps the toolkit's own handling. Does nothing on
-// systems without POSIX signals.
+// number. For programs with no other use for these signals: the display-free
+// modes and the window (the window toolkit sets no handler of its own for
+// them). Does nothing on systems without POSIX signals.
 void RemoveTemporaryFilesOnTermination();
 
 // The whole file, or FileError. Reads any readable stream, such as a pipe,

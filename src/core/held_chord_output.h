@@ -18,8 +18,20 @@ struct HeldChordStatus {
         Playing,    // the stream is open, sounding or silent
         Failed,     // the last attempt failed; the next start tries again
     };
+    // Why the last attempt failed, for a window to say in its own words.
+    enum class Failure {
+        None,
+        NoSoundLibrary, // the sound library could not start
+        NotReached,     // no server answered the connection
+        WentAway,       // the connection was up and then lost
+        NoAnswer,       // the server did not answer for 2 s
+        StreamRefused,  // the server refused or ended the stream
+    };
     State state = State::Idle;
-    std::string error; // in English, for the failed state
+    std::string error; // in English, for the failed state, as standard error says it
+    Failure failure = Failure::None;
+    // Attempts failed so far: a failure like the one before is still news.
+    unsigned failures = 0;
     bool operator==(const HeldChordStatus &) const = default;
 };
 

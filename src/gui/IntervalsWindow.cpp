@@ -1,6 +1,5 @@
 #include "gui/IntervalsWindow.h"
 
-#include "audio/held_chord_player.h"
 #include "core/builtin_tunings.h"
 #include "core/file_io.h"
 #include "core/note_names.h"
@@ -10,6 +9,7 @@
 #include "gui/error_messages.h"
 #include "gui/frozen_columns_view.h"
 #include "gui/interval_table_model.h"
+#include "gui/special_files.h"
 #include "gui/temperament_wheel.h"
 #include "gui/temperament_wheel_widget.h"
 #include "gui/window_controls.h"
@@ -30,6 +30,7 @@
 #include <QSplitter>
 #include <QStandardItemModel>
 #include <QStyle>
+#include <QTimer>
 #include <QTreeView>
 #include <QVBoxLayout>
 
@@ -88,7 +89,7 @@ char SeparatorOf(const QLocale &locale) {
 
 } // namespace
 
-IntervalsWindow::IntervalsWindow(TuningSession &session, HeldChordPlayer &player, QWidget *parent)
+IntervalsWindow::IntervalsWindow(TuningSession &session, HeldChordOutput &player, QWidget *parent)
     : QWidget(parent, Qt::Window), session_(session), player_(player) {
     setObjectName(QStringLiteral("IntervalsWindow"));
     setWindowTitle(kWindowTitle);
@@ -99,6 +100,12 @@ IntervalsWindow::IntervalsWindow(TuningSession &session, HeldChordPlayer &player
     for (int column = 0; column < kIntervalColumnCount; ++column)
         table_->resizeColumnToContents(column);
     openingSize();
+    // A failure of the sound server is seen on the player's own thread; the
+    // window asks after it as the listening window does.
+    lastSound_ = player_.status();
+    soundPoll_ = new QTimer(this);
+    connect(soundPoll_, &QTimer::timeout, this, &IntervalsWindow::pollSound);
+    soundPoll_->start(100);
     showStatus();
     subscription_ =
         session_.subscribe([this](const SessionChange &change) { sessionChanged(change); });
@@ -393,8 +400,9 @@ void IntervalsWindow::orderChosen(int index) {
 }
 
 std::optional<IntervalsWindow::Compared> IntervalsWindow::comparedFromFile() {
-    QFileDialog dialog(this, QStringLiteral("Sammenlign med Scala-fil"), lastFolder_,
-                       QStringLiteral("Scala-skalaer (*.scl);;Alle filer (*)"));
+    // A FIFO, device or socket chosen is refused in the dialog.
+    PlainFileDialog dialog(this, QStringLiteral("Sammenlign med Scala-fil"), lastFolder_,
+                           QStringLiteral("Scala-skalaer (*.scl);;Alle filer (*)"));
     dialog.setObjectName(QStringLiteral("CompareFileDialog"));
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
@@ -479,10 +487,29 @@ void IntervalsWindow::sound() {
     showStatus();
 }
 
+// Every failed attempt ends the held interval and says so; the next click
+// starts it afresh, with a new connection.
+void IntervalsWindow::pollSound() {
+    const HeldChordStatus status = player_.status();
+    if (status == lastSound_)
+        return;
+    lastSound_ = status;
+    if (status.state == HeldChordStatus::State::Failed && held_) {
+        held_.reset();
+        player_.stop();
+        model_->setHeld(std::nullopt);
+    }
+    showStatus();
+}
+
 void IntervalsWindow::showStatus() {
+    const bool failed = lastSound_.state == HeldChordStatus::State::Failed;
+    statusLine_->setToolTip(held_ ? QString() : DanishSoundDetail(lastSound_));
     if (!held_) {
         statusLine_->setText(
-            QStringLiteral("Klik på et interval, eller vælg det og tryk Enter, for at høre det."));
+            failed ? DanishSoundLine(lastSound_, QStringLiteral("Næste klik prøver igen."))
+                   : QStringLiteral(
+                         "Klik på et interval, eller vælg det og tryk Enter, for at høre det."));
         return;
     }
     const Interval interval =
@@ -501,7 +528,8 @@ QString IntervalsWindow::askSaveFile(const QString &caption, const QStringList &
                                      const QStringList &suffixes, int &chosenFilter) {
     // Qt's own dialog, so that the suffix is added to a typed name before
     // the dialog asks whether an existing file may be replaced.
-    QFileDialog dialog(this, caption, lastFolder_);
+    // A FIFO, device or socket is refused before that question.
+    PlainFileDialog dialog(this, caption, lastFolder_);
     dialog.setObjectName(QStringLiteral("IntervalsSaveDialog"));
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setAcceptMode(QFileDialog::AcceptSave);

@@ -6,6 +6,7 @@
 // shows at once.
 #pragma once
 
+#include "core/held_chord_output.h"
 #include "core/intervals.h"
 #include "core/session.h"
 #include "core/tuning.h"
@@ -23,12 +24,12 @@ class QLabel;
 class QMenu;
 class QModelIndex;
 class QSplitter;
+class QTimer;
 class QTreeView;
 
 namespace harmovik {
 
 class FrozenColumnsView;
-class HeldChordPlayer;
 class IntervalSortModel;
 class IntervalTableModel;
 class TemperamentWheelWidget;
@@ -40,7 +41,7 @@ public:
     // A top-level window of its own, not modal; with a `parent` it stays in
     // front of it and goes with it. A held interval sounds through `player`
     // with the timbre it has ("Fuld" unless changed) at the session's volume.
-    IntervalsWindow(TuningSession &session, HeldChordPlayer &player, QWidget *parent = nullptr);
+    IntervalsWindow(TuningSession &session, HeldChordOutput &player, QWidget *parent = nullptr);
     ~IntervalsWindow() override;
     IntervalsWindow(const IntervalsWindow &) = delete;
     IntervalsWindow &operator=(const IntervalsWindow &) = delete;
@@ -114,6 +115,7 @@ private:
 
     void rowChosen(const QModelIndex &proxyIndex);
     void sound();
+    void pollSound();
     void showStatus();
 
     QString askSaveFile(const QString &caption, const QStringList &filters,
@@ -122,7 +124,7 @@ private:
     void reportError(const std::exception &error);
 
     TuningSession &session_;
-    HeldChordPlayer &player_;
+    HeldChordOutput &player_;
     std::optional<HeldInterval> held_;
     std::optional<Compared> compared_;
     // The Scala file last chosen, which its entry in the compare box brings
@@ -130,6 +132,9 @@ private:
     std::optional<Compared> loadedFile_;
     QString lastFolder_;
     int compareIndexBefore_ = 0;
+    // The player's state as last seen: a failure ends the held interval.
+    HeldChordStatus lastSound_;
+    QTimer *soundPoll_ = nullptr;
 
     IntervalTableModel *model_ = nullptr;
     IntervalSortModel *sorted_ = nullptr;

@@ -6,6 +6,8 @@
 #include "core/scala_paths.h"
 #include "core/temperaments.h"
 #include "gui/KeyboardStrip.h"
+#include "gui/error_messages.h"
+#include "gui/special_files.h"
 
 #include <QAbstractSpinBox>
 #include <QApplication>
@@ -424,12 +426,28 @@ void ListeningWindow::choiceMade(Side side, int index) {
 }
 
 bool ListeningWindow::openFile() {
-    const QString path =
-        chooseFile_ ? chooseFile_(this)
-                    : QFileDialog::getOpenFileName(this, QStringLiteral("Åbn Scala-fil"), {},
-                                                   QStringLiteral("Scala-skalaer (*.scl)"));
+    QString path;
+    if (chooseFile_) {
+        path = chooseFile_(this);
+    } else {
+        // Qt's own dialog, which refuses a FIFO, device or socket chosen.
+        harmovik::PlainFileDialog dialog(this, QStringLiteral("Åbn Scala-fil"), {},
+                                         QStringLiteral("Scala-skalaer (*.scl)"));
+        dialog.setObjectName(QStringLiteral("ListeningOpenDialog"));
+        dialog.setOption(QFileDialog::DontUseNativeDialog);
+        dialog.setAcceptMode(QFileDialog::AcceptOpen);
+        dialog.setFileMode(QFileDialog::ExistingFile);
+        if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
+            path = dialog.selectedFiles().front();
+    }
     if (path.isEmpty())
         return false;
+    // Reading one would hold the window until another program wrote to it.
+    if (const QString refusal = harmovik::SpecialFileRefusal(fsPath(path)); !refusal.isEmpty()) {
+        fileMessage_ = QStringLiteral("Filen kan ikke bruges: ") + refusal;
+        showStatus();
+        return false;
+    }
     try {
         const std::filesystem::path scalePath = fsPath(path);
         const harmovik::ScalaText scale{
@@ -446,7 +464,8 @@ bool ListeningWindow::openFile() {
         showStatus();
         return true;
     } catch (const std::exception &error) {
-        fileMessage_ = QStringLiteral("Filen kan ikke bruges: ") + QString::fromUtf8(error.what());
+        fileMessage_ =
+            QStringLiteral("Filen kan ikke bruges: ") + harmovik::DanishErrorMessage(error);
         showStatus();
         return false;
     }
@@ -731,6 +750,8 @@ void ListeningWindow::pollStatus() {
     if (status == lastStatus_)
         return;
     lastStatus_ = status;
+    // Every failed attempt drops the hold, also one that failed the way the
+    // one before did: the window never says a chord sounds that does not.
     if (status.state == harmovik::HeldChordStatus::State::Failed && (holding_ || playingPhrase())) {
         if (playingPhrase())
             endPhrase();
@@ -741,25 +762,14 @@ void ListeningWindow::pollStatus() {
 }
 
 void ListeningWindow::showStatus() {
-    QString sound;
-    switch (lastStatus_.state) {
-    case harmovik::HeldChordStatus::State::Failed:
-        sound = QStringLiteral("Ingen lyd: lydserveren kan ikke nås eller svarer ikke. Næste "
-                               "akkord prøver igen.");
-        break;
-    case harmovik::HeldChordStatus::State::Connecting:
-        sound = QStringLiteral("Forbinder til lydserveren ...");
-        break;
-    case harmovik::HeldChordStatus::State::Idle:
-    case harmovik::HeldChordStatus::State::Playing:
-        break;
-    }
+    const QString sound =
+        harmovik::DanishSoundLine(lastStatus_, QStringLiteral("Næste akkord prøver igen."));
     QStringList lines;
     for (const QString &line : {fileMessage_, sound})
         if (!line.isEmpty())
             lines << line;
     statusLabel_->setText(lines.join(QLatin1Char('\n')));
-    statusLabel_->setToolTip(fromUtf8(lastStatus_.error));
+    statusLabel_->setToolTip(harmovik::DanishSoundDetail(lastStatus_));
 }
 
 // ---- Opening -------------------------------------------------------------------

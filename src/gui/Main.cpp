@@ -31,6 +31,7 @@
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPalette>
+#include <QPixmap>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
@@ -334,21 +335,30 @@ TForm1::~TForm1() {
         bar->removeEventFilter(this);
 }
 
+namespace {
+
+// An icon of the PNG sizes under `stem`. Made of pixmaps, not file names:
+// a file name has QIcon look through the toolkit's icon engines for one
+// that reads its suffix, which loads the SVG module's plugin list at
+// start-up for nothing.
+QIcon iconOfSizes(const QString &stem) {
+    QIcon icon;
+    for (int size : {16, 24, 32, 48, 64})
+        icon.addPixmap(QPixmap(stem.arg(size)));
+    return icon;
+}
+
+} // namespace
+
 QIcon TForm1::applicationIcon() {
     // Sizes for the program's own windows and the window list; launchers and
     // the task bar take the larger sizes from the installed icon theme.
     // Every size here is decoded at start-up, so it stays small.
-    QIcon icon;
-    for (int size : {16, 24, 32, 48, 64})
-        icon.addFile(QStringLiteral(":/icons/harmovik-%1.png").arg(size), QSize(size, size));
-    return icon;
+    return iconOfSizes(QStringLiteral(":/icons/harmovik-%1.png"));
 }
 
 QIcon TForm1::windowIconImage() {
-    QIcon icon;
-    for (int size : {16, 24, 32, 48, 64})
-        icon.addFile(QStringLiteral(":/icons/harmovik-window-%1.png").arg(size), QSize(size, size));
-    return icon;
+    return iconOfSizes(QStringLiteral(":/icons/harmovik-window-%1.png"));
 }
 
 void TForm1::setFileChooser(harmovik::FileChooser chooser) {
@@ -372,7 +382,9 @@ void TForm1::setIntervalsWindowFactory(harmovik::WindowFactory factory) {
 }
 
 void TForm1::openTuningFilesAtStart(std::span<const std::filesystem::path> paths) {
-    FileActions->openTuningFiles(paths, false);
+    // The command line may name a pipe ("harmovik <(make-scale)"): it is
+    // read before the window is shown, as the display-free modes read it.
+    FileActions->openTuningFiles(paths, false, false);
 }
 
 // ---- The controls ----------------------------------------------------------

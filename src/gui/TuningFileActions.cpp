@@ -16,6 +16,7 @@
 #include "gui/error_messages.h"
 #include "gui/pitch_field.h"
 #include "gui/save_dialog.h"
+#include "gui/special_files.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -317,18 +318,14 @@ void TuningFileActions::addTuningEntries() {
     addAction("actKammertone", QStringLiteral("Kammertone..."), {},
               [this] { mnuKammertoneClick(); });
 
-    // One entry per temperament and pitch, beside the eight buttons' tunings.
+    // One entry per temperament and pitch, beside the eight buttons' tunings:
+    // worked out and made when the menu first opens, not at start-up.
     QMenu *historical = menu_->addMenu(QStringLiteral("Historiske stemninger"));
     historical->setObjectName(QStringLiteral("HistoricalMenu"));
-    for (const TuningListEntry &entry : TuningList()) {
-        if (std::find(kBuiltinTuningNames.begin(), kBuiltinTuningNames.end(), entry.name) !=
-            kBuiltinTuningNames.end())
-            continue;
-        QAction *action = addAction(
-            entry.name.c_str(), QString::fromStdString(entry.title), {},
-            [this, id = entry.name] { historicalTuningClick(id); }, historical);
-        window_.removeAction(action); // no shortcut to keep on the window
-    }
+    connect(menu_, &QMenu::aboutToShow, this, [this, historical] {
+        if (historical->isEmpty())
+            addHistoricalEntries(historical);
+    });
 
     QMenu *timbres = menu_->addMenu(QStringLiteral("Klang"));
     timbres->setObjectName(QStringLiteral("TimbreMenu"));
@@ -345,6 +342,18 @@ void TuningFileActions::addTuningEntries() {
         action->setCheckable(true);
         action->setChecked(timbre == timbre_);
         group->addAction(action);
+    }
+}
+
+void TuningFileActions::addHistoricalEntries(QMenu *historical) {
+    for (const TuningListEntry &entry : TuningList()) {
+        if (std::find(kBuiltinTuningNames.begin(), kBuiltinTuningNames.end(), entry.name) !=
+            kBuiltinTuningNames.end())
+            continue;
+        QAction *action = addAction(
+            entry.name.c_str(), QString::fromStdString(entry.title), {},
+            [this, id = entry.name] { historicalTuningClick(id); }, historical);
+        window_.removeAction(action); // no shortcut to keep on the window
     }
 }
 
@@ -492,7 +501,7 @@ void TuningFileActions::takeDrop(QDropEvent *event) {
 // ---- Opening a scale ------------------------------------------------------
 
 bool TuningFileActions::openTuningFiles(std::span<const std::filesystem::path> paths,
-                                        bool reportNow) {
+                                        bool reportNow, bool refuseSpecialFiles) {
     // The table never changes under a sounding phrase; a file asked for
     // meanwhile is not opened.
     if (link_.phrasePlaying())
@@ -500,6 +509,17 @@ bool TuningFileActions::openTuningFiles(std::span<const std::filesystem::path> p
     try {
         // The scale, and the mapping named with it or else the one beside it.
         const ScalaFiles files = ScalaFilesToOpen(paths);
+        // A FIFO, device or socket would hold the window until another
+        // program took its other end; the command line still reads them.
+        if (refuseSpecialFiles) {
+            std::vector<std::filesystem::path> chosen{files.scale};
+            if (files.mapping)
+                chosen.push_back(*files.mapping);
+            if (const QString refusal = SpecialFileRefusal(chosen); !refusal.isEmpty()) {
+                (reportNow ? link_.report : link_.reportLater)(refusal);
+                return false;
+            }
+        }
         const ScalaText scale = readScalaText(files.scale);
         std::optional<ScalaText> mapping;
         if (files.mapping)
@@ -548,7 +568,7 @@ QString TuningFileActions::askForFile(FileDialogKind kind, const QString &captio
 QString TuningFileActions::qtDialog(FileDialogKind kind, const QString &caption,
                                     const QString &filter) {
     if (kind == FileDialogKind::Open) {
-        QFileDialog dialog(&window_, caption, lastFolder_, filter);
+        PlainFileDialog dialog(&window_, caption, lastFolder_, filter);
         dialog.setObjectName(QStringLiteral("OpenDialog"));
         dialog.setOption(QFileDialog::DontUseNativeDialog);
         dialog.setFileMode(QFileDialog::ExistingFile);
@@ -582,6 +602,10 @@ void TuningFileActions::mnuGemScalaClick() {
             return;
         // The dialog has asked about these very files before they are replaced.
         const QStringList targets = SaveTargets(chosen, kScalaSave);
+        if (const QString refusal = SpecialFileRefusal(targets); !refusal.isEmpty()) {
+            link_.report(refusal);
+            return;
+        }
         SaveScalaPair(PathFromText(targets.at(0)), PathFromText(targets.at(1)), pair);
     } catch (const std::exception &error) {
         link_.report(DanishErrorMessage(error));
@@ -598,6 +622,10 @@ void TuningFileActions::saveWavClick(std::size_t phrase) {
         if (chosen.isEmpty())
             return;
         const QString path = SaveTargets(chosen, kWavSave).at(0);
+        if (const QString refusal = SpecialFileRefusal(QStringList{path}); !refusal.isEmpty()) {
+            link_.report(refusal);
+            return;
+        }
         const std::vector<std::uint8_t> samples =
             RenderPhrase(kind.chords(session_.phraseSettings()), session_.table(),
                          session_.keyOffset(), timbre_);
@@ -617,6 +645,10 @@ void TuningFileActions::mnuGemMtsClick() {
         if (chosen.isEmpty())
             return;
         const QString path = SaveTargets(chosen, kMtsSave).at(0);
+        if (const QString refusal = SpecialFileRefusal(QStringList{path}); !refusal.isEmpty()) {
+            link_.report(refusal);
+            return;
+        }
         // A Scala mapping whose size is not 12 gives keys of its own, as
         // long as the tuning is still the file's.
         const auto *scalaFile = std::get_if<ScalaFileOrigin>(&session_.origin().source);
@@ -646,6 +678,10 @@ void TuningFileActions::saveMidiClick(std::size_t phrase) {
         if (chosen.isEmpty())
             return;
         const QString path = SaveTargets(chosen, kMidiSave).at(0);
+        if (const QString refusal = SpecialFileRefusal(QStringList{path}); !refusal.isEmpty()) {
+            link_.report(refusal);
+            return;
+        }
         const MidiFileExport file = BuildMidiFile(kind.chords(session_.phraseSettings()),
                                                   session_.exactPitches(), session_.keyOffset());
         WriteFileReplacing(PathFromText(path), file.bytes);

@@ -98,9 +98,11 @@ public:
     // their suffix (with no mapping, the .kbm of the same base name beside
     // the scale, when there is one) into the session. A refused file is
     // reported, now or once the current event is over, and changes nothing;
-    // so is a mapping without its scale. Ignored while a phrase plays. True
-    // when the file was taken.
-    bool openTuningFiles(std::span<const std::filesystem::path> paths, bool reportNow);
+    // so is a mapping without its scale, and, unless `refuseSpecialFiles` is
+    // false (the files the command line named), a FIFO, device or socket.
+    // Ignored while a phrase plays. True when the file was taken.
+    bool openTuningFiles(std::span<const std::filesystem::path> paths, bool reportNow,
+                         bool refuseSpecialFiles = true);
 
     // Menu handlers.
     void mnuAabnScalaClick();
@@ -118,6 +120,7 @@ private:
     QAction *addAction(const char *name, const QString &text, const QKeySequence &keys,
                        std::function<void()> handler, QMenu *into = nullptr);
     void addTuningEntries();
+    void addHistoricalEntries(QMenu *historical);
     void addWindowEntries();
     void openWindow(QPointer<QWidget> &open, const WindowFactory &factory);
     void showMenu(QContextMenuEvent *event);

@@ -1,6 +1,7 @@
 #include "gui/error_messages.h"
 
 #include "core/file_io.h"
+#include "core/held_chord_output.h"
 #include "core/scala_error.h"
 #include "core/tuning.h"
 
@@ -251,7 +252,58 @@ QString DanishSystemReason(const FileError &error) {
     return {};
 }
 
+struct SoundWording {
+    HeldChordStatus::Failure failure;
+    const char *line;   // after "Ingen lyd: "
+    const char *detail; // the tool tip
+};
+
+constexpr SoundWording kSoundWordings[] = {
+    {HeldChordStatus::Failure::None, "lydserveren kan ikke nås eller svarer ikke",
+     "Lydserveren kan ikke nås eller svarer ikke."},
+    {HeldChordStatus::Failure::NoSoundLibrary, "lydbiblioteket kunne ikke starte",
+     "Lydbiblioteket (PulseAudio) kunne ikke starte i programmet."},
+    {HeldChordStatus::Failure::NotReached, "lydserveren kan ikke nås",
+     "Ingen lydserver tog imod forbindelsen: den kører ikke, eller programmet må ikke "
+     "bruge den."},
+    {HeldChordStatus::Failure::WentAway, "forbindelsen til lydserveren blev afbrudt",
+     "Lydserveren var der, men forbindelsen til den blev afbrudt: den er stoppet eller "
+     "startet forfra."},
+    {HeldChordStatus::Failure::NoAnswer, "lydserveren svarer ikke",
+     "Lydserveren svarede ikke i 2 sekunder, og lyden er opgivet."},
+    {HeldChordStatus::Failure::StreamRefused, "lydserveren afviste lyden",
+     "Lydserveren afviste eller lukkede programmets lydstrøm."},
+};
+
+const SoundWording &SoundWordingOf(HeldChordStatus::Failure failure) {
+    for (const SoundWording &wording : kSoundWordings)
+        if (wording.failure == failure)
+            return wording;
+    return kSoundWordings[0];
+}
+
 } // namespace
+
+QString DanishSoundLine(const HeldChordStatus &status, const QString &retry) {
+    switch (status.state) {
+    case HeldChordStatus::State::Failed:
+        return QStringLiteral("Ingen lyd: ") +
+               QString::fromUtf8(SoundWordingOf(status.failure).line) + QStringLiteral(". ") +
+               retry;
+    case HeldChordStatus::State::Connecting:
+        return QStringLiteral("Forbinder til lydserveren ...");
+    case HeldChordStatus::State::Idle:
+    case HeldChordStatus::State::Playing:
+        break;
+    }
+    return {};
+}
+
+QString DanishSoundDetail(const HeldChordStatus &status) {
+    if (status.state != HeldChordStatus::State::Failed)
+        return {};
+    return QString::fromUtf8(SoundWordingOf(status.failure).detail);
+}
 
 QString DanishScalaMessage(const ScalaProblem &problem) {
     const QString reason = Reason(problem);

@@ -2,6 +2,7 @@
 
 #include "gui/file_names.h"
 #include "gui/program_name.h"
+#include "gui/special_files.h"
 
 #include <QFileInfo>
 #include <QMessageBox>
@@ -79,8 +80,10 @@ void SaveDialog::accept() {
         QFileDialog::accept();
         return;
     }
-    // Answered no: the dialog stays open for another name.
-    if (!ConfirmReplacing(this, FilesAlreadyThere(SaveTargets(files.front(), kind_))))
+    // A FIFO, device or socket is refused before anything is asked, and
+    // answered no, the dialog stays open for another name.
+    const QStringList targets = SaveTargets(files.front(), kind_);
+    if (RefuseSpecialFiles(this, targets) || !ConfirmReplacing(this, FilesAlreadyThere(targets)))
         return;
     QFileDialog::accept();
 }

@@ -170,6 +170,30 @@ TEST_F(ProgramTest, ASignalWhileWaitingToWriteEndsWith128PlusTheSignal) {
     }
 }
 
+// The window answers SIGTERM and SIGINT as the modes do, with status 128 +
+// the signal: the handler that removes a save's named temporary file is
+// installed for it too (a window's save is the same writer's).
+TEST_F(ProgramTest, TheWindowEndsOnASignalWith128PlusTheSignal) {
+    for (const int signal : {SIGTERM, SIGINT}) {
+        testing::RunningProgram program(
+            {HARMOVIK_PROGRAM},
+            {work_, testing::DisplayAndSoundVariables(), {"QT_QPA_PLATFORM=offscreen"}});
+        // Up once its event loop waits for something to do.
+        const fs::path wchan = "/proc/" + std::to_string(program.pid()) + "/wchan";
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (ReadFileText(wchan).find("poll") == std::string::npos && program.running() &&
+               std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        if (ReadFileText(wchan).find("poll") == std::string::npos)
+            GTEST_SKIP() << "the kernel does not show where the program waits";
+        program.signal(signal);
+        const ProgramResult result = program.wait();
+        EXPECT_EQ(result.status, 128 + signal) << result.err;
+        EXPECT_EQ(result.signal, 0);
+        EXPECT_TRUE(workFiles().empty());
+    }
+}
+
 // The wheel is drawn with no display, and none is asked for: the program
 // sets up Qt's offscreen platform itself (QT_QPA_PLATFORM is taken out of
 // its environment here, and XDG_RUNTIME_DIR, whose absence Qt remarks on).

@@ -2,13 +2,14 @@
 // server: a click holds the interval, its two notes are measured in the
 // recording of the null sink's monitor (11025 Hz, 8-bit), a box commit
 // moves the held note, and a second click ends the sound.
-#include "audio/held_chord_player.h"
+#include "audio/pulse_held_chord.h"
 #include "core/session.h"
 #include "gui/IntervalsWindow.h"
 #include "gui/interval_table_model.h"
 #include "sound/private_sound_server.h"
 #include "support/locale_text.h"
 
+#include <QLabel>
 #include <QTreeView>
 #include <QtTest>
 
@@ -95,7 +96,7 @@ private slots:
         QVERIFY2(server.start(why), why.c_str());
         MonitorRecorder recorder(server);
         QVERIFY2(recorder.start(why), why.c_str());
-        HeldChordPlayer player("Harmovik test", server.serverName());
+        PulseHeldChordOutput player("Harmovik test", server.serverName());
 
         TuningSession session;
         IntervalsWindow window(session, player);
@@ -105,7 +106,7 @@ private slots:
         // C-G of equal temperament at 440: 261.6 and 392.0 Hz.
         clickRow(window.table(), 0, 0);
         QVERIFY(window.held());
-        QTRY_VERIFY_WITH_TIMEOUT(player.status().state == HeldChordPlayer::State::Playing, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(player.status().state == HeldChordStatus::State::Playing, 5000);
         const auto heard = [&recorder] {
             const Bytes r = recorder.contents();
             const std::size_t first = FirstSound(r);
@@ -145,6 +146,62 @@ private slots:
 
         // The second click ended it: the recording closes in silence.
         QCOMPARE_GE(r.size() - end, std::size_t{2000});
+    }
+
+    // A server that is not there, or killed while an interval is held: the
+    // window says "Ingen lyd", holds nothing, and every click tries again;
+    // once the server is back, one click sounds.
+    void aFailingServerIsShownAndTheNextClickTriesAgain_data() {
+        QTest::addColumn<bool>("killedMidHold");
+        QTest::newRow("no server") << false;
+        QTest::newRow("killed mid-hold") << true;
+    }
+
+    void aFailingServerIsShownAndTheNextClickTriesAgain() {
+        QFETCH(bool, killedMidHold);
+        PrivateSoundServer server;
+        std::string why;
+        QVERIFY2(server.start(why), why.c_str());
+        PulseHeldChordOutput player("Harmovik test",
+                                    killedMidHold ? server.serverName() : server.deadServerName());
+        TuningSession session;
+        IntervalsWindow window(session, player);
+        window.present();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QLabel *status = window.statusLine();
+        const auto failed = [&] {
+            return !window.held() && status->text().startsWith(QStringLiteral("Ingen lyd: ")) &&
+                   status->text().endsWith(QStringLiteral("Næste klik prøver igen."));
+        };
+
+        clickRow(window.table(), 0, 0);
+        QVERIFY(window.held());
+        if (killedMidHold) {
+            QTRY_VERIFY_WITH_TIMEOUT(player.status().state == HeldChordStatus::State::Playing,
+                                     5000);
+            server.stop(true);
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(failed(), 6000);
+        const unsigned failures = player.status().failures;
+
+        // The next click tries again, and is told again.
+        clickRow(window.table(), 0, 0);
+        QVERIFY(window.held());
+        if (!killedMidHold) {
+            QTRY_VERIFY_WITH_TIMEOUT(player.status().failures > failures, 6000);
+            QTRY_VERIFY(failed());
+            return;
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(failed(), 6000);
+        QVERIFY2(server.start(why), why.c_str());
+        MonitorRecorder recorder(server);
+        QVERIFY2(recorder.start(why), why.c_str());
+        clickRow(window.table(), 0, 0);
+        QVERIFY(window.held());
+        QTRY_VERIFY_WITH_TIMEOUT(player.status().state == HeldChordStatus::State::Playing, 5000);
+        QVERIFY(status->text().startsWith(QStringLiteral("Holder C–G")));
+        QTRY_VERIFY_WITH_TIMEOUT(FirstSound(recorder.contents()) < recorder.contents().size(),
+                                 5000);
     }
 };
 

@@ -1,9 +1,8 @@
 // "Intervaller og svævninger" driven as a user drives it, on Qt's offscreen
 // platform: it follows the session, compares with a second tuning, sorts by
 // a column's value, holds a row, and saves through Qt's own file dialog.
-// The held-chord player points at a server that is not there, so nothing
-// sounds here; intervals_sound_test listens to it.
-#include "audio/held_chord_player.h"
+// Its sound goes to a recorder, so nothing sounds here; intervals_sound_test
+// listens to it.
 #include "core/intervals.h"
 #include "core/scala.h"
 #include "core/session.h"
@@ -12,6 +11,7 @@
 #include "gui/temperament_wheel.h"
 #include "gui/temperament_wheel_widget.h"
 #include "support/locale_text.h"
+#include "support/recording_held_chord.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -211,16 +211,14 @@ class IntervalsWindowTest : public QObject {
     Q_OBJECT
 
 private:
-    // A player that never reaches a server: holding costs nothing here.
-    std::unique_ptr<HeldChordPlayer> player;
+    std::unique_ptr<harmovik::testing::RecordingHeldChord> player;
     QTemporaryDir folder;
 
 private slots:
     void initTestCase() {
         harmovik::testing::verifyRegisteredLocale();
         QVERIFY(folder.isValid());
-        player = std::make_unique<HeldChordPlayer>(
-            "Harmovik test", "unix:" + folder.filePath("no-server").toStdString());
+        player = std::make_unique<harmovik::testing::RecordingHeldChord>();
     }
 
     void opensAsATopLevelWindowWithDanishNames() {

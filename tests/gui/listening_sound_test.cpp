@@ -230,6 +230,18 @@ void ListeningSoundTest::serverFaultsAreReportedAndTheNextHoldPlays() {
     // goes on answering keys meanwhile: the waits below turn its event loop.
     QTRY_VERIFY_WITH_TIMEOUT(status->text().startsWith(QStringLiteral("Ingen lyd")), 6000);
     QVERIFY(!window_->holdingChord());
+    // Every later attempt into a missing server is dropped as well: the
+    // window never says that a chord sounds while nothing does.
+    QLabel *sounding = byName<QLabel>(window_.get(), "Hvad der lyder");
+    if (fault != 1)
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            const unsigned failures = output_->status().failures;
+            type(Qt::Key_Space);
+            QTRY_VERIFY_WITH_TIMEOUT(output_->status().failures > failures, 6000);
+            QTRY_VERIFY(!window_->holdingChord());
+            QCOMPARE(sounding->text(), QStringLiteral("Lyder nu: intet"));
+            QVERIFY(status->text().startsWith(QStringLiteral("Ingen lyd")));
+        }
     if (fault == 1)
         server_->resume();
     type(Qt::Key_B);

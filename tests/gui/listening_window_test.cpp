@@ -8,6 +8,7 @@
 #include "gui/KeyboardStrip.h"
 #include "gui/ListeningWindow.h"
 #include "support/locale_text.h"
+#include "support/recording_held_chord.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -28,56 +29,12 @@ using harmovik::BlindChoice;
 using harmovik::HeldChordStatus;
 using harmovik::StoreId;
 using harmovik::TuningSession;
+using harmovik::testing::RecordingHeldChord;
 using Side = ListeningWindow::Side;
 
 Q_DECLARE_METATYPE(Side)
 
 namespace {
-
-// What the window asked of its sound, call by call.
-class RecordingHeldChord : public harmovik::HeldChordOutput {
-public:
-    enum class Call { Start, Retune, Stop };
-    struct Entry {
-        Call call;
-        std::vector<double> frequencies;
-    };
-
-    void start(std::span<const double> f) override {
-        entries.push_back({Call::Start, {f.begin(), f.end()}});
-        held = true;
-    }
-    void retune(std::span<const double> f) override {
-        entries.push_back({Call::Retune, {f.begin(), f.end()}});
-    }
-    void stop() override {
-        entries.push_back({Call::Stop, {}});
-        held = false;
-    }
-    void setVolume(int v) override { volume = v; }
-    void setTimbre(harmovik::Timbre t) override { timbre = t; }
-    bool holding() const override { return held; }
-    HeldChordStatus status() const override { return currentStatus; }
-
-    // The sounding voices of the last start or retune, silent ones left out.
-    std::vector<double> sounding() const {
-        for (auto e = entries.rbegin(); e != entries.rend(); ++e)
-            if (e->call != Call::Stop) {
-                std::vector<double> voices;
-                for (double hz : e->frequencies)
-                    if (hz > 0)
-                        voices.push_back(hz);
-                return voices;
-            }
-        return {};
-    }
-
-    std::vector<Entry> entries;
-    bool held = false;
-    int volume = -1;
-    harmovik::Timbre timbre = harmovik::Timbre::Soft;
-    HeldChordStatus currentStatus;
-};
 
 // C, E, G and C' in hertz: equal temperament at A = 440 Hz at its published
 // pitches (261.6256, 329.6276, 391.9954, 523.2511), which the held chord

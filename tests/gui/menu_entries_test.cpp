@@ -14,6 +14,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QDialog>
 #include <QDoubleSpinBox>
 #include <QFile>
@@ -66,6 +67,20 @@ private:
     QList<MessageKind> kinds;
 
     QAction *action(const char *name) const { return part<QAction>(*form, name); }
+
+    // A right-click on the window's free area opens its menu, which is
+    // closed again at once.
+    void openAndCloseTheMenu() {
+        QTimer closer;
+        QObject::connect(&closer, &QTimer::timeout, [] {
+            if (QWidget *popup = QApplication::activePopupWidget())
+                popup->close();
+        });
+        closer.start(10);
+        QContextMenuEvent rightClick(QContextMenuEvent::Mouse, QPoint(460, 90),
+                                     form->mapToGlobal(QPoint(460, 90)));
+        QApplication::sendEvent(form.get(), &rightClick);
+    }
     QString label4() const { return part<QLabel>(*form, "Label4")->text(); }
 
     static void click(QWidget *widget) {
@@ -314,6 +329,9 @@ private slots:
     void historicalTunings() {
         auto *menu = form->findChild<QMenu *>(QStringLiteral("HistoricalMenu"));
         QVERIFY(menu);
+        // Made when the menu first opens, not at start-up.
+        QVERIFY(menu->isEmpty());
+        openAndCloseTheMenu();
         QStringList titles;
         for (const QAction *entry : menu->actions())
             titles << entry->text();
@@ -516,6 +534,7 @@ private slots:
 
     void refusedWhilePhrasePlays() {
         QFETCH(QString, entry);
+        openAndCloseTheMenu(); // as a person reaches the entries
         pitchAnswer = 4420;
         dialogAnswer = folder->filePath(QStringLiteral("imens"));
         int asked = 0;

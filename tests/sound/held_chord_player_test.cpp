@@ -236,10 +236,15 @@ TEST_F(HeldChordPlayerTest, NoServerFailsAtOnceWithOneLine) {
     calls.time([&] { player->start(kTriad440); });
     EXPECT_TRUE(WaitUntil([&] { return player->status().state == State::Failed; }, 1s));
     EXPECT_FALSE(player->status().error.empty());
+    // Never reached: it did not go away.
+    EXPECT_EQ(player->status().failure, HeldChordPlayer::Failure::NotReached);
+    EXPECT_EQ(player->status().failures, 1u);
     calls.time([&] { player->retune(kTriad415); });
     calls.time([&] { player->stop(); });
     calls.time([&] { player->start(kTriad440); }); // tries again, fails again
-    EXPECT_TRUE(WaitUntil([&] { return player->status().state == State::Failed; }, 1s));
+    EXPECT_TRUE(WaitUntil([&] { return player->status().failures == 2; }, 1s));
+    EXPECT_EQ(player->status().state, State::Failed);
+    EXPECT_EQ(player->status().failure, HeldChordPlayer::Failure::NotReached);
     calls.time([&] { player.reset(); });
     const std::string err = testing::internal::GetCapturedStderr();
     EXPECT_LT(calls.longest, 200ms) << Ms(calls.longest) << " ms in one call";
@@ -263,6 +268,7 @@ TEST_F(HeldChordPlayerTest, AStoppedServerNeverHoldsTheCaller) {
     calls.time([&] { player->start(kTriad440); });
     EXPECT_TRUE(WaitUntil([&] { return player->status().state == State::Failed; }, 4s));
     const auto gaveUp = Clock::now() - paused;
+    EXPECT_EQ(player->status().failure, HeldChordPlayer::Failure::NoAnswer);
     calls.time([&] { player->start(kTriad440); }); // a new attempt, into the stopped server
     calls.time([&] { player.reset(); });
     const std::string err = testing::internal::GetCapturedStderr();
@@ -289,10 +295,14 @@ TEST_F(HeldChordPlayerTest, AServerKilledMidHoldIsReportedOnceAndTheNextHoldPlay
     HoldFor(player, kTriad440, 300ms);
     server_->stop(true);
     EXPECT_TRUE(WaitUntil([&] { return player.status().state == State::Failed; }, 2s));
+    EXPECT_EQ(player.status().failure, HeldChordPlayer::Failure::WentAway);
+    const unsigned failed = player.status().failures;
     CallTimes calls;
     calls.time([&] { player.retune(kTriad415); });
     calls.time([&] { player.start(kTriad415); }); // no server now: fails again, quietly
-    EXPECT_TRUE(WaitUntil([&] { return player.status().state == State::Failed; }, 2s));
+    EXPECT_TRUE(WaitUntil([&] { return player.status().failures > failed; }, 2s));
+    EXPECT_EQ(player.status().state, State::Failed);
+    EXPECT_EQ(player.status().failure, HeldChordPlayer::Failure::NotReached);
     const std::string err = testing::internal::GetCapturedStderr();
     EXPECT_LT(calls.longest, 200ms);
     EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
