@@ -227,9 +227,12 @@ void ListeningWindow::buildLayout() {
     QFont bold = alikeLabel_->font();
     bold.setBold(true);
     alikeLabel_->setFont(bold);
-    tuningGrid->addWidget(sameRootBox_, 2, 0, 1, 2, Qt::AlignLeft);
-    tuningGrid->addWidget(rootLabel_, 2, 2);
-    tuningGrid->addWidget(alikeLabel_, 3, 0, 1, 3);
+    // A line kept for the notice from the start, so that it does not push
+    // the window's parts about when it comes.
+    alikeLabel_->setMinimumHeight(alikeLabel_->fontMetrics().lineSpacing());
+    tuningGrid->addWidget(sameRootBox_, 2, 0, 1, 3, Qt::AlignLeft);
+    tuningGrid->addWidget(rootLabel_, 3, 0, 1, 3);
+    tuningGrid->addWidget(alikeLabel_, 4, 0, 1, 3);
     tuningGrid->setColumnStretch(2, 1);
     layout->addWidget(tunings);
 
