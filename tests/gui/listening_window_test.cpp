@@ -14,6 +14,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFile>
@@ -166,10 +167,12 @@ void clickKey(KeyboardStrip *strip, int slot) {
     click(strip, key.adjusted(0, key.height() * 2 / 3, 0, 0).center());
 }
 
-// Answers the next save dialog by typing a file name into it, and every
-// question about replacing a file with `answer`; a dialog still open after
-// a No is cancelled. Two timers: each goes on while the other's step waits
-// in a dialog.
+// Answers the next save dialog by pasting the file's path into its name
+// (typed key by key, a path makes the dialog select each folder on the way
+// while it reads them) and pressing Return; every question about replacing
+// a file is answered with `answer`, and a dialog still open after a No is
+// cancelled. Two timers: each goes on while the other's step waits in a
+// dialog.
 class SaveDialogAnswerer : public QObject {
 public:
     SaveDialogAnswerer(QString path, QMessageBox::StandardButton answer)
@@ -193,11 +196,13 @@ private:
             return;
         }
         typed = true;
-        auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
-        QVERIFY(name);
-        name->setFocus(Qt::MouseFocusReason);
-        QTest::keyClicks(name, path_);
-        QTest::keyClick(name, Qt::Key_Return);
+        auto *edit = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+        QVERIFY(edit);
+        edit->setFocus(Qt::MouseFocusReason);
+        QApplication::clipboard()->setText(path_);
+        QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
+        QTest::keyClick(edit, Qt::Key_Return);
     }
     void questionStep() {
         auto *question = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
@@ -974,7 +979,8 @@ void ListeningWindowTest::trialsSavedAsCsvThroughTheAskingDialog() {
                  letter(hidden[3]), letter(hidden[4]), letter(other(hidden[4])));
 
     harmovik::testing::ScratchFolder folder("harmovik-trials-");
-    const QString typed = QString::fromStdString((folder.path() / "forløb").string());
+    const QString typed =
+        QString::fromStdString(folder.path().string()) + QStringLiteral("/forløb");
     const QString path = typed + QStringLiteral(".csv");
     {
         SaveDialogAnswerer answerer(typed, QMessageBox::Yes);
