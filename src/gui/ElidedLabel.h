@@ -1,7 +1,7 @@
 // A one-line label whose text may be longer than its place: it shows as
 // much as fits, ending in "…", and never asks its window to grow for a long
-// text. The whole text stays its text, accessible name readers and tool
-// tip included.
+// text. The whole text stays the label's text (what a screen reader reads)
+// and is its tool tip while it is cut short.
 #pragma once
 
 #include <QLabel>
