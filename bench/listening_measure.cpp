@@ -86,7 +86,10 @@ int main(int argc, char **argv) {
     session.setVolume(kVolume);
     auto output = std::make_unique<PulseHeldChordOutput>("Harmovik measure", server.serverName());
     PulseHeldChordOutput *player = output.get();
-    ListeningWindow window(session, std::move(output));
+    // B as it is: one note moved to A's would not change at all.
+    harmovik::ListeningSettings kept;
+    kept.sameRoot = false;
+    ListeningWindow window(session, kept, std::move(output));
     window.show();
     if (!QTest::qWaitForWindowExposed(&window)) {
         std::fprintf(stderr, "listening_measure: the window did not show\n");

@@ -216,8 +216,11 @@ int main(int argc, char *argv[]) {
 #ifndef _WIN32
     // "Lyt og sammenlign" (Ctrl+L) and "Intervaller og svævninger" (Ctrl+I):
     // beside the main window, each once, with a held-chord stream of its own.
-    form.setListeningWindowFactory([&session, &form]() -> QWidget * {
-        return OpenListeningWindow(session, &form, [] { return harmovik::MakeHeldChordOutput(); });
+    // The listening window's choices, kept from one opening to the next.
+    harmovik::ListeningSettings listening;
+    form.setListeningWindowFactory([&session, &listening, &form]() -> QWidget * {
+        return OpenListeningWindow(session, listening, &form,
+                                   [] { return harmovik::MakeHeldChordOutput(); });
     });
     form.setIntervalsWindowFactory([&session, &form, &intervalsPlayer]() -> QWidget * {
         if (!intervalsPlayer)

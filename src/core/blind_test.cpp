@@ -1,5 +1,7 @@
 #include "core/blind_test.h"
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
 #include <random>
 #include <stdexcept>
@@ -30,7 +32,41 @@ std::uint64_t WaysAtLeast(int correct, int trials) {
     return ways;
 }
 
+// The chance of `from` to `to` right of `trials` when each is right with
+// chance p.
+double BinomialRange(int from, int to, int trials, double p) {
+    double sum = 0;
+    double coefficient = 1; // C(trials, i), exact in a double for trials <= 50
+    for (int i = 0; i <= trials; ++i) {
+        if (i > 0)
+            coefficient = coefficient * (trials - i + 1) / i;
+        if (i >= from && i <= to)
+            sum += coefficient * std::pow(p, i) * std::pow(1 - p, trials - i);
+    }
+    return sum;
+}
+
+// The p in [0, 1] where `chance`, rising with p, reaches `target`, by
+// halving: 60 halvings leave less than 1e-18 of the unit interval.
+template <typename Chance> double RisingTo(double target, Chance chance) {
+    double low = 0, high = 1;
+    for (int step = 0; step < 60; ++step) {
+        const double middle = (low + high) / 2;
+        (chance(middle) < target ? low : high) = middle;
+    }
+    return (low + high) / 2;
+}
+
+int WholePercent(double proportion) {
+    return static_cast<int>(std::floor(proportion * 100 + 0.5));
+}
+
 } // namespace
+
+std::uint64_t FreshSeed() {
+    std::random_device device;
+    return (std::uint64_t{device()} << 32) ^ device();
+}
 
 BlindPicker SeededPicker(std::uint64_t seed) {
     auto engine = std::make_shared<std::mt19937_64>(seed);
@@ -38,9 +74,7 @@ BlindPicker SeededPicker(std::uint64_t seed) {
 }
 
 BlindPicker FreshPicker() {
-    std::random_device device;
-    const std::uint64_t seed = (std::uint64_t{device()} << 32) ^ device();
-    return SeededPicker(seed);
+    return SeededPicker(FreshSeed());
 }
 
 BlindTest::BlindTest(int trialCount, const BlindPicker &pick) {
@@ -49,7 +83,12 @@ BlindTest::BlindTest(int trialCount, const BlindPicker &pick) {
                                     std::to_string(trialCount));
     trials_.reserve(static_cast<std::size_t>(trialCount));
     for (int i = 0; i < trialCount; ++i)
-        trials_.push_back({pick(), std::nullopt});
+        trials_.push_back({pick(), std::nullopt, std::nullopt});
+}
+
+BlindTest::BlindTest(int trialCount, std::uint64_t seed)
+    : BlindTest(trialCount, SeededPicker(seed)) {
+    seed_ = seed;
 }
 
 BlindChoice BlindTest::hidden() const {
@@ -58,11 +97,12 @@ BlindChoice BlindTest::hidden() const {
     return trials_[static_cast<std::size_t>(answered_)].hidden;
 }
 
-bool BlindTest::answer(BlindChoice choice) {
+bool BlindTest::answer(BlindChoice choice, std::optional<std::int64_t> listenedMs) {
     if (finished())
         throw std::logic_error("the blind test is over");
     BlindTrial &trial = trials_[static_cast<std::size_t>(answered_)];
     trial.answer = choice;
+    trial.listenedMs = listenedMs;
     ++answered_;
     return trial.correct();
 }
@@ -73,6 +113,15 @@ int BlindTest::correctCount() const {
         if (trial.correct())
             ++count;
     return count;
+}
+
+BlindPractice::BlindPractice(std::uint64_t seed) : pick_(SeededPicker(seed)), hidden_(pick_()) {}
+
+BlindTrial BlindPractice::answer(BlindChoice choice) {
+    const BlindTrial answered{hidden_, choice, std::nullopt};
+    hidden_ = pick_();
+    ++answered_;
+    return answered;
 }
 
 double ChanceByGuessing(int correct, int trials) {
@@ -93,11 +142,55 @@ std::int64_t ChanceByGuessingPermille(int correct, int trials) {
     return static_cast<std::int64_t>(quotient);
 }
 
+ProportionInterval ClopperPearson95(int correct, int trials) {
+    CheckCounts(correct, trials);
+    if (trials == 0)
+        throw std::invalid_argument("no interval without a trial");
+    constexpr double kTail = 0.025;
+    ProportionInterval interval;
+    // Below: where `correct` or more right reaches 2.5 %; above: where
+    // `correct` or fewer falls to 2.5 % (its complement rises to 97.5 %).
+    if (correct > 0)
+        interval.lower =
+            RisingTo(kTail, [&](double p) { return BinomialRange(correct, trials, trials, p); });
+    if (correct < trials)
+        interval.upper =
+            RisingTo(1 - kTail, [&](double p) { return 1 - BinomialRange(0, correct, trials, p); });
+    return interval;
+}
+
 std::string BlindResultLine(int correct, int trials) {
     const std::int64_t tenths = ChanceByGuessingPermille(correct, trials);
-    return std::to_string(correct) + " af " + std::to_string(trials) + " rigtige – " +
-           std::to_string(tenths / 10) + "," + std::to_string(tenths % 10) +
-           " % sandsynlighed ved gæt";
+    std::string line = std::to_string(correct) + " af " + std::to_string(trials) + " rigtige – " +
+                       std::to_string(tenths / 10) + "," + std::to_string(tenths % 10) +
+                       " % sandsynlighed ved gæt";
+    if (trials > 0) {
+        const ProportionInterval interval = ClopperPearson95(correct, trials);
+        line += "; 95 %-interval " + std::to_string(WholePercent(interval.lower)) + "–" +
+                std::to_string(WholePercent(interval.upper)) + " %";
+    }
+    return line;
+}
+
+std::string BlindTrialsCsv(const BlindTest &test) {
+    const auto letter = [](BlindChoice choice) { return choice == BlindChoice::A ? "A" : "B"; };
+    const std::string seed = test.seed() ? std::to_string(*test.seed()) : std::string();
+    std::string csv = "trial,x,answer,right,seconds,seed\n";
+    int number = 0;
+    for (const BlindTrial &trial : test.trials()) {
+        ++number;
+        if (!trial.answered())
+            continue;
+        std::string seconds;
+        if (trial.listenedMs) {
+            // Tenths of a second, rounded half up; never negative.
+            const std::int64_t tenths = (std::max<std::int64_t>(*trial.listenedMs, 0) + 50) / 100;
+            seconds = std::to_string(tenths / 10) + "." + std::to_string(tenths % 10);
+        }
+        csv += std::to_string(number) + "," + letter(trial.hidden) + "," + letter(*trial.answer) +
+               "," + (trial.correct() ? "1" : "0") + "," + seconds + "," + seed + "\n";
+    }
+    return csv;
 }
 
 } // namespace harmovik

@@ -3,6 +3,7 @@
 #include "core/sound.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace harmovik {
 
@@ -68,6 +69,95 @@ std::vector<TimedChord> PhraseTimeline(const Phrase &phrase, const ExactPitches 
         startMs += chord.durationMs;
     }
     return chords;
+}
+
+std::optional<int> LowestNote(const StripNotes &notes) {
+    const auto first = std::find(notes.begin(), notes.end(), true);
+    if (first == notes.end())
+        return std::nullopt;
+    return static_cast<int>(first - notes.begin());
+}
+
+int KeyNoteSlot(int keyOffset) {
+    return LowestNote(OpeningChord(keyOffset)).value_or(0);
+}
+
+double SameRootFactor(const FreqTable &a, const FreqTable &b, int slot) {
+    if (slot < 0 || slot >= kStripSlots)
+        return 1;
+    StripNotes only{};
+    only[static_cast<std::size_t>(slot)] = true;
+    // Read through the strip's voices, so that the note is the one heard.
+    const double inA = StripVoices(a, only)[static_cast<std::size_t>(slot)];
+    const double inB = StripVoices(b, only)[static_cast<std::size_t>(slot)];
+    return inA > 0 && inB > 0 ? inA / inB : 1;
+}
+
+double SameRootFactor(const ExactPitches &a, const ExactPitches &b, int slot) {
+    if (slot < 0 || slot >= kStripSlots)
+        return 1;
+    StripNotes only{};
+    only[static_cast<std::size_t>(slot)] = true;
+    const double inA = StripVoices(a, only)[static_cast<std::size_t>(slot)];
+    const double inB = StripVoices(b, only)[static_cast<std::size_t>(slot)];
+    return inA > 0 && inB > 0 ? inA / inB : 1;
+}
+
+double FactorCents(double factor) {
+    return 1200 * std::log2(factor);
+}
+
+std::vector<double> MovedVoices(std::vector<double> voices, double factor) {
+    for (double &hz : voices)
+        if (hz > 0)
+            hz *= factor;
+    return voices;
+}
+
+std::vector<TimedChord> MovedTimeline(std::vector<TimedChord> timeline, double factor) {
+    for (TimedChord &chord : timeline)
+        chord.frequencies = MovedVoices(std::move(chord.frequencies), factor);
+    return timeline;
+}
+
+bool SoundAlike(std::span<const double> a, std::span<const double> b) {
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        const bool soundsA = a[i] > 0, soundsB = b[i] > 0;
+        if (soundsA != soundsB)
+            return false;
+        if (soundsA && std::abs(FactorCents(a[i] / b[i])) > kAlikeCents)
+            return false;
+    }
+    return true;
+}
+
+ListeningChoice ListeningChoice::ofStore(StoreId id) {
+    ListeningChoice choice;
+    choice.kind = Kind::Store;
+    choice.store = id;
+    return choice;
+}
+
+ListeningChoice ListeningChoice::named(std::string id) {
+    ListeningChoice choice;
+    choice.kind = Kind::Named;
+    choice.name = std::move(id);
+    return choice;
+}
+
+ListeningChoice ListeningChoice::ofFile(std::size_t index) {
+    ListeningChoice choice;
+    choice.kind = Kind::File;
+    choice.file = index;
+    return choice;
+}
+
+ListeningChoice ListeningChoice::openFile() {
+    ListeningChoice choice;
+    choice.kind = Kind::OpenFile;
+    return choice;
 }
 
 } // namespace harmovik

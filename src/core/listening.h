@@ -1,14 +1,19 @@
 // The listening window's musical rules: the keyboard strip's two octaves,
-// the chord it opens with, the voices a chosen set of notes sounds at, and a
-// phrase laid out in time for a held stream to play chord by chord.
+// the chord it opens with, the voices a chosen set of notes sounds at, a
+// phrase laid out in time for a held stream to play chord by chord, B moved
+// to A's root, when A and B sound alike, and the choices kept for the run.
 #pragma once
 
 #include "core/chord_sink.h"
 #include "core/phrases.h"
+#include "core/session.h"
 #include "core/tuning.h"
 
 #include <array>
 #include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
 #include <vector>
 
 namespace harmovik {
@@ -57,5 +62,67 @@ std::vector<TimedChord> PhraseTimeline(const Phrase &phrase, const FreqTable &ta
 // the slots those the table's chords sound at.
 std::vector<TimedChord> PhraseTimeline(const Phrase &phrase, const ExactPitches &pitches,
                                        int keyOffset);
+
+// ---- The same root ----------------------------------------------------------
+
+// The strip's lowest chosen slot; nothing when no note is chosen.
+std::optional<int> LowestNote(const StripNotes &notes);
+// The slot of a phrase's key note on the strip: its pitch class in the
+// middle octave, the octave a tuning's own values are in.
+int KeyNoteSlot(int keyOffset);
+// What B's frequencies are multiplied by so that the note in `slot` sounds
+// in B as in A; 1 when either leaves it silent or `slot` is off the strip.
+double SameRootFactor(const FreqTable &a, const FreqTable &b, int slot);
+// The same from two tunings' exact pitches, as the held chord sounds them.
+double SameRootFactor(const ExactPitches &a, const ExactPitches &b, int slot);
+// The factor in cents: 1200 log2(factor).
+double FactorCents(double factor);
+// Every voice times `factor`; silent ones stay silent.
+std::vector<double> MovedVoices(std::vector<double> voices, double factor);
+std::vector<TimedChord> MovedTimeline(std::vector<TimedChord> timeline, double factor);
+
+// Two chords sound alike when the same voices sound and each pair lies
+// within this many cents.
+inline constexpr double kAlikeCents = 0.01;
+bool SoundAlike(std::span<const double> a, std::span<const double> b);
+
+// ---- What the window keeps for the run ---------------------------------------
+
+// A tuning A or B can be: the working tuning, a store, a tuning TuningList
+// names, or a Scala file the window read.
+struct ListeningChoice {
+    enum class Kind { Working, Store, Named, File, OpenFile };
+    Kind kind = Kind::Working;
+    StoreId store = StoreId::One;
+    std::string name;     // the tuning's id, for Named
+    std::size_t file = 0; // index into ListeningSettings::files, for File
+    bool operator==(const ListeningChoice &) const = default;
+
+    static ListeningChoice working() { return {}; }
+    static ListeningChoice ofStore(StoreId id);
+    static ListeningChoice named(std::string id);
+    static ListeningChoice ofFile(std::size_t index);
+    // "Fra fil...": the entry that asks for a file.
+    static ListeningChoice openFile();
+};
+
+// A Scala file as the window read it.
+struct ListeningFile {
+    MiddleOctave middleOctave{};
+    ExactPitches exact{};
+    std::string title;
+    bool operator==(const ListeningFile &) const = default;
+};
+
+// The listening window's choices, kept while the program runs so that the
+// window opens again as it was closed.
+struct ListeningSettings {
+    // Nothing until the window first opens and makes its own choice.
+    std::optional<ListeningChoice> a, b;
+    std::vector<ListeningFile> files;
+    bool sameRoot = true;  // "Samme grundtone"
+    bool practice = false; // "Øvelse"
+    bool operator==(const ListeningSettings &) const = default;
+};
 
 } // namespace harmovik

@@ -2,15 +2,19 @@
 
 #include "core/builtin_tunings.h"
 #include "core/file_io.h"
+#include "core/note_names.h"
 #include "core/scala.h"
 #include "core/scala_paths.h"
 #include "core/temperaments.h"
+#include "gui/ElidedLabel.h"
 #include "gui/KeyboardStrip.h"
 #include "gui/error_messages.h"
+#include "gui/save_dialog.h"
 #include "gui/special_files.h"
 
 #include <QAbstractSpinBox>
 #include <QApplication>
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QFile>
@@ -24,6 +28,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QLocale>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QShortcut>
 #include <QSpinBox>
@@ -32,6 +37,8 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <chrono>
+#include <cmath>
 #include <filesystem>
 #include <utility>
 
@@ -42,6 +49,16 @@ using harmovik::StoreId;
 namespace {
 
 constexpr int kStatusPollMs = 100;
+// The most a name or the sounding line asks of the window's width, in
+// average characters; a longer one is cut short with "…".
+constexpr int kNameChars = 40;
+constexpr int kSoundingChars = 60;
+
+std::int64_t steadyMs() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
 
 QString fromUtf8(const std::string &text) {
     return QString::fromUtf8(text.data(), text.size());
@@ -101,16 +118,20 @@ QPushButton *button(const QString &caption, const QString &accessibleName, QWidg
 } // namespace
 
 ListeningWindow::ListeningWindow(harmovik::TuningSession &session,
+                                 harmovik::ListeningSettings &kept,
                                  std::unique_ptr<harmovik::HeldChordOutput> output, QWidget *parent)
-    : QWidget(parent), session_(session), output_(std::move(output)),
-      picker_(harmovik::FreshPicker()) {
+    : QWidget(parent), session_(session), output_(std::move(output)), kept_(kept),
+      seeds_(harmovik::FreshSeed), clock_(steadyMs) {
     setWindowFlag(Qt::Window);
     setWindowTitle(QStringLiteral("Lyt og sammenlign"));
     setAccessibleName(QStringLiteral("Lyt og sammenlign"));
 
-    choiceA_ = Choice::working();
-    choiceB_ = session_.store(StoreId::One).used ? Choice::ofStore(StoreId::One)
-                                                 : Choice::named("just-440");
+    // The first opening of the run chooses; later ones show what was left.
+    if (!kept_.a)
+        kept_.a = Choice::working();
+    if (!kept_.b)
+        kept_.b = session_.store(StoreId::One).used ? Choice::ofStore(StoreId::One)
+                                                    : Choice::named("just-440");
 
     buildLayout();
     const harmovik::StripNotes opening = harmovik::OpeningChord(session_.keyOffset());
@@ -141,8 +162,12 @@ ListeningWindow::~ListeningWindow() {
         output_->stop();
 }
 
-void ListeningWindow::setBlindPicker(harmovik::BlindPicker picker) {
-    picker_ = std::move(picker);
+void ListeningWindow::setSeedSource(SeedSource seeds) {
+    seeds_ = std::move(seeds);
+}
+
+void ListeningWindow::setClock(Clock clock) {
+    clock_ = std::move(clock);
 }
 
 void ListeningWindow::setFileChooser(FileChooser chooser) {
@@ -160,16 +185,24 @@ void ListeningWindow::buildLayout() {
 
     auto *tunings = new QGroupBox(QStringLiteral("Stemninger"), this);
     auto *tuningGrid = new QGridLayout(tunings);
-    auto addTuningRow = [&](int row, const QString &caption, QComboBox *&box, QLabel *&name,
+    auto addTuningRow = [&](int row, const QString &caption, QComboBox *&box, ElidedLabel *&name,
                             Side side) {
         auto *label = new QLabel(caption, tunings);
         box = new QComboBox(tunings);
         box->setAccessibleName(QStringLiteral("Stemning ") + sideLetter(side));
+        // As wide as the longest of the choices every run has; a store's
+        // or a file's longer name is cut short there and shown in full in
+        // the list, so that the window keeps its width.
         box->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+        box->addItem(choiceCaption(Choice::working()));
+        for (const harmovik::TuningListEntry &entry : harmovik::TuningList())
+            box->addItem(choiceCaption(Choice::named(entry.name)));
+        box->setMinimumWidth(box->sizeHint().width());
+        box->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+        box->setMinimumContentsLength(1);
         label->setBuddy(box);
-        name = new QLabel(tunings);
+        name = new ElidedLabel(kNameChars, tunings);
         name->setAccessibleName(QStringLiteral("Navn på stemning ") + sideLetter(side));
-        name->setTextInteractionFlags(Qt::TextSelectableByMouse);
         tuningGrid->addWidget(label, row, 0);
         tuningGrid->addWidget(box, row, 1);
         tuningGrid->addWidget(name, row, 2);
@@ -178,6 +211,29 @@ void ListeningWindow::buildLayout() {
     };
     addTuningRow(0, QStringLiteral("Stemning &A:"), boxA_, nameA_, Side::A);
     addTuningRow(1, QStringLiteral("Stemning &B:"), boxB_, nameB_, Side::B);
+    sameRootBox_ = new QCheckBox(QStringLiteral("Samme &grundtone"), tunings);
+    sameRootBox_->setAccessibleName(QStringLiteral("Samme grundtone"));
+    sameRootBox_->setChecked(kept_.sameRoot);
+    connect(sameRootBox_, &QCheckBox::toggled, this, [this](bool on) {
+        kept_.sameRoot = on;
+        retuneSound();
+        showSounding();
+    });
+    rootLabel_ = new QLabel(tunings);
+    rootLabel_->setAccessibleName(QStringLiteral("Grundtonen"));
+    rootLabel_->setWordWrap(true);
+    alikeLabel_ = new QLabel(tunings);
+    alikeLabel_->setAccessibleName(QStringLiteral("A og B ens"));
+    alikeLabel_->setWordWrap(true);
+    QFont bold = alikeLabel_->font();
+    bold.setBold(true);
+    alikeLabel_->setFont(bold);
+    // A line kept for the notice from the start, so that it does not push
+    // the window's parts about when it comes.
+    alikeLabel_->setMinimumHeight(alikeLabel_->fontMetrics().lineSpacing());
+    tuningGrid->addWidget(sameRootBox_, 2, 0, 1, 3, Qt::AlignLeft);
+    tuningGrid->addWidget(rootLabel_, 3, 0, 1, 3);
+    tuningGrid->addWidget(alikeLabel_, 4, 0, 1, 3);
     tuningGrid->setColumnStretch(2, 1);
     layout->addWidget(tunings);
 
@@ -196,6 +252,9 @@ void ListeningWindow::buildLayout() {
     connect(buttonA_, &QPushButton::clicked, this, [this] { sound(Side::A); });
     connect(buttonB_, &QPushButton::clicked, this, [this] { sound(Side::B); });
     connect(stopButton_, &QPushButton::clicked, this, [this] { stopSound(); });
+    // A and B stay down while they sound: the one heard is the one pressed.
+    buttonA_->setCheckable(true);
+    buttonB_->setCheckable(true);
     for (QPushButton *b : {holdButton_, buttonA_, buttonB_, stopButton_})
         keys->addWidget(b);
     keys->addStretch(1);
@@ -246,12 +305,33 @@ void ListeningWindow::buildLayout() {
     connect(buttonX_, &QPushButton::clicked, this, [this] { sound(Side::X); });
     connect(answerA_, &QPushButton::clicked, this, [this] { answer(BlindChoice::A); });
     connect(answerB_, &QPushButton::clicked, this, [this] { answer(BlindChoice::B); });
+    buttonX_->setCheckable(true);
     blindKeys->addWidget(countLabel);
     blindKeys->addWidget(trialCount_);
     for (QPushButton *b : {blindButton_, buttonX_, answerA_, answerB_})
         blindKeys->addWidget(b);
     blindKeys->addStretch(1);
     blindLayout->addLayout(blindKeys);
+    auto *blindMore = new QHBoxLayout;
+    practiceBox_ = new QCheckBox(QStringLiteral("Ø&velse"), blind);
+    practiceBox_->setAccessibleName(QStringLiteral("Øvelse"));
+    practiceBox_->setChecked(kept_.practice);
+    connect(practiceBox_, &QCheckBox::toggled, this, [this](bool on) {
+        kept_.practice = on;
+        // Leaving practice ends it; a test begins with Ctrl+T.
+        if (!on && practice_) {
+            if (side_ == Side::X)
+                stopSound();
+            practice_.reset();
+        }
+        showBlindTest();
+    });
+    saveButton_ = button(QStringLiteral("Gem forløb..."), QStringLiteral("Gem forløbet"), blind);
+    connect(saveButton_, &QPushButton::clicked, this, [this] { saveTrials(); });
+    blindMore->addWidget(practiceBox_);
+    blindMore->addWidget(saveButton_);
+    blindMore->addStretch(1);
+    blindLayout->addLayout(blindMore);
     trialLabel_ = new QLabel(blind);
     trialLabel_->setAccessibleName(QStringLiteral("Blindtestens forløb"));
     trialLabel_->setWordWrap(true);
@@ -259,8 +339,6 @@ void ListeningWindow::buildLayout() {
     trialLabel_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     resultLabel_ = new QLabel(blind);
     resultLabel_->setAccessibleName(QStringLiteral("Blindtestens resultat"));
-    QFont bold = resultLabel_->font();
-    bold.setBold(true);
     resultLabel_->setFont(bold);
     trialList_ = new QListWidget(blind);
     trialList_->setAccessibleName(QStringLiteral("Forsøgene"));
@@ -270,7 +348,7 @@ void ListeningWindow::buildLayout() {
     blindLayout->addWidget(trialList_);
     layout->addWidget(blind, 1);
 
-    soundingLabel_ = new QLabel(this);
+    soundingLabel_ = new ElidedLabel(kSoundingChars, this);
     soundingLabel_->setAccessibleName(QStringLiteral("Hvad der lyder"));
     statusLabel_ = new QLabel(this);
     statusLabel_->setAccessibleName(QStringLiteral("Lydens tilstand"));
@@ -350,7 +428,7 @@ std::vector<ListeningWindow::Choice> ListeningWindow::choices() const {
             list.push_back(Choice::ofStore(store));
     for (const harmovik::TuningListEntry &entry : harmovik::TuningList())
         list.push_back(Choice::named(entry.name));
-    for (std::size_t file = 0; file < files_.size(); ++file)
+    for (std::size_t file = 0; file < kept_.files.size(); ++file)
         list.push_back(Choice::ofFile(file));
     list.push_back(Choice::openFile());
     return list;
@@ -381,13 +459,13 @@ void ListeningWindow::fillChoices() {
     const std::vector<Choice> list = choices();
     // A store cleared while chosen leaves the choice: the working tuning
     // takes its place.
-    for (Choice *choice : {&choiceA_, &choiceB_})
-        if (std::find(list.begin(), list.end(), *choice) == list.end())
-            *choice = Choice::working();
-    fillChoices(boxA_, choiceA_);
-    fillChoices(boxB_, choiceB_);
-    nameA_->setText(titleOf(Side::A));
-    nameB_->setText(titleOf(Side::B));
+    for (Side side : {Side::A, Side::B})
+        if (std::find(list.begin(), list.end(), choiceOf(side)) == list.end())
+            choiceOf(side) = Choice::working();
+    fillChoices(boxA_, choiceOf(Side::A));
+    fillChoices(boxB_, choiceOf(Side::B));
+    nameA_->setFullText(titleOf(Side::A));
+    nameB_->setFullText(titleOf(Side::B));
 }
 
 void ListeningWindow::fillChoices(QComboBox *box, const Choice &selected) {
@@ -399,12 +477,31 @@ void ListeningWindow::fillChoices(QComboBox *box, const Choice &selected) {
         if (list[i] == selected)
             box->setCurrentIndex(static_cast<int>(i));
     }
+    // The whole caption where the box cuts it short.
+    box->setToolTip(box->currentText());
 }
 
 const ListeningWindow::Choice &ListeningWindow::chosen(Side side) const {
-    if (side == Side::X && blind_ && !blind_->finished())
-        return blind_->hidden() == BlindChoice::A ? choiceA_ : choiceB_;
-    return side == Side::B ? choiceB_ : choiceA_;
+    if (side == Side::X)
+        if (const auto hidden = hiddenNow())
+            side = *hidden == BlindChoice::A ? Side::A : Side::B;
+    return side == Side::B ? *kept_.b : *kept_.a;
+}
+
+ListeningWindow::Choice &ListeningWindow::choiceOf(Side side) {
+    return side == Side::B ? *kept_.b : *kept_.a;
+}
+
+std::optional<BlindChoice> ListeningWindow::hiddenNow() const {
+    if (practice_)
+        return practice_->hidden();
+    if (blind_ && !blind_->finished())
+        return blind_->hidden();
+    return std::nullopt;
+}
+
+bool ListeningWindow::trialRunning() const {
+    return hiddenNow().has_value();
 }
 
 void ListeningWindow::choiceMade(Side side, int index) {
@@ -412,10 +509,10 @@ void ListeningWindow::choiceMade(Side side, int index) {
     if (index < 0 || static_cast<std::size_t>(index) >= list.size())
         return;
     Choice choice = list[static_cast<std::size_t>(index)];
-    Choice &target = side == Side::B ? choiceB_ : choiceA_;
+    Choice &target = choiceOf(side);
     if (choice.kind == Choice::Kind::OpenFile) {
         if (openFile())
-            choice = Choice::ofFile(files_.size() - 1);
+            choice = Choice::ofFile(kept_.files.size() - 1);
         else
             choice = target;
     }
@@ -459,7 +556,7 @@ bool ListeningWindow::openFile() {
                 harmovik::ScalaText{beside->filename().string(),
                                     harmovik::ReadWholeFile(*beside, harmovik::kMaxScalaFileSize)};
         const harmovik::ScalaTuning tuning = harmovik::ReadScalaTuning(scale, mapping);
-        files_.push_back({tuning.middleOctave, tuning.exact, tuning.name});
+        kept_.files.push_back({tuning.middleOctave, tuning.exact, tuning.name});
         fileMessage_.clear();
         showStatus();
         return true;
@@ -480,8 +577,8 @@ FreqTable ListeningWindow::tableFor(const Choice &choice) const {
             return harmovik::TableFromMiddleOctave(tuning->middleOctave);
         break;
     case Choice::Kind::File:
-        if (choice.file < files_.size())
-            return harmovik::TableFromMiddleOctave(files_[choice.file].middleOctave);
+        if (choice.file < kept_.files.size())
+            return harmovik::TableFromMiddleOctave(kept_.files[choice.file].middleOctave);
         break;
     case Choice::Kind::Working:
     case Choice::Kind::OpenFile:
@@ -499,8 +596,8 @@ harmovik::ExactPitches ListeningWindow::exactFor(const Choice &choice) const {
             return tuning->exact;
         break;
     case Choice::Kind::File:
-        if (choice.file < files_.size())
-            return files_[choice.file].exact;
+        if (choice.file < kept_.files.size())
+            return kept_.files[choice.file].exact;
         break;
     case Choice::Kind::Working:
     case Choice::Kind::OpenFile:
@@ -520,7 +617,7 @@ std::string ListeningWindow::titleFor(const Choice &choice) const {
     case Choice::Kind::Named:
         return choiceCaption(choice).toStdString();
     case Choice::Kind::File:
-        return choice.file < files_.size() ? files_[choice.file].title : std::string();
+        return choice.file < kept_.files.size() ? kept_.files[choice.file].title : std::string();
     case Choice::Kind::OpenFile:
         break;
     }
@@ -536,7 +633,7 @@ harmovik::ExactPitches ListeningWindow::exactOf(Side side) const {
 }
 
 QString ListeningWindow::titleOf(Side side) const {
-    return fromUtf8(titleFor(side == Side::B ? choiceB_ : choiceA_));
+    return fromUtf8(titleFor(side == Side::B ? *kept_.b : *kept_.a));
 }
 
 char ListeningWindow::decimalSeparator() const {
@@ -553,16 +650,17 @@ void ListeningWindow::toggleHold() {
     }
     if (playingPhrase())
         endPhrase();
-    if (side_ == Side::X && (!blind_ || blind_->finished()))
+    if (side_ == Side::X && !trialRunning())
         side_ = Side::A;
     output_->setVolume(session_.volume());
-    output_->start(harmovik::StripVoices(exactOf(side_), strip_->notes()));
+    output_->start(chordVoices(side_));
     holding_ = true;
+    startTimingX();
     showSounding();
 }
 
 void ListeningWindow::sound(Side side) {
-    if (side == Side::X && (!blind_ || blind_->finished())) {
+    if (side == Side::X && !trialRunning()) {
         trialLabel_->setText(QStringLiteral("X findes kun under en blindtest: tryk Ctrl+T."));
         return;
     }
@@ -571,6 +669,7 @@ void ListeningWindow::sound(Side side) {
         retuneSound();
     else
         toggleHold();
+    startTimingX();
     showSounding();
 }
 
@@ -583,14 +682,14 @@ void ListeningWindow::stopSound() {
 }
 
 void ListeningWindow::retuneSound() {
-    nameA_->setText(titleOf(Side::A));
-    nameB_->setText(titleOf(Side::B));
+    nameA_->setFullText(titleOf(Side::A));
+    nameB_->setFullText(titleOf(Side::B));
+    showComparison();
     if (holding_)
-        output_->retune(harmovik::StripVoices(exactOf(side_), strip_->notes()));
+        output_->retune(chordVoices(side_));
     if (playingPhrase()) {
         // The same chords at the same times, read from the other table.
-        timeline_ = harmovik::PhraseTimeline(phraseRow(phrase_).chords(phraseSettings_),
-                                             exactOf(side_), phraseKey_);
+        timeline_ = phraseTimelineOf(side_);
         const std::size_t sounding = *phraseIndex_ == 0 ? 0 : *phraseIndex_ - 1;
         if (phraseSounding_ && sounding < timeline_.size())
             output_->retune(timeline_[sounding].frequencies);
@@ -599,19 +698,19 @@ void ListeningWindow::retuneSound() {
 
 void ListeningWindow::playPhrase(PhraseChoice phrase) {
     stopSound();
-    if (side_ == Side::X && (!blind_ || blind_->finished()))
+    if (side_ == Side::X && !trialRunning())
         side_ = Side::A;
     phrase_ = phrase;
     // The bars and key as the phrase began: a switch of A and B reads the
     // same chords at the same times from the other table.
     phraseSettings_ = session_.phraseSettings();
     phraseKey_ = session_.keyOffset();
-    timeline_ = harmovik::PhraseTimeline(phraseRow(phrase).chords(phraseSettings_), exactOf(side_),
-                                         phraseKey_);
+    timeline_ = phraseTimelineOf(side_);
     phraseIndex_ = 0;
     phraseSounding_ = false;
     phraseClock_.start();
     playStep();
+    startTimingX();
     showSounding();
 }
 
@@ -656,6 +755,82 @@ void ListeningWindow::endPhrase() {
     output_->setVolume(session_.volume());
 }
 
+// ---- The same root ---------------------------------------------------------------
+
+bool ListeningWindow::movesB(Side side) const {
+    if (!kept_.sameRoot)
+        return false;
+    if (side == Side::X)
+        return hiddenNow() == BlindChoice::B;
+    return side == Side::B;
+}
+
+double ListeningWindow::chordFactor() const {
+    const std::optional<int> lowest = harmovik::LowestNote(strip_->notes());
+    return lowest ? harmovik::SameRootFactor(exactOf(Side::A), exactOf(Side::B), *lowest) : 1.0;
+}
+
+double ListeningWindow::phraseFactor() const {
+    return harmovik::SameRootFactor(exactOf(Side::A), exactOf(Side::B),
+                                    harmovik::KeyNoteSlot(phraseKey_));
+}
+
+std::vector<double> ListeningWindow::chordVoices(Side side) const {
+    std::vector<double> voices = harmovik::StripVoices(exactOf(side), strip_->notes());
+    return movesB(side) ? harmovik::MovedVoices(std::move(voices), chordFactor()) : voices;
+}
+
+std::vector<harmovik::TimedChord> ListeningWindow::phraseTimelineOf(Side side) const {
+    std::vector<harmovik::TimedChord> timeline = harmovik::PhraseTimeline(
+        phraseRow(phrase_).chords(phraseSettings_), exactOf(side), phraseKey_);
+    return movesB(side) ? harmovik::MovedTimeline(std::move(timeline), phraseFactor()) : timeline;
+}
+
+// Beside the choices: how B is moved, and whether A and B are the same.
+void ListeningWindow::showComparison() {
+    const bool phrase = playingPhrase();
+    const std::optional<int> note = phrase ? std::optional<int>(harmovik::KeyNoteSlot(phraseKey_))
+                                           : harmovik::LowestNote(strip_->notes());
+    const QString noteName =
+        note ? fromUtf8(std::string(harmovik::NoteName(*note % FreqTable::kPitchClasses)))
+             : QString();
+    const QString which = phrase ? QStringLiteral("frasens grundtone, %1,").arg(noteName)
+                                 : QStringLiteral("akkordens laveste tone, %1,").arg(noteName);
+    QString root;
+    if (!kept_.sameRoot) {
+        root = QStringLiteral("A og B spilles, som de er.");
+    } else if (!note) {
+        root = QStringLiteral("Vælg en tone: B flyttes, så akkordens laveste tone lyder ens i A "
+                              "og B.");
+    } else {
+        const double cents = harmovik::FactorCents(phrase ? phraseFactor() : chordFactor());
+        const long tenths = std::lround(std::abs(cents) * 10);
+        if (tenths == 0) {
+            root =
+                QStringLiteral("B spilles, som den er: %1 lyder allerede ens i A og B.").arg(which);
+        } else {
+            const QString amount = QString::number(tenths / 10) + QLatin1Char(decimalSeparator()) +
+                                   QString::number(tenths % 10);
+            root =
+                QStringLiteral("B flyttes %1 cent %2, så %3 lyder ens i A og B.")
+                    .arg(amount, cents < 0 ? QStringLiteral("ned") : QStringLiteral("op"), which);
+        }
+    }
+    rootLabel_->setText(root);
+
+    // The same tuning: every note of both octaves alike, as they sound.
+    harmovik::StripNotes every{};
+    every.fill(true);
+    const std::vector<double> a = harmovik::StripVoices(exactOf(Side::A), every);
+    const std::vector<double> b = harmovik::StripVoices(exactOf(Side::B), every);
+    QString alike;
+    if (harmovik::SoundAlike(a, b))
+        alike = QStringLiteral("A og B er den samme stemning.");
+    else if (kept_.sameRoot && harmovik::SoundAlike(a, harmovik::MovedVoices(b, chordFactor())))
+        alike = QStringLiteral("A og B er den samme stemning, når B flyttes til samme grundtone.");
+    alikeLabel_->setText(alike);
+}
+
 void ListeningWindow::showSounding() {
     QString what;
     if (holding_)
@@ -663,41 +838,83 @@ void ListeningWindow::showSounding() {
     else if (playingPhrase())
         what = QString::fromUtf8(phraseRow(phrase_).caption).toLower();
     if (what.isEmpty()) {
-        soundingLabel_->setText(QStringLiteral("Lyder nu: intet"));
+        soundingLabel_->setFullText(QStringLiteral("Lyder nu: intet"));
     } else {
         QString text =
             QStringLiteral("Lyder nu: ") + what + QStringLiteral(" i ") + sideLetter(side_);
         if (side_ != Side::X)
             text += QStringLiteral(" – ") + titleOf(side_);
-        soundingLabel_->setText(text);
+        soundingLabel_->setFullText(text);
     }
     holdButton_->setText(holding_ ? QStringLiteral("Slip akkorden (mellemrum)")
                                   : QStringLiteral("Hold akkorden (mellemrum)"));
+    const bool sounding = holding_ || playingPhrase();
+    buttonA_->setChecked(sounding && side_ == Side::A);
+    buttonB_->setChecked(sounding && side_ == Side::B);
+    buttonX_->setChecked(sounding && side_ == Side::X);
+    showComparison();
 }
 
 // ---- The blind test ------------------------------------------------------------
 
 void ListeningWindow::startBlindTest() {
+    // A test between two chords that sound alike cannot be passed but by
+    // luck, and one without a note has nothing to hear.
+    if (!harmovik::LowestNote(strip_->notes())) {
+        trialLabel_->setText(QStringLiteral("Blindtesten kræver mindst én tone i akkorden."));
+        return;
+    }
+    if (harmovik::SoundAlike(chordVoices(Side::A), chordVoices(Side::B))) {
+        trialLabel_->setText(QStringLiteral("A og B lyder ens i akkordens toner: vælg to "
+                                            "stemninger, der er forskellige, før en blindtest."));
+        return;
+    }
     if (side_ == Side::X)
         stopSound();
-    blind_.emplace(trialCount_->value(), picker_);
+    blind_.reset();
+    practice_.reset();
+    practiceTold_.clear();
+    if (kept_.practice)
+        practice_.emplace(seeds_());
+    else
+        blind_.emplace(trialCount_->value(), seeds_());
+    xFirstSounded_.reset();
     trialList_->clear();
     resultLabel_->clear();
     showBlindTest();
 }
 
+void ListeningWindow::startTimingX() {
+    if (side_ == Side::X && trialRunning() && !xFirstSounded_)
+        xFirstSounded_ = clock_();
+}
+
 void ListeningWindow::answer(BlindChoice choice) {
-    if (!blind_ || blind_->finished())
+    if (!trialRunning())
         return;
-    const int number = blind_->current() + 1;
-    const bool right = blind_->answer(choice);
-    const harmovik::BlindTrial &trial = blind_->trials().at(static_cast<std::size_t>(number - 1));
-    trialList_->addItem(QStringLiteral("Forsøg %1: X var %2, svaret %3 – %4")
-                            .arg(number)
-                            .arg(choiceLetter(trial.hidden))
-                            .arg(choiceLetter(choice))
-                            .arg(right ? QStringLiteral("rigtigt") : QStringLiteral("forkert")));
-    trialList_->scrollToBottom();
+    if (practice_) {
+        const harmovik::BlindTrial told = practice_->answer(choice);
+        practiceTold_ =
+            QStringLiteral("X var %1 – du svarede %2, %3.")
+                .arg(choiceLetter(told.hidden), choiceLetter(choice),
+                     told.correct() ? QStringLiteral("rigtigt") : QStringLiteral("forkert"));
+    } else {
+        const int number = blind_->current() + 1;
+        std::optional<std::int64_t> listened;
+        if (xFirstSounded_)
+            listened = clock_() - *xFirstSounded_;
+        const bool right = blind_->answer(choice, listened);
+        const harmovik::BlindTrial &trial =
+            blind_->trials().at(static_cast<std::size_t>(number - 1));
+        trialList_->addItem(
+            QStringLiteral("Forsøg %1: X var %2, svaret %3 – %4")
+                .arg(number)
+                .arg(choiceLetter(trial.hidden))
+                .arg(choiceLetter(choice))
+                .arg(right ? QStringLiteral("rigtigt") : QStringLiteral("forkert")));
+        trialList_->scrollToBottom();
+    }
+    xFirstSounded_.reset();
     // The next X is heard afresh: going on from the answered one would tell
     // by the change whether it is the same.
     if (side_ == Side::X) {
@@ -709,16 +926,29 @@ void ListeningWindow::answer(BlindChoice choice) {
 }
 
 void ListeningWindow::showBlindTest() {
-    const bool running = blind_ && !blind_->finished();
+    const bool running = trialRunning();
+    const bool counting = blind_ && !blind_->finished();
     boxA_->setEnabled(!running);
     boxB_->setEnabled(!running);
+    // What the test compares and how many trials it has are fixed while it
+    // runs; practice is left by its own box.
+    sameRootBox_->setEnabled(!running);
+    trialCount_->setEnabled(!running);
+    practiceBox_->setEnabled(!counting);
     buttonX_->setEnabled(running);
     answerA_->setEnabled(running);
     answerB_->setEnabled(running);
-    if (!blind_) {
+    saveButton_->setEnabled(blind_ && blind_->current() > 0 && !counting);
+    if (practice_) {
+        QString text = QStringLiteral("Øvelse, intet tælles: er X stemning A (%1) eller B (%2)?")
+                           .arg(titleOf(Side::A), titleOf(Side::B));
+        if (!practiceTold_.isEmpty())
+            text = practiceTold_ + QStringLiteral(" Nyt X: ") + text;
+        trialLabel_->setText(text);
+    } else if (!blind_) {
         trialLabel_->setText(
             QStringLiteral("Tryk Ctrl+T eller «Blindtest» for at begynde. X er skjult A eller B."));
-    } else if (running) {
+    } else if (counting) {
         trialLabel_->setText(QStringLiteral("Forsøg %1 af %2: er X stemning A (%3) eller B (%4)?")
                                  .arg(blind_->current() + 1)
                                  .arg(blind_->trialCount())
@@ -728,6 +958,28 @@ void ListeningWindow::showBlindTest() {
                                  .arg(titleOf(Side::A), titleOf(Side::B)));
         resultLabel_->setText(
             fromUtf8(harmovik::BlindResultLine(blind_->correctCount(), blind_->trialCount())));
+    }
+}
+
+void ListeningWindow::saveTrials() {
+    if (!blind_ || blind_->current() == 0)
+        return;
+    harmovik::SaveDialog dialog(this, QStringLiteral("Gem forløb"), lastFolder_,
+                                QStringLiteral("CSV-filer (*.csv)"), {QStringLiteral("csv")});
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    const QString path = dialog.chosenFile();
+    if (path.isEmpty())
+        return;
+    lastFolder_ = QFileInfo(path).absolutePath();
+    try {
+        harmovik::WriteFileReplacing(fsPath(path), harmovik::BlindTrialsCsv(*blind_));
+    } catch (const std::exception &error) {
+        QMessageBox box(QMessageBox::Critical, windowTitle(), harmovik::DanishErrorMessage(error),
+                        QMessageBox::Ok, this);
+        box.setObjectName(QStringLiteral("ListeningError"));
+        box.setTextFormat(Qt::PlainText);
+        box.exec();
     }
 }
 
@@ -775,7 +1027,8 @@ void ListeningWindow::showStatus() {
 // ---- Opening -------------------------------------------------------------------
 
 ListeningWindow *
-OpenListeningWindow(harmovik::TuningSession &session, QWidget *owner,
+OpenListeningWindow(harmovik::TuningSession &session, harmovik::ListeningSettings &kept,
+                    QWidget *owner,
                     const std::function<std::unique_ptr<harmovik::HeldChordOutput>()> &makeOutput) {
     if (owner)
         if (auto *open =
@@ -785,7 +1038,7 @@ OpenListeningWindow(harmovik::TuningSession &session, QWidget *owner,
             open->activateWindow();
             return open;
         }
-    auto *window = new ListeningWindow(session, makeOutput(), owner);
+    auto *window = new ListeningWindow(session, kept, makeOutput(), owner);
     window->setAttribute(Qt::WA_DeleteOnClose);
     window->show();
     return window;

@@ -1,8 +1,10 @@
 // "Lyt og sammenlign": two tunings, A and B, heard side by side as a held
 // chord that retunes in place or as a phrase, and a blind A/B/X test between
-// them. The window observes the session (the working tuning, the stores, the
-// volume and key) and keeps no copy of it; it sounds through a held-chord
-// output of its own, which it ends when it closes.
+// them, B moved to A's root unless asked otherwise. The window observes the
+// session (the working tuning, the stores, the volume and key) and keeps no
+// copy of it; its own choices live in a ListeningSettings kept outside it
+// for the run. It sounds through a held-chord output of its own, which it
+// ends when it closes.
 #pragma once
 
 #include "core/blind_test.h"
@@ -14,13 +16,16 @@
 #include <QString>
 #include <QWidget>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+class ElidedLabel;
 class KeyboardStrip;
+class QCheckBox;
 class QComboBox;
 class QLabel;
 class QListWidget;
@@ -34,13 +39,20 @@ public:
     enum class Side { A, B, X };
     enum class PhraseChoice { Scale, Triad, Cadence };
 
-    // `session` must outlive the window.
-    ListeningWindow(harmovik::TuningSession &session,
+    // `session` and `kept` must outlive the window; `kept` holds its
+    // choices, and a window opened on it again shows them as they were.
+    ListeningWindow(harmovik::TuningSession &session, harmovik::ListeningSettings &kept,
                     std::unique_ptr<harmovik::HeldChordOutput> output, QWidget *parent = nullptr);
     ~ListeningWindow() override;
 
-    // Where the blind test's X comes from; a person's runs use a fresh seed.
-    void setBlindPicker(harmovik::BlindPicker picker);
+    // The seed of each blind test and practice; a person's runs use a fresh
+    // one from the system.
+    using SeedSource = std::function<std::uint64_t()>;
+    void setSeedSource(SeedSource seeds);
+    // The milliseconds a trial's listening is timed with: a steady clock
+    // unless replaced.
+    using Clock = std::function<std::int64_t()>;
+    void setClock(Clock clock);
     // Asks for the Scala file of "Fra fil..."; empty: none chosen. A file
     // dialog unless replaced.
     using FileChooser = std::function<QString(QWidget *parent)>;
@@ -51,13 +63,17 @@ public:
     bool holdingChord() const { return holding_; }
     bool playingPhrase() const { return phraseIndex_.has_value(); }
     const harmovik::StripNotes &notes() const;
-    // A's or B's table as it is now (X: the hidden one's).
+    // A's or B's table as it is now (X: the hidden one's), before any move.
     harmovik::FreqTable tableOf(Side side) const;
     // The exact pitches the side sounds at.
     harmovik::ExactPitches exactOf(Side side) const;
+    // The strip's chord as A, B or X sounds it, B moved when the same root
+    // is asked for.
+    std::vector<double> chordVoices(Side side) const;
     // The name shown for A or B.
     QString titleOf(Side side) const;
     const std::optional<harmovik::BlindTest> &blindTest() const { return blind_; }
+    const std::optional<harmovik::BlindPractice> &practice() const { return practice_; }
 
     // The actions the keys and buttons share.
     void toggleHold();
@@ -66,50 +82,14 @@ public:
     void playPhrase(PhraseChoice phrase);
     void startBlindTest();
     void answer(harmovik::BlindChoice choice);
+    void saveTrials();
 
 protected:
     void closeEvent(QCloseEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    struct Choice {
-        enum class Kind { Working, Store, Named, File, OpenFile };
-        Kind kind = Kind::Working;
-        harmovik::StoreId store = harmovik::StoreId::One;
-        std::string name;     // a tuning's id, for Named
-        std::size_t file = 0; // index into files_, for File
-        bool operator==(const Choice &) const = default;
-
-        static Choice working() { return {}; }
-        static Choice ofStore(harmovik::StoreId id) {
-            Choice c;
-            c.kind = Kind::Store;
-            c.store = id;
-            return c;
-        }
-        static Choice named(std::string id) {
-            Choice c;
-            c.kind = Kind::Named;
-            c.name = std::move(id);
-            return c;
-        }
-        static Choice ofFile(std::size_t index) {
-            Choice c;
-            c.kind = Kind::File;
-            c.file = index;
-            return c;
-        }
-        static Choice openFile() {
-            Choice c;
-            c.kind = Kind::OpenFile;
-            return c;
-        }
-    };
-    struct FileTuning {
-        harmovik::MiddleOctave middleOctave{};
-        harmovik::ExactPitches exact{};
-        std::string title;
-    };
+    using Choice = harmovik::ListeningChoice;
 
     void buildLayout();
     void addShortcut(const QKeySequence &keys, const std::function<void()> &act);
@@ -117,6 +97,15 @@ private:
     void fillChoices();
     void fillChoices(QComboBox *box, const Choice &selected);
     const Choice &chosen(Side side) const;
+    Choice &choiceOf(Side side);
+    // What X is now, in a running test or practice.
+    std::optional<harmovik::BlindChoice> hiddenNow() const;
+    bool trialRunning() const;
+    // Whether `side` sounds B moved to A's root, and by how much.
+    bool movesB(Side side) const;
+    double chordFactor() const;
+    double phraseFactor() const;
+    std::vector<harmovik::TimedChord> phraseTimelineOf(Side side) const;
     void choiceMade(Side side, int index);
     bool openFile();
     harmovik::FreqTable tableFor(const Choice &choice) const;
@@ -131,6 +120,8 @@ private:
     void endPhrase();
     void showSounding();
     void showBlindTest();
+    void showComparison();
+    void startTimingX();
     void pollStatus();
     void showStatus();
     bool focusTakesText() const;
@@ -138,11 +129,11 @@ private:
     harmovik::TuningSession &session_;
     std::unique_ptr<harmovik::HeldChordOutput> output_;
     harmovik::SessionSubscription subscription_;
-    harmovik::BlindPicker picker_;
+    harmovik::ListeningSettings &kept_;
+    SeedSource seeds_;
+    Clock clock_;
     FileChooser chooseFile_;
 
-    Choice choiceA_, choiceB_;
-    std::vector<FileTuning> files_;
     Side side_ = Side::A;
     bool holding_ = false;
     std::vector<harmovik::TimedChord> timeline_;
@@ -155,13 +146,20 @@ private:
     QTimer *phraseTimer_ = nullptr;
     QTimer *statusTimer_ = nullptr;
     std::optional<harmovik::BlindTest> blind_;
+    std::optional<harmovik::BlindPractice> practice_;
+    std::optional<std::int64_t> xFirstSounded_; // in this trial, by clock_
+    QString practiceTold_;                      // the last practice answer, told
+    QString lastFolder_;                        // where the trials were last saved
     harmovik::HeldChordStatus lastStatus_;
     QString fileMessage_; // why the last file could not be used
 
     QComboBox *boxA_ = nullptr;
     QComboBox *boxB_ = nullptr;
-    QLabel *nameA_ = nullptr;
-    QLabel *nameB_ = nullptr;
+    ElidedLabel *nameA_ = nullptr;
+    ElidedLabel *nameB_ = nullptr;
+    QCheckBox *sameRootBox_ = nullptr;
+    QLabel *rootLabel_ = nullptr;
+    QLabel *alikeLabel_ = nullptr;
     KeyboardStrip *strip_ = nullptr;
     QPushButton *holdButton_ = nullptr;
     QPushButton *buttonA_ = nullptr;
@@ -173,18 +171,22 @@ private:
     QPushButton *buttonX_ = nullptr;
     QPushButton *answerA_ = nullptr;
     QPushButton *answerB_ = nullptr;
+    QCheckBox *practiceBox_ = nullptr;
+    QPushButton *saveButton_ = nullptr;
     QLabel *trialLabel_ = nullptr;
     QLabel *resultLabel_ = nullptr;
     QListWidget *trialList_ = nullptr;
-    QLabel *soundingLabel_ = nullptr;
+    ElidedLabel *soundingLabel_ = nullptr;
     QLabel *statusLabel_ = nullptr;
 };
 
 // Opens the listening window beside `owner` (Ctrl+L and "Lyt og sammenlign"
 // in the main window), or raises the one already open. The window is a
 // top-level window of its own, not modal, deleted when closed and closed
-// with its owner; `makeOutput` gives it its sound (MakeHeldChordOutput in
-// audio/pulse_held_chord.h on the desktop).
+// with its owner; it keeps its choices in `kept`, and `makeOutput` gives it
+// its sound (MakeHeldChordOutput in audio/pulse_held_chord.h on the
+// desktop).
 ListeningWindow *
-OpenListeningWindow(harmovik::TuningSession &session, QWidget *owner,
+OpenListeningWindow(harmovik::TuningSession &session, harmovik::ListeningSettings &kept,
+                    QWidget *owner,
                     const std::function<std::unique_ptr<harmovik::HeldChordOutput>()> &makeOutput);

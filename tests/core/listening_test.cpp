@@ -1,5 +1,6 @@
 // The listening window's rules: the opening chord of every key, the voices
-// of the strip, and a phrase laid out in time for the held stream.
+// of the strip, a phrase laid out in time for the held stream, B moved to
+// A's root, and when two chords sound alike.
 #include "core/builtin_tunings.h"
 #include "core/listening.h"
 #include "core/phrases.h"
@@ -9,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <vector>
 
 namespace harmovik {
@@ -125,6 +127,80 @@ TEST(PhraseTimelineTest, AtTheExactPitchesTheTimesStayAndTheFrequenciesAreExact)
     EXPECT_TRUE(foldedBass);
     EXPECT_GE(lowest, 65.4064);
 }
+
+// Equal temperament and just intonation at A = 440 Hz, as their published
+// tables give them: C 261.6 and 263.7, E 329.6 both, G 392.0 and 395.6.
+TEST(SameRootTest, BMovesSoThatTheChosenNoteSoundsAsInA) {
+    const FreqTable equal = *BuiltinTuningTable("equal-440");
+    const FreqTable just = *BuiltinTuningTable("just-440");
+    const double onC = SameRootFactor(equal, just, 0);
+    EXPECT_DOUBLE_EQ(263.7 * onC, 261.6);
+    // 1200 log2(261.6 / 263.7) = -13.84 cents, the just C's height above the
+    // equal one as the tables round it.
+    EXPECT_NEAR(FactorCents(onC), -13.84, 0.005);
+    // E is the same in both: moved on E, B stays.
+    EXPECT_DOUBLE_EQ(SameRootFactor(equal, just, 4), 1.0);
+    // The octave above C moves the same as C: twice the middle octave.
+    EXPECT_DOUBLE_EQ(SameRootFactor(equal, just, 12), onC);
+    // Off the strip, nothing moves.
+    EXPECT_DOUBLE_EQ(SameRootFactor(equal, just, -1), 1.0);
+    EXPECT_DOUBLE_EQ(SameRootFactor(equal, just, kStripSlots), 1.0);
+
+    // The just C major chord moved to the equal C: C sounds at 261.6 Hz,
+    // the rest keep their just ratios to it (E 5/4, G 3/2 of the table's C
+    // as rounded: 329.6 / 263.7 and 395.6 / 263.7); silent voices stay silent.
+    const std::vector<double> moved = MovedVoices({263.7, 0.0, 329.6, 395.6}, onC);
+    EXPECT_DOUBLE_EQ(moved[0], 261.6);
+    EXPECT_EQ(moved[1], 0.0);
+    EXPECT_NEAR(moved[2], 329.6 * 261.6 / 263.7, 1e-9);
+    EXPECT_NEAR(moved[3], 395.6 * 261.6 / 263.7, 1e-9);
+    const std::vector<TimedChord> timeline =
+        MovedTimeline({{0, 100, {263.7, 0.0}, 60}, {100, 50, {527.4}, 60}}, onC);
+    EXPECT_DOUBLE_EQ(timeline[0].frequencies[0], 261.6);
+    EXPECT_EQ(timeline[0].frequencies[1], 0.0);
+    EXPECT_DOUBLE_EQ(timeline[1].frequencies[0], 523.2);
+    EXPECT_EQ(timeline[1].startMs, 100);
+}
+
+TEST(SameRootTest, LowestNoteAndKeyNote) {
+    StripNotes notes{};
+    EXPECT_EQ(LowestNote(notes), std::nullopt);
+    notes[23] = true;
+    notes[7] = true;
+    EXPECT_EQ(LowestNote(notes), 7);
+    // A key's note is its pitch class in the middle octave, for keys below C
+    // too: H (-1) is slot 11, A#/Bb (-2) slot 10, A (9) slot 9.
+    for (const auto &[key, slot] :
+         std::vector<std::pair<int, int>>{{0, 0}, {-1, 11}, {-2, 10}, {9, 9}, {6, 6}})
+        EXPECT_EQ(KeyNoteSlot(key), slot) << key;
+}
+
+struct AlikeCase {
+    const char *name;
+    std::vector<double> a;
+    std::vector<double> b;
+    bool alike;
+};
+
+class SoundAlikeTest : public ::testing::TestWithParam<AlikeCase> {};
+
+TEST_P(SoundAlikeTest, EveryVoiceWithinAHundredthOfACent) {
+    EXPECT_EQ(SoundAlike(GetParam().a, GetParam().b), GetParam().alike);
+    EXPECT_EQ(SoundAlike(GetParam().b, GetParam().a), GetParam().alike);
+}
+
+// 2^(0.009 / 1200) = 1.0000051986, 2^(0.011 / 1200) = 1.0000063539: a
+// hundredth of a cent at 440 Hz is 0.00254 Hz.
+INSTANTIATE_TEST_SUITE_P(
+    Chords, SoundAlikeTest,
+    ::testing::Values(AlikeCase{"Same", {261.6, 0, 392.0}, {261.6, 0, 392.0}, true},
+                      AlikeCase{"NineThousandthsApart", {440.0}, {440.0 * 1.0000051986}, true},
+                      AlikeCase{"ElevenThousandthsApart", {440.0}, {440.0 * 1.0000063539}, false},
+                      AlikeCase{"OneVoiceOff", {261.6, 329.6}, {261.6, 329.7}, false},
+                      AlikeCase{"SilentInOneOnly", {261.6, 0}, {261.6, 329.6}, false},
+                      AlikeCase{"OtherVoiceCount", {261.6}, {261.6, 0}, false},
+                      AlikeCase{"BothSilent", {0, 0}, {0, 0}, true}),
+    [](const ::testing::TestParamInfo<AlikeCase> &p) { return std::string(p.param.name); });
 
 } // namespace
 } // namespace harmovik

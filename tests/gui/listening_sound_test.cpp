@@ -70,6 +70,7 @@ private:
     std::unique_ptr<MonitorRecorder> recorder_;
     harmovik::TuningSession session_;
     harmovik::PulseHeldChordOutput *output_ = nullptr;
+    harmovik::ListeningSettings kept_;
     std::unique_ptr<ListeningWindow> window_;
 };
 
@@ -91,7 +92,11 @@ void ListeningSoundTest::cleanup() {
 void ListeningSoundTest::open(const std::string &serverName) {
     auto output = std::make_unique<harmovik::PulseHeldChordOutput>("Harmovik test", serverName);
     output_ = output.get();
-    window_ = std::make_unique<ListeningWindow>(session_, std::move(output));
+    // Each test's window opens afresh, B as it is: equal temperament at
+    // 415 Hz moved to A's root would sound as A does.
+    kept_ = {};
+    kept_.sameRoot = false;
+    window_ = std::make_unique<ListeningWindow>(session_, kept_, std::move(output));
     window_->show();
     QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
     window_->activateWindow();
@@ -200,8 +205,9 @@ void ListeningSoundTest::aBlindTestAnsweredByListening() {
         QVERIFY(!window_->holdingChord()); // X ends with the answer
         QVERIFY(recorder_->waitForTrailingSilence(200, std::chrono::seconds(3)));
     }
-    QCOMPARE(byName<QLabel>(window_.get(), "Blindtestens resultat")->text(),
-             QStringLiteral("5 af 5 rigtige – 3,1 % sandsynlighed ved gæt"));
+    QCOMPARE(
+        byName<QLabel>(window_.get(), "Blindtestens resultat")->text(),
+        QStringLiteral("5 af 5 rigtige – 3,1 % sandsynlighed ved gæt; 95 %-interval 48–100 %"));
     QCOMPARE(byName<QListWidget>(window_.get(), "Forsøgene")->count(), 5);
 }
 

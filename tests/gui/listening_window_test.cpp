@@ -1,7 +1,9 @@
 // The listening window driven from the keyboard and the mouse on Qt's
 // offscreen platform, its sound going to a recorder: the window-wide keys,
 // following the session live, the opening chord, the keyboard strip, the
-// phrases, the blind test, a file as a tuning and a failing sound server.
+// phrases, the blind test (B on A's root, identical tunings refused,
+// practice, the trials saved), the choices kept for the run, the width kept
+// for a long name, a file as a tuning and a failing sound server.
 #include "core/held_chord_output.h"
 #include "core/keys.h"
 #include "core/session.h"
@@ -9,12 +11,19 @@
 #include "gui/ListeningWindow.h"
 #include "support/locale_text.h"
 #include "support/recording_held_chord.h"
+#include "support/scratch_folder.h"
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
+#include <QDialogButtonBox>
+#include <QFile>
+#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
 #include <QSet>
@@ -22,6 +31,8 @@
 #include <QtTest>
 
 #include <algorithm>
+#include <cstdint>
+#include <fstream>
 #include <memory>
 #include <vector>
 
@@ -45,6 +56,13 @@ namespace {
 const std::vector<double> kEqualChord = {261.6256, 329.6276, 391.9954, 523.2511};
 const std::vector<double> kBuiltinJustChord = {263.7, 329.6, 395.6, 527.4};
 const std::vector<double> kJustChord = {264.0, 330.0, 396.0, 528.0};
+// The built-in just chord moved so that its C sounds as the equal C,
+// 440 / 2^(9/12) = 261.6255653 Hz: every note times 261.6255653 / 263.7,
+// the just ratios kept.
+constexpr double kEqualC = 261.6255653;
+constexpr double kJustToEqualC = kEqualC / 263.7;
+const std::vector<double> kMovedJustChord = {kEqualC, 329.6 * kJustToEqualC,
+                                             395.6 * kJustToEqualC, 2 * kEqualC};
 
 bool sameVoices(const std::vector<double> &a, const std::vector<double> &b) {
     if (a.size() != b.size())
@@ -102,15 +120,83 @@ QStringList shownTexts(QWidget *window) {
     return texts;
 }
 
+// A strip key clicked where only it lies: a white key low down, below the
+// black keys.
+void clickKey(KeyboardStrip *strip, int slot) {
+    const QRect key = strip->keyRect(slot);
+    click(strip, key.adjusted(0, key.height() * 2 / 3, 0, 0).center());
+}
+
+// Answers the next save dialog by pasting the file's path into its name
+// (typed key by key, a path makes the dialog select each folder on the way
+// while it reads them) and pressing Return; every question about replacing
+// a file is answered with `answer`, and a dialog still open after a No is
+// cancelled. Two timers: each goes on while the other's step waits in a
+// dialog.
+class SaveDialogAnswerer : public QObject {
+public:
+    SaveDialogAnswerer(QString path, QMessageBox::StandardButton answer)
+        : path_(std::move(path)), answer_(answer) {
+        connect(&dialogTimer_, &QTimer::timeout, this, &SaveDialogAnswerer::dialogStep);
+        connect(&questionTimer_, &QTimer::timeout, this, &SaveDialogAnswerer::questionStep);
+        dialogTimer_.start(20);
+        questionTimer_.start(20);
+    }
+    bool typed = false;
+    QStringList questions;
+
+private:
+    void dialogStep() {
+        auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+        if (!dialog || dialog->objectName() != QLatin1String("SaveDialog"))
+            return;
+        if (typed) {
+            if (!questions.isEmpty()) // still open after a No: given up
+                dialog->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Cancel)->click();
+            return;
+        }
+        typed = true;
+        auto *edit = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+        QVERIFY(edit);
+        edit->setFocus(Qt::MouseFocusReason);
+        QApplication::clipboard()->setText(path_);
+        QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
+        QTest::keyClick(edit, Qt::Key_Return);
+    }
+    void questionStep() {
+        auto *question = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!question || question == lastQuestion_)
+            return;
+        lastQuestion_ = question;
+        questions << question->text();
+        question->button(answer_)->click();
+    }
+
+    QString path_;
+    QMessageBox::StandardButton answer_;
+    QTimer dialogTimer_;
+    QTimer questionTimer_;
+    QPointer<QMessageBox> lastQuestion_;
+};
+
+QString fileText(const QString &path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromUtf8(file.readAll());
+}
+
 struct Fixture {
     TuningSession session;
+    harmovik::ListeningSettings kept;
     RecordingHeldChord *sound = nullptr;
     std::unique_ptr<ListeningWindow> window;
 
     void open() {
         auto recorder = std::make_unique<RecordingHeldChord>();
         sound = recorder.get();
-        window = std::make_unique<ListeningWindow>(session, std::move(recorder));
+        window = std::make_unique<ListeningWindow>(session, kept, std::move(recorder));
         window->show();
         QVERIFY(QTest::qWaitForWindowExposed(window.get()));
         window->activateWindow();
@@ -154,6 +240,13 @@ private slots:
     void phrasesPlayThroughTheStreamAndStop();
     void blindTestWithAFixedSource_data();
     void blindTestWithAFixedSource();
+    void bPlaysOnARootOfAsOwnUnlessAskedNot();
+    void identicalTuningsAreSaidAndRefused();
+    void theButtonOfWhatSoundsIsDown();
+    void practiceTellsEachAnswerAndCountsNothing();
+    void trialsSavedAsCsvThroughTheAskingDialog();
+    void choicesAndCheckBoxesKeptForTheRun();
+    void keepsItsWidthWhenALongNameAppears();
     void aScalaFileAsATuning();
     void aFailingServerIsReportedInTheWindow();
     void closingEndsTheSound();
@@ -224,7 +317,8 @@ void ListeningWindowTest::keysActWhateverHasFocus() {
     QVERIFY(f.window->notes() == notes);
     QVERIFY(target->hasFocus());
     if (holdingAfter) {
-        const std::vector<double> &expected = side == Side::B ? kBuiltinJustChord : kEqualChord;
+        // B moved to A's C, as it is by default.
+        const std::vector<double> &expected = side == Side::B ? kMovedJustChord : kEqualChord;
         QVERIFY2(sameVoices(f.sound->sounding(), expected),
                  qPrintable(voicesText(f.sound->sounding())));
         // A switch while holding retunes in place; it does not start again.
@@ -479,8 +573,10 @@ void ListeningWindowTest::phrasesPlayThroughTheStreamAndStop() {
     f.type(Qt::Key_Escape);
     click(f.widget<QPushButton>("Spil kadencen"));
     QTRY_VERIFY(f.sound->held);
-    // The cadence opens on the low C, an octave below the middle one.
-    QVERIFY2(sameVoices(f.sound->sounding(), {131.85, 131.85, 131.85, 131.85}),
+    // The cadence opens on the low C, an octave below the middle one, B
+    // moved by the key note's step from the just C to the equal one.
+    const double lowC = 131.85 * kJustToEqualC;
+    QVERIFY2(sameVoices(f.sound->sounding(), {lowC, lowC, lowC, lowC}),
              qPrintable(voicesText(f.sound->sounding())));
     f.type(Qt::Key_Escape);
     QVERIFY(!f.window->playingPhrase());
@@ -492,7 +588,8 @@ void ListeningWindowTest::phrasesPlayThroughTheStreamAndStop() {
     // A switch while the triad sounds in B retunes it in place to A.
     click(f.widget<QPushButton>("Spil treklangen"));
     QTRY_VERIFY(f.sound->held);
-    QVERIFY(sameVoices(f.sound->sounding(), {263.7, 329.6, 395.6, 263.7}));
+    QVERIFY(sameVoices(f.sound->sounding(),
+                       {kEqualC, 329.6 * kJustToEqualC, 395.6 * kJustToEqualC, kEqualC}));
     f.type(Qt::Key_A);
     QVERIFY(f.window->playingPhrase());
     QCOMPARE(int(f.sound->entries.back().call), int(RecordingHeldChord::Call::Retune));
@@ -508,10 +605,14 @@ void ListeningWindowTest::blindTestWithAFixedSource_data() {
     QTest::addColumn<QString>("result");
 
     QTest::newRow("8 of 10") << 10 << QList<int>{3, 7}
-                             << "8 af 10 rigtige – 5,5 % sandsynlighed ved gæt";
-    QTest::newRow("5 of 5") << 5 << QList<int>{} << "5 af 5 rigtige – 3,1 % sandsynlighed ved gæt";
+                             << "8 af 10 rigtige – 5,5 % sandsynlighed ved gæt; 95 %-interval "
+                                "44–97 %";
+    QTest::newRow("5 of 5") << 5 << QList<int>{}
+                            << "5 af 5 rigtige – 3,1 % sandsynlighed ved gæt; 95 %-interval "
+                               "48–100 %";
     QTest::newRow("0 of 5") << 5 << QList<int>{1, 2, 3, 4, 5}
-                            << "0 af 5 rigtige – 100,0 % sandsynlighed ved gæt";
+                            << "0 af 5 rigtige – 100,0 % sandsynlighed ved gæt; 95 %-interval "
+                               "0–52 %";
 }
 
 void ListeningWindowTest::blindTestWithAFixedSource() {
@@ -519,13 +620,15 @@ void ListeningWindowTest::blindTestWithAFixedSource() {
     QFETCH(QList<int>, wrongTrials);
     QFETCH(QString, result);
 
-    const std::vector<BlindChoice> hidden = {
-        BlindChoice::A, BlindChoice::B, BlindChoice::B, BlindChoice::A, BlindChoice::B,
-        BlindChoice::A, BlindChoice::A, BlindChoice::B, BlindChoice::B, BlindChoice::A};
+    // The Xs the seed draws, as the core's seeded coin draws them.
+    constexpr std::uint64_t kSeed = 20;
+    const harmovik::BlindPicker coin = harmovik::SeededPicker(kSeed);
+    std::vector<BlindChoice> hidden;
+    for (int i = 0; i < trials; ++i)
+        hidden.push_back(coin());
     Fixture f;
     f.open();
-    auto next = std::make_shared<std::size_t>(0);
-    f.window->setBlindPicker([hidden, next] { return hidden.at((*next)++ % hidden.size()); });
+    f.window->setSeedSource([] { return kSeed; });
     QSpinBox *count = f.widget<QSpinBox>("Antal forsøg");
     f.focus(count);
     count->selectAll();
@@ -541,7 +644,7 @@ void ListeningWindowTest::blindTestWithAFixedSource() {
         f.type(Qt::Key_X);
         QCOMPARE(f.window->side(), Side::X);
         QVERIFY2(
-            sameVoices(f.sound->sounding(), x == BlindChoice::A ? kEqualChord : kBuiltinJustChord),
+            sameVoices(f.sound->sounding(), x == BlindChoice::A ? kEqualChord : kMovedJustChord),
             qPrintable(voicesText(f.sound->sounding())));
         const QString shown = shownTexts(f.window.get()).join('\n');
         QVERIFY2(!shown.contains(QStringLiteral("Forsøg %1: X var").arg(trial)), qPrintable(shown));
@@ -551,7 +654,7 @@ void ListeningWindowTest::blindTestWithAFixedSource() {
         f.type(Qt::Key_A);
         QVERIFY(sameVoices(f.sound->sounding(), kEqualChord));
         f.type(Qt::Key_B);
-        QVERIFY(sameVoices(f.sound->sounding(), kBuiltinJustChord));
+        QVERIFY(sameVoices(f.sound->sounding(), kMovedJustChord));
 
         const bool wrong = wrongTrials.contains(trial);
         const bool sayA = (x == BlindChoice::A) != wrong;
@@ -562,16 +665,384 @@ void ListeningWindowTest::blindTestWithAFixedSource() {
     QCOMPARE(f.widget<QLabel>("Blindtestens resultat")->text(), result);
     QListWidget *list = f.widget<QListWidget>("Forsøgene");
     QCOMPARE(list->count(), trials);
-    QCOMPARE(list->item(0)->text(), wrongTrials.contains(1)
-                                        ? QStringLiteral("Forsøg 1: X var A, svaret B – forkert")
-                                        : QStringLiteral("Forsøg 1: X var A, svaret A – rigtigt"));
-    QCOMPARE(list->item(2)->text(), wrongTrials.contains(3)
-                                        ? QStringLiteral("Forsøg 3: X var B, svaret A – forkert")
-                                        : QStringLiteral("Forsøg 3: X var B, svaret B – rigtigt"));
+    for (int trial : {1, 3}) {
+        const BlindChoice x = hidden.at(static_cast<std::size_t>(trial - 1));
+        const QString xLetter = x == BlindChoice::A ? "A" : "B",
+                      other = x == BlindChoice::A ? "B" : "A";
+        QCOMPARE(list->item(trial - 1)->text(),
+                 wrongTrials.contains(trial)
+                     ? QStringLiteral("Forsøg %1: X var %2, svaret %3 – forkert")
+                           .arg(trial)
+                           .arg(xLetter, other)
+                     : QStringLiteral("Forsøg %1: X var %2, svaret %2 – rigtigt")
+                           .arg(trial)
+                           .arg(xLetter));
+    }
     QVERIFY(f.widget<QComboBox>("Stemning A")->isEnabled());
     // Further answers count for nothing.
     f.type(Qt::Key_1);
     QCOMPARE(list->count(), trials);
+}
+
+void ListeningWindowTest::bPlaysOnARootOfAsOwnUnlessAskedNot() {
+    using harmovik::testing::local;
+    Fixture f;
+    f.open();
+    auto *sameRoot = f.widget<QCheckBox>("Samme grundtone");
+    QLabel *root = f.widget<QLabel>("Grundtonen");
+    QVERIFY(sameRoot->isChecked());
+    // The just C lies 13.7 cents above the equal one's exact pitch
+    // (1200 log2(263.7 / 261.6255653) = 13.67).
+    QCOMPARE(
+        root->text(),
+        QStringLiteral("B flyttes %1 cent ned, så akkordens laveste tone, C, lyder ens i A og B.")
+            .arg(local("13.7")));
+    f.type(Qt::Key_B);
+    QVERIFY2(sameVoices(f.sound->sounding(), kMovedJustChord),
+             qPrintable(voicesText(f.sound->sounding())));
+
+    // Off: B retunes in place to its own pitches, and the window says so.
+    click(sameRoot);
+    QVERIFY(!sameRoot->isChecked());
+    QCOMPARE(int(f.sound->entries.back().call), int(RecordingHeldChord::Call::Retune));
+    QVERIFY2(sameVoices(f.sound->sounding(), kBuiltinJustChord),
+             qPrintable(voicesText(f.sound->sounding())));
+    QCOMPARE(root->text(), QStringLiteral("A og B spilles, som de er."));
+    click(sameRoot);
+    QVERIFY(sameVoices(f.sound->sounding(), kMovedJustChord));
+
+    // With A and C' the lowest note is A, 440 Hz in both: nothing moves.
+    auto *strip = f.widget<KeyboardStrip>("Klaviatur med to oktaver");
+    for (const int key : {0, 4, 7, 9})
+        clickKey(strip, key);
+    QVERIFY2(sameVoices(f.sound->sounding(), {440.0, 527.4}),
+             qPrintable(voicesText(f.sound->sounding())));
+    QCOMPARE(root->text(), QStringLiteral("B spilles, som den er: akkordens laveste tone, A, "
+                                          "lyder allerede ens i A og B."));
+    // A stays as it is whatever the move.
+    f.type(Qt::Key_A);
+    QVERIFY(sameVoices(f.sound->sounding(), {440.0, 2 * kEqualC}));
+
+    // A phrase in B moves on its key note, C, whatever the strip holds.
+    f.type(Qt::Key_Escape);
+    f.session.setLength(50);
+    f.type(Qt::Key_B);
+    f.type(Qt::Key_Escape);
+    click(f.widget<QPushButton>("Spil treklangen"));
+    QTRY_VERIFY(f.sound->held);
+    QVERIFY2(sameVoices(f.sound->sounding(),
+                        {kEqualC, 329.6 * kJustToEqualC, 395.6 * kJustToEqualC, kEqualC}),
+             qPrintable(voicesText(f.sound->sounding())));
+    QCOMPARE(root->text(),
+             QStringLiteral("B flyttes %1 cent ned, så frasens grundtone, C, lyder ens i A og B.")
+                 .arg(local("13.7")));
+    f.type(Qt::Key_Escape);
+}
+
+void ListeningWindowTest::identicalTuningsAreSaidAndRefused() {
+    Fixture f;
+    // "Ren" loaded as the working tuning, and B at its default, the
+    // built-in "Ren stemning, A = 440 Hz": the same tuning twice.
+    QVERIFY(f.session.loadBuiltin("just-440"));
+    f.open();
+    QLabel *alike = f.widget<QLabel>("A og B ens");
+    QLabel *trial = f.widget<QLabel>("Blindtestens forløb");
+    QCOMPARE(alike->text(), QStringLiteral("A og B er den samme stemning."));
+    f.type(Qt::Key_T, Qt::ControlModifier);
+    QVERIFY(!f.window->blindTest().has_value());
+    QCOMPARE(trial->text(), QStringLiteral("A og B lyder ens i akkordens toner: vælg to "
+                                           "stemninger, der er forskellige, før en blindtest."));
+    // The same with the move off: they are the same as they are.
+    click(f.widget<QCheckBox>("Samme grundtone"));
+    QCOMPARE(alike->text(), QStringLiteral("A og B er den samme stemning."));
+    f.type(Qt::Key_T, Qt::ControlModifier);
+    QVERIFY(!f.window->blindTest().has_value());
+
+    // Equal temperament against just intonation differ: nothing said.
+    f.session.loadEqualTemperament(440);
+    QCOMPARE(alike->text(), QString());
+    click(f.widget<QCheckBox>("Samme grundtone")); // on again
+
+    // A chord of C alone: moved to the same root, B's C is A's C, and the
+    // test is refused although the tunings differ.
+    auto *strip = f.widget<KeyboardStrip>("Klaviatur med to oktaver");
+    for (int slot : {4, 7, 12})
+        clickKey(strip, slot);
+    QCOMPARE(f.window->notes(), harmovik::StripNotes{true});
+    f.type(Qt::Key_T, Qt::ControlModifier);
+    QVERIFY(!f.window->blindTest().has_value());
+    QVERIFY(trial->text().startsWith(QStringLiteral("A og B lyder ens")));
+    QCOMPARE(alike->text(), QString());
+    // Played as they are, the two Cs differ by 13.8 cents: the test begins.
+    click(f.widget<QCheckBox>("Samme grundtone"));
+    f.type(Qt::Key_T, Qt::ControlModifier);
+    QVERIFY(f.window->blindTest().has_value());
+
+    // No note at all: nothing to hear, no test.
+    Fixture empty;
+    empty.open();
+    auto *emptyStrip = empty.widget<KeyboardStrip>("Klaviatur med to oktaver");
+    for (int slot : {0, 4, 7, 12})
+        clickKey(emptyStrip, slot);
+    empty.type(Qt::Key_T, Qt::ControlModifier);
+    QVERIFY(!empty.window->blindTest().has_value());
+    QCOMPARE(empty.widget<QLabel>("Blindtestens forløb")->text(),
+             QStringLiteral("Blindtesten kræver mindst én tone i akkorden."));
+}
+
+void ListeningWindowTest::theButtonOfWhatSoundsIsDown() {
+    Fixture f;
+    f.open();
+    auto *playA = f.widget<QPushButton>("Spil stemning A");
+    auto *playB = f.widget<QPushButton>("Spil stemning B");
+    auto *playX = f.widget<QPushButton>("Spil X");
+    const auto down = [&] {
+        return QList<bool>{playA->isChecked(), playB->isChecked(), playX->isChecked()};
+    };
+    QCOMPARE(down(), (QList<bool>{false, false, false}));
+    click(playB);
+    QCOMPARE(down(), (QList<bool>{false, true, false}));
+    f.type(Qt::Key_A);
+    QCOMPARE(down(), (QList<bool>{true, false, false}));
+    // Clicked again, A stays down: it still sounds.
+    click(playA);
+    QCOMPARE(down(), (QList<bool>{true, false, false}));
+    QVERIFY(f.window->holdingChord());
+    f.type(Qt::Key_Escape);
+    QCOMPARE(down(), (QList<bool>{false, false, false}));
+    // A phrase in B, and X in a test.
+    click(playB);
+    f.type(Qt::Key_Escape);
+    click(f.widget<QPushButton>("Spil kadencen"));
+    QCOMPARE(down(), (QList<bool>{false, true, false}));
+    f.type(Qt::Key_Escape);
+    f.type(Qt::Key_T, Qt::ControlModifier);
+    f.type(Qt::Key_X);
+    QCOMPARE(down(), (QList<bool>{false, false, true}));
+    f.type(Qt::Key_1); // the answer ends X
+    QCOMPARE(down(), (QList<bool>{false, false, false}));
+}
+
+void ListeningWindowTest::practiceTellsEachAnswerAndCountsNothing() {
+    constexpr std::uint64_t kSeed = 5;
+    const harmovik::BlindPicker coin = harmovik::SeededPicker(kSeed);
+    Fixture f;
+    f.open();
+    f.window->setSeedSource([] { return kSeed; });
+    auto *practice = f.widget<QCheckBox>("Øvelse");
+    QVERIFY(!practice->isChecked());
+    click(practice);
+    f.type(Qt::Key_T, Qt::ControlModifier);
+    QVERIFY(f.window->practice().has_value());
+    QVERIFY(!f.window->blindTest().has_value());
+    QLabel *trial = f.widget<QLabel>("Blindtestens forløb");
+
+    // Past any trial count: practice has no end.
+    for (int round = 0; round < 12; ++round) {
+        const BlindChoice x = coin();
+        f.type(Qt::Key_X);
+        QVERIFY2(
+            sameVoices(f.sound->sounding(), x == BlindChoice::A ? kEqualChord : kMovedJustChord),
+            qPrintable(voicesText(f.sound->sounding())));
+        const bool sayA = round % 2 == 0;
+        const QString xLetter = x == BlindChoice::A ? "A" : "B";
+        f.type(sayA ? Qt::Key_1 : Qt::Key_2);
+        const bool right = sayA == (x == BlindChoice::A);
+        QVERIFY2(trial->text().startsWith(
+                     QStringLiteral("X var %1 – du svarede %2, %3.")
+                         .arg(xLetter, sayA ? "A" : "B", right ? "rigtigt" : "forkert")),
+                 qPrintable(trial->text()));
+        QVERIFY(!f.sound->held); // the next X is heard afresh
+    }
+    // Nothing counted: no trial listed, no result, nothing to save.
+    QCOMPARE(f.widget<QListWidget>("Forsøgene")->count(), 0);
+    QCOMPARE(f.widget<QLabel>("Blindtestens resultat")->text(), QString());
+    QVERIFY(!f.widget<QPushButton>("Gem forløbet")->isEnabled());
+    QCOMPARE(f.window->practice()->answered(), 12);
+
+    // Leaving practice ends it; the next Ctrl+T is a counted test.
+    click(practice);
+    QVERIFY(!f.window->practice().has_value());
+    QVERIFY(!f.widget<QPushButton>("Spil X")->isEnabled());
+    f.type(Qt::Key_T, Qt::ControlModifier);
+    QVERIFY(f.window->blindTest().has_value());
+    QVERIFY(!practice->isEnabled()); // not during a counted test
+}
+
+void ListeningWindowTest::trialsSavedAsCsvThroughTheAskingDialog() {
+    constexpr std::uint64_t kSeed = 123456789;
+    const harmovik::BlindPicker coin = harmovik::SeededPicker(kSeed);
+    std::vector<BlindChoice> hidden;
+    for (int i = 0; i < 5; ++i)
+        hidden.push_back(coin());
+    const auto letter = [](BlindChoice c) { return c == BlindChoice::A ? "A" : "B"; };
+    const auto other = [](BlindChoice c) {
+        return c == BlindChoice::A ? BlindChoice::B : BlindChoice::A;
+    };
+    const auto key = [](BlindChoice c) { return c == BlindChoice::A ? Qt::Key_1 : Qt::Key_2; };
+
+    Fixture f;
+    f.open();
+    auto now = std::make_shared<std::int64_t>(0);
+    f.window->setClock([now] { return *now; });
+    f.window->setSeedSource([] { return kSeed; });
+    QSpinBox *count = f.widget<QSpinBox>("Antal forsøg");
+    f.focus(count);
+    count->selectAll();
+    QTest::keyClicks(count, "5");
+    f.type(Qt::Key_Escape);
+    auto *save = f.widget<QPushButton>("Gem forløbet");
+    QVERIFY(!save->isEnabled());
+    f.type(Qt::Key_T, Qt::ControlModifier);
+    // The count is the test's until it ends.
+    QVERIFY(!count->isEnabled());
+    QVERIFY(!save->isEnabled());
+
+    // 1: X first at 1 s, again at 2 s, answered right at 4.44 s: 3.4 s.
+    *now = 1000;
+    f.type(Qt::Key_X);
+    *now = 2000;
+    f.type(Qt::Key_A);
+    f.type(Qt::Key_X);
+    *now = 4440;
+    f.type(key(hidden[0]));
+    // 2: wrong after 50 ms, 0.1 s as rounded.
+    *now = 10000;
+    f.type(Qt::Key_X);
+    *now = 10050;
+    f.type(key(other(hidden[1])));
+    // 3: answered right without X: no time.
+    f.type(key(hidden[2]));
+    // 4: X, then B and the hold let go; answered 9.96 s after X: 10.0 s.
+    *now = 20000;
+    f.type(Qt::Key_X);
+    f.type(Qt::Key_B);
+    f.type(Qt::Key_Space);
+    *now = 29960;
+    f.type(key(hidden[3]));
+    // 5: X by its button, answered by the other button after 1.5 s.
+    *now = 40000;
+    click(f.widget<QPushButton>("Spil X"));
+    *now = 41500;
+    click(f.widget<QPushButton>(hidden[4] == BlindChoice::A ? "Svar: X er B" : "Svar: X er A"));
+    QVERIFY(f.window->blindTest()->finished());
+    QVERIFY(count->isEnabled());
+    QVERIFY(save->isEnabled());
+
+    const QString expected =
+        QStringLiteral("trial,x,answer,right,seconds,seed\n"
+                       "1,%1,%1,1,3.4,123456789\n"
+                       "2,%2,%3,0,0.1,123456789\n"
+                       "3,%4,%4,1,,123456789\n"
+                       "4,%5,%5,1,10.0,123456789\n"
+                       "5,%6,%7,0,1.5,123456789\n")
+            .arg(letter(hidden[0]), letter(hidden[1]), letter(other(hidden[1])), letter(hidden[2]),
+                 letter(hidden[3]), letter(hidden[4]), letter(other(hidden[4])));
+
+    harmovik::testing::ScratchFolder folder("harmovik-trials-");
+    const QString typed =
+        QString::fromStdString(folder.path().string()) + QStringLiteral("/forløb");
+    const QString path = typed + QStringLiteral(".csv");
+    {
+        SaveDialogAnswerer answerer(typed, QMessageBox::Yes);
+        click(save);
+        QVERIFY(answerer.typed);
+        QVERIFY2(answerer.questions.isEmpty(), // nothing there to replace
+                 qPrintable(answerer.questions.join('|')));
+    }
+    QCOMPARE(fileText(path), expected);
+
+    // Saved again over it: asked once; No keeps the file as it was.
+    {
+        std::ofstream(path.toStdString()) << "old";
+        SaveDialogAnswerer answerer(typed, QMessageBox::No);
+        click(save);
+        QCOMPARE(answerer.questions.size(), 1);
+        QVERIFY2(answerer.questions.front().contains(QStringLiteral("forløb.csv")),
+                 qPrintable(answerer.questions.front()));
+    }
+    QCOMPARE(fileText(path), QStringLiteral("old"));
+    {
+        SaveDialogAnswerer answerer(typed, QMessageBox::Yes);
+        click(save);
+        QCOMPARE(answerer.questions.size(), 1);
+    }
+    QCOMPARE(fileText(path), expected);
+}
+
+void ListeningWindowTest::choicesAndCheckBoxesKeptForTheRun() {
+    Fixture f;
+    f.open();
+    f.window->setFileChooser(
+        [](QWidget *) { return QStringLiteral(HARMOVIK_WINDOW_DATA "/just.scl"); });
+    QComboBox *tuningA = f.widget<QComboBox>("Stemning A");
+    QComboBox *tuningB = f.widget<QComboBox>("Stemning B");
+    tuningA->setCurrentIndex(tuningA->findText("Ligesvævende stemning, A = 415 Hz"));
+    tuningB->setCurrentIndex(tuningB->count() - 1); // "Fra fil..."
+    QCOMPARE(tuningB->currentText(), QStringLiteral("Fil: Ren stemning fra en fil, 5-grænse"));
+    click(f.widget<QCheckBox>("Samme grundtone"));
+    click(f.widget<QCheckBox>("Øvelse"));
+    f.window.reset();
+    // A store saved meanwhile does not take B's place.
+    QVERIFY(f.session.saveStore(StoreId::One, "Min egen"));
+
+    f.open();
+    QCOMPARE(f.widget<QComboBox>("Stemning A")->currentText(),
+             QStringLiteral("Ligesvævende stemning, A = 415 Hz"));
+    QCOMPARE(f.widget<QComboBox>("Stemning B")->currentText(),
+             QStringLiteral("Fil: Ren stemning fra en fil, 5-grænse"));
+    QCOMPARE(f.widget<QLabel>("Navn på stemning B")->text(),
+             QStringLiteral("Ren stemning fra en fil, 5-grænse"));
+    QVERIFY(!f.widget<QCheckBox>("Samme grundtone")->isChecked());
+    QVERIFY(f.widget<QCheckBox>("Øvelse")->isChecked());
+    // B is the file's tuning as it is.
+    f.type(Qt::Key_B);
+    QVERIFY2(sameVoices(f.sound->sounding(), kJustChord),
+             qPrintable(voicesText(f.sound->sounding())));
+    f.type(Qt::Key_T, Qt::ControlModifier);
+    QVERIFY(f.window->practice().has_value());
+}
+
+void ListeningWindowTest::keepsItsWidthWhenALongNameAppears() {
+    const QString longName = QStringLiteral(
+        "Ren stemning fra en fil med en beskrivelse, der er alt for lang til vinduets bredde, "
+        "5-grænse");
+    harmovik::testing::ScratchFolder folder("harmovik-long-name-");
+    const std::filesystem::path scale = folder.path() / "lang.scl";
+    {
+        std::ofstream out(scale);
+        out << "! lang.scl\n" << longName.toStdString() << "\n 12\n";
+        for (const char *ratio : {"16/15", "9/8", "6/5", "5/4", "4/3", "45/32", "3/2", "8/5", "5/3",
+                                  "9/5", "15/8", "2/1"})
+            out << " " << ratio << "\n";
+    }
+    Fixture f;
+    f.open();
+    f.window->setFileChooser(
+        [&scale](QWidget *) { return QString::fromStdString(scale.string()); });
+    QApplication::processEvents();
+    const int width = f.window->width();
+    qInfo("the listening window opens %d px wide", width);
+
+    QComboBox *tuningB = f.widget<QComboBox>("Stemning B");
+    tuningB->setCurrentIndex(tuningB->count() - 1);
+    QCOMPARE(tuningB->currentText(), QStringLiteral("Fil: ") + longName);
+    f.type(Qt::Key_B); // "Lyder nu: akkorden i B – " and the name
+    QVERIFY(f.session.saveStore(StoreId::One, longName.toStdString()));
+    QComboBox *tuningA = f.widget<QComboBox>("Stemning A");
+    tuningA->setCurrentIndex(tuningA->findText(QStringLiteral("Gemt stemning 1: ") + longName));
+    QApplication::processEvents();
+    QApplication::processEvents();
+    QCOMPARE(f.window->width(), width);
+    QVERIFY(f.window->minimumSizeHint().width() <= width);
+    // The names stay whole where they are read: the text, and the tool tip
+    // where it is cut short.
+    auto *nameB = f.widget<QLabel>("Navn på stemning B");
+    QCOMPARE(nameB->text(), longName);
+    QCOMPARE(nameB->toolTip(), longName);
+    QCOMPARE(f.widget<QLabel>("Hvad der lyder")->text(),
+             QStringLiteral("Lyder nu: akkorden i B – ") + longName);
+    QCOMPARE(tuningB->toolTip(), QStringLiteral("Fil: ") + longName);
 }
 
 void ListeningWindowTest::aScalaFileAsATuning() {
@@ -625,6 +1096,7 @@ void ListeningWindowTest::closingEndsTheSound() {
 
 void ListeningWindowTest::openedBesideItsOwnerOnce() {
     TuningSession session;
+    harmovik::ListeningSettings kept;
     auto owner = std::make_unique<QWidget>();
     owner->show();
     int made = 0;
@@ -632,19 +1104,19 @@ void ListeningWindowTest::openedBesideItsOwnerOnce() {
         ++made;
         return std::make_unique<RecordingHeldChord>();
     };
-    QPointer<ListeningWindow> first = OpenListeningWindow(session, owner.get(), make);
+    QPointer<ListeningWindow> first = OpenListeningWindow(session, kept, owner.get(), make);
     QVERIFY(first);
     QVERIFY(first->isWindow());
     QVERIFY(first->isVisible());
     QCOMPARE(first->windowModality(), Qt::NonModal);
     QCOMPARE(first->windowTitle(), QStringLiteral("Lyt og sammenlign"));
     // Asked again, the open window comes forward.
-    QCOMPARE(OpenListeningWindow(session, owner.get(), make), first.data());
+    QCOMPARE(OpenListeningWindow(session, kept, owner.get(), make), first.data());
     QCOMPARE(made, 1);
     // Closed, it is gone; the next is a new one.
     first->close();
     QTRY_VERIFY(first.isNull());
-    QPointer<ListeningWindow> second = OpenListeningWindow(session, owner.get(), make);
+    QPointer<ListeningWindow> second = OpenListeningWindow(session, kept, owner.get(), make);
     QCOMPARE(made, 2);
     // It closes with its owner.
     owner.reset();
@@ -661,9 +1133,10 @@ void ListeningWindowTest::everyControlIsNamedAndReachedByTab() {
         reached.insert(QApplication::focusWidget());
         f.type(Qt::Key_Tab);
     }
-    // The strip, eleven buttons, the timbre, the trial count and the list
-    // (the tuning choices rest while the test runs).
-    QCOMPARE(reached.size(), 15);
+    // The strip, eleven buttons, the timbre and the list (the tuning
+    // choices, the trial count, the check boxes and the save rest while the
+    // test runs).
+    QCOMPARE(reached.size(), 14);
     for (QWidget *control : f.window->findChildren<QWidget *>()) {
         if (control->focusPolicy() == Qt::NoFocus || !control->isVisible() ||
             control->focusProxy() || qobject_cast<QLineEdit *>(control))

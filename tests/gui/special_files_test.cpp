@@ -352,7 +352,8 @@ private slots:
     void listeningWindowRefuses() {
         const std::filesystem::path path = make(Special::Fifo, "pipe.scl");
         harmovik::TuningSession session;
-        ListeningWindow window(session, std::make_unique<harmovik::testing::RecordingHeldChord>());
+        harmovik::ListeningSettings settings;
+        ListeningWindow window(session, settings, std::make_unique<harmovik::testing::RecordingHeldChord>());
         window.setFileChooser([&](QWidget *) { return qs(path); });
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));

@@ -216,7 +216,8 @@ class WindowWordingTest : public QObject {
         }
         {
             harmovik::TuningSession session;
-            ListeningWindow window(session, std::make_unique<RecordingHeldChord>());
+            harmovik::ListeningSettings settings;
+            ListeningWindow window(session, settings, std::make_unique<RecordingHeldChord>());
             window.setFileChooser([&](QWidget *) { return shownPath; });
             window.show();
             auto *box = window.findChildren<QComboBox *>().front();
@@ -324,7 +325,8 @@ private slots:
             harmovik::TuningSession session;
             auto owned = std::make_unique<RecordingHeldChord>();
             RecordingHeldChord *sound = owned.get();
-            ListeningWindow window(session, std::move(owned));
+            harmovik::ListeningSettings settings;
+            ListeningWindow window(session, settings, std::move(owned));
             window.show();
             window.toggleHold();
             sound->currentStatus = status;
