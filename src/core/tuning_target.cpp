@@ -1,0 +1,34 @@
+#include "core/tuning_target.h"
+
+#include <cmath>
+#include <stdexcept>
+#include <string>
+
+namespace harmovik {
+
+std::optional<NoteTarget> NearestNote(const ExactMiddleOctave &tuning, double hz) {
+    if (!(hz > 0.0) || !std::isfinite(hz))
+        return std::nullopt;
+    std::optional<NoteTarget> nearest;
+    for (int p = 0; p < 12; ++p) {
+        const double note = tuning[static_cast<std::size_t>(p)];
+        if (!(note > 0.0) || !std::isfinite(note))
+            return std::nullopt;
+        const double cents = 1200.0 * std::log2(hz / note);
+        const double octaves = std::round(cents / 1200.0);
+        const double from = cents - 1200.0 * octaves;
+        if (!nearest || std::abs(from) < std::abs(nearest->cents)) {
+            const int octave = kMiddleOctaveNumber + static_cast<int>(octaves);
+            nearest = NoteTarget{p, octave, NoteHz(tuning, p, octave), from};
+        }
+    }
+    return nearest;
+}
+
+double NoteHz(const ExactMiddleOctave &tuning, int pitchClass, int octave) {
+    if (pitchClass < 0 || pitchClass >= 12)
+        throw std::out_of_range("pitch class " + std::to_string(pitchClass) + " is outside 0..11");
+    return std::ldexp(tuning[static_cast<std::size_t>(pitchClass)], octave - kMiddleOctaveNumber);
+}
+
+} // namespace harmovik
