@@ -42,6 +42,11 @@ constexpr double kLeastClarity = 0.5;
 constexpr double kOverNoise = 10.0;
 constexpr double kUnderStrongest = 1e-3;
 constexpr double kSubOctaveUnderStrongest = 0.03;
+// A sound that starts or stops within the stretch its partials are measured
+// in is measured only once it fills it: the two halves of the stretch must
+// hold their power within 6 dB of each other, as a steady or slowly dying
+// tone does.
+constexpr double kMostUnevenHalves = 4.0;
 // A partial is looked for within a quarter of the fundamental of where the
 // partials below it put it.
 constexpr double kPartialSearchShare = 0.25;
@@ -390,6 +395,12 @@ std::optional<PitchReading> PitchDetector::measure(std::span<const float> recent
     for (const float x : tail)
         tailMean += x;
     tailMean /= static_cast<double>(measuredLength);
+    std::array<double, 2> halves{};
+    for (std::size_t i = 0; i < measuredLength; ++i)
+        halves[2 * i / measuredLength] += (tail[i] - tailMean) * (tail[i] - tailMean);
+    if (!((halves[0] + halves[1]) / static_cast<double>(measuredLength) > kSilentMeanSquare) ||
+        !(halves[0] <= kMostUnevenHalves * halves[1] && halves[1] <= kMostUnevenHalves * halves[0]))
+        return std::nullopt;
     for (std::size_t i = 0; i < measuredLength; ++i)
         w.measured[i] = (tail[i] - tailMean) * Hann(i, measuredLength);
     const std::span<const double> samples(w.measured.data(), measuredLength);
