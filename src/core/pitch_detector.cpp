@@ -59,22 +59,44 @@ std::mutex &PlannerMutex() {
     return mutex;
 }
 
-double Hann(std::size_t i, std::size_t length) {
-    return 0.5 - 0.5 * std::cos(2.0 * std::numbers::pi * (static_cast<double>(i) + 0.5) /
-                                static_cast<double>(length));
+// Multiplies `values` by a Hann window of their length in place, the
+// cosine turned by a rotation from sample to sample rather than worked out
+// for each (in double the turned value drifts by far less than a float's
+// precision over a window).
+void ApplyHann(std::span<double> values) {
+    const double step = 2.0 * std::numbers::pi / static_cast<double>(values.size());
+    const double turnCos = std::cos(step), turnSin = std::sin(step);
+    double c = std::cos(0.5 * step), s = std::sin(0.5 * step); // at the first sample's middle
+    for (double &value : values) {
+        value *= 0.5 - 0.5 * c;
+        const double nextC = c * turnCos - s * turnSin;
+        s = s * turnCos + c * turnSin;
+        c = nextC;
+    }
 }
 
-// The power of the windowed samples' spectrum at `omega` radians a sample,
-// by Goertzel's recursion: exact at any frequency, not only at a bin.
-double PowerAt(std::span<const double> samples, double omega) {
-    const double coefficient = 2.0 * std::cos(omega);
-    double s1 = 0.0, s2 = 0.0;
+// The power of the windowed samples' spectrum at three frequencies (radians
+// a sample), by Goertzel's recursion: exact at any frequency, not only at a
+// bin. The three run side by side, so that each waits less on its own last
+// step.
+std::array<double, 3> PowersAt(std::span<const double> samples,
+                               const std::array<double, 3> &omega) {
+    const double c0 = 2.0 * std::cos(omega[0]), c1 = 2.0 * std::cos(omega[1]),
+                 c2 = 2.0 * std::cos(omega[2]);
+    double a1 = 0.0, a2 = 0.0, b1 = 0.0, b2 = 0.0, d1 = 0.0, d2 = 0.0;
     for (const double x : samples) {
-        const double s = x + coefficient * s1 - s2;
-        s2 = s1;
-        s1 = s;
+        const double a = x + c0 * a1 - a2;
+        const double b = x + c1 * b1 - b2;
+        const double d = x + c2 * d1 - d2;
+        a2 = a1;
+        a1 = a;
+        b2 = b1;
+        b1 = b;
+        d2 = d1;
+        d1 = d;
     }
-    return s1 * s1 + s2 * s2 - coefficient * s1 * s2;
+    return {a1 * a1 + a2 * a2 - c0 * a1 * a2, b1 * b1 + b2 * b2 - c1 * b1 * b2,
+            d1 * d1 + d2 * d2 - c2 * d1 * d2};
 }
 
 // The vertex of the parabola through (-1, left), (0, middle), (1, right),
@@ -247,8 +269,8 @@ struct PitchDetector::Work {
     // its median magnitude.
     double spectrum(std::size_t length) {
         std::fill(transformIn, transformIn + transformLength, 0.0);
-        for (std::size_t i = 0; i < length; ++i)
-            transformIn[i] = period[i] * Hann(i, length);
+        std::copy_n(period.begin(), length, transformIn);
+        ApplyHann(std::span(transformIn, length));
         fftw_execute(forward);
         for (std::size_t k = 0; k < magnitude.size(); ++k)
             magnitude[k] = std::hypot(transformOut[k][0], transformOut[k][1]);
@@ -282,29 +304,23 @@ struct PitchDetector::Work {
     }
 
     // A partial's frequency found to a small fraction of a cent: the
-    // maximum of the measured samples' spectrum, narrowed down from `hz`.
+    // maximum of the measured samples' spectrum, narrowed down from `hz`
+    // (within a bin of it, from the spectrum of the period's stretch) by
+    // parabolas through three points, each round five times closer.
     Partial refine(std::span<const double> samples, int number, double hz) const {
-        const double step = rate / static_cast<double>(samples.size()); // one bin
-        const auto logPower = [&](double f) {
-            return std::log(PowerAt(samples, 2.0 * std::numbers::pi * f / rate) + 1e-300);
-        };
-        // Into the main lobe first: the best of five points half a bin apart.
-        double centre = hz, best = logPower(hz);
-        for (const double k : {-1.0, -0.5, 0.5, 1.0}) {
-            const double value = logPower(hz + k * step);
-            if (value > best) {
-                best = value;
-                centre = hz + k * step;
-            }
-        }
-        double width = 0.5 * step;
+        const double toOmega = 2.0 * std::numbers::pi / rate;
+        double centre = hz, width = 0.5 * rate / static_cast<double>(samples.size());
+        double best = 0.0;
         for (int round = 0; round < 4; ++round) {
-            const double left = logPower(centre - width), right = logPower(centre + width);
-            centre += width * VertexOffset(left, best, right);
-            best = logPower(centre);
+            const std::array<double, 3> power =
+                PowersAt(samples, {(centre - width) * toOmega, centre * toOmega,
+                                   (centre + width) * toOmega});
+            const auto logOf = [](double p) { return std::log(p + 1e-300); };
+            best = power[1];
+            centre += width * VertexOffset(logOf(power[0]), logOf(power[1]), logOf(power[2]));
             width /= 5.0;
         }
-        return Partial{number, centre, std::exp(best)};
+        return Partial{number, centre, best};
     }
 };
 
@@ -402,7 +418,8 @@ std::optional<PitchReading> PitchDetector::measure(std::span<const float> recent
         !(halves[0] <= kMostUnevenHalves * halves[1] && halves[1] <= kMostUnevenHalves * halves[0]))
         return std::nullopt;
     for (std::size_t i = 0; i < measuredLength; ++i)
-        w.measured[i] = (tail[i] - tailMean) * Hann(i, measuredLength);
+        w.measured[i] = tail[i] - tailMean;
+    ApplyHann(std::span(w.measured.data(), measuredLength));
     const std::span<const double> samples(w.measured.data(), measuredLength);
 
     std::size_t fitted = 0;
