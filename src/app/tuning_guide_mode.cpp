@@ -1,8 +1,16 @@
 #include "app/tuning_guide_mode.h"
 
 #include "app/exact_middle_octave.h"
+#include "app/offscreen_drawing.h"
 #include "core/tuning_guide.h"
+#include "gui/tuning_guide_sheet.h"
 
+#include <QByteArray>
+#include <QString>
+
+#include <cstdint>
+#include <optional>
+#include <span>
 #include <string>
 
 namespace harmovik::cli {
@@ -18,17 +26,49 @@ TemperamentOctave Bearing(const ModeContext &context) {
     throw UsageError("--bearing takes F3 or C4, not '" + text + "'");
 }
 
+enum class GuideFormat { Text, Csv, Pdf };
+
+// --format, or else the output's suffix: .csv CSV, .pdf PDF (in any letter
+// case), anything else, a terminal included, aligned text.
+GuideFormat Format(const ModeContext &context) {
+    if (const std::optional<std::string> format = context.option("--format")) {
+        if (*format == "text")
+            return GuideFormat::Text;
+        if (*format == "csv")
+            return GuideFormat::Csv;
+        if (*format == "pdf")
+            return GuideFormat::Pdf;
+        throw UsageError("--format takes text, csv or pdf, not '" + *format + "'");
+    }
+    const std::string output = context.option("--output").value_or("");
+    return HasSuffix(output, ".csv")   ? GuideFormat::Csv
+           : HasSuffix(output, ".pdf") ? GuideFormat::Pdf
+                                       : GuideFormat::Text;
+}
+
 void Guide(const ModeContext &context) {
-    const bool csv = SecondFormatChosen(context, "text", "csv", ".csv");
+    const GuideFormat format = Format(context);
     const TemperamentOctave octave = Bearing(context);
     const ExactMiddleOctave tuning = ExactMiddleOctaveOf(context.tuningOptions());
     const std::vector<GuideRow> rows = TuningGuide(tuning, octave);
-    if (csv) {
+    if (format == GuideFormat::Csv) {
         context.writeOutput(TuningGuideCsv(rows));
         return;
     }
     const LoadedTuning named = context.loadTuning();
-    context.writeOutput(TuningGuideText(rows, named.name, tuning[9], octave));
+    if (format == GuideFormat::Text) {
+        context.writeOutput(TuningGuideText(rows, named.name, tuning[9], octave));
+        return;
+    }
+    QByteArray pdf;
+    {
+        const OffscreenDrawing drawing("the tuning guide");
+        const QString title = QString::fromStdString(named.name);
+        pdf = TuningGuidePdf(title, tuning[9], octave, rows, MakeWheelTuning(title, named.table));
+    }
+    context.writeOutput(std::span(reinterpret_cast<const std::uint8_t *>(pdf.constData()),
+                                  static_cast<std::size_t>(pdf.size())),
+                        "the tuning guide's PDF");
 }
 
 } // namespace
@@ -44,12 +84,13 @@ Mode TuningGuideMode() {
         {"--bearing", "F3|C4",
          "the octave the temperament is set in: F3-F4 (the\n"
          "                      default) or C4-C5"},
-        {"--format", "text|csv",
-         "aligned columns, or CSV with a header line and a point\n"
-         "                      as decimal separator (default: csv for an output\n"
-         "                      ending in .csv, else text)"},
+        {"--format", "text|csv|pdf",
+         "aligned columns, CSV with a header line and a point as\n"
+         "                      decimal separator, or an A4 sheet in Danish with the\n"
+         "                      table and the temperament wheel (default: csv or pdf\n"
+         "                      for an output ending in .csv or .pdf, else text)"},
     };
-    mode.synopsis = "--tuning-guide [TUNING] [--bearing F3|C4] [--format text|csv]\n"
+    mode.synopsis = "--tuning-guide [TUNING] [--bearing F3|C4] [--format text|csv|pdf]\n"
                     "                [--output FILE]";
     mode.summary = "prints the steps that set the tuning on an instrument by\n"
                    "                      ear from A4 (the fork): each note tuned against one\n"

@@ -3,6 +3,8 @@
 #include "app/command_line.h"
 #include "core/temperaments.h"
 #include "support/case_names.h"
+#include "support/file_bytes.h"
+#include "support/scratch_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -11,6 +13,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace harmovik {
@@ -242,6 +245,45 @@ TEST(TuningGuideMode, TextNamesTheTuningItsPitchAndTheOctave) {
     EXPECT_TRUE(run.out.ends_with("\nThen the octaves outward from the temperament octave, each "
                                   "pure.\n"))
         << run.out;
+}
+
+// A PDF text string: UTF-16 big-endian after a byte order mark, with
+// parentheses escaped.
+std::string PdfText(std::u16string_view text) {
+    std::string encoded = "\xfe\xff";
+    for (const char16_t c : text) {
+        encoded += static_cast<char>(c >> 8);
+        if (c == u'(' || c == u')')
+            encoded += '\\';
+        encoded += static_cast<char>(c & 0xFF);
+    }
+    return encoded;
+}
+
+TEST(TuningGuideMode, PdfIsAnA4SheetTitledWithTheTuning) {
+    const testing::ScratchFolder work("harmovik-guide-");
+    struct Case {
+        std::vector<std::string> args;
+        std::u16string title;
+    };
+    for (const Case &c :
+         {Case{{"--tuning", "werckmeister-3-440", "--output", (work.path() / "w.pdf").string()},
+               u"Werckmeister III (1691)"},
+          Case{{"--tuning", "equal-415", "--bearing", "C4", "--format", "pdf", "--output",
+                (work.path() / "e.sheet").string()},
+               u"Ligesv\u00e6vende stemning"}}) {
+        const GuideRun run = Guide(c.args);
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(run.err, "");
+        const std::string pdf = testing::ReadFileText(c.args.back());
+        EXPECT_TRUE(pdf.starts_with("%PDF-1.")) << pdf.substr(0, 16);
+        EXPECT_NE(pdf.rfind("%%EOF"), std::string::npos);
+        // One page of A4: 595 by 842 points.
+        EXPECT_NE(pdf.find("/MediaBox [0 0 595.000000 842.000000]"), std::string::npos);
+        EXPECT_EQ(pdf.find("/Type /Page\n", pdf.find("/Type /Page\n") + 1), std::string::npos);
+        EXPECT_NE(pdf.find("/Title (" + PdfText(c.title) + ")"), std::string::npos);
+    }
 }
 
 TEST(TuningGuideMode, RefusesAnotherOctave) {
