@@ -1,9 +1,7 @@
 #include "app/exact_middle_octave.h"
 
-#include "core/builtin_tunings.h"
 #include "core/file_io.h"
 #include "core/scala.h"
-#include "core/temperaments.h"
 
 #include <cmath>
 #include <string>
@@ -33,27 +31,9 @@ ExactMiddleOctave FromScale(const TuningOptions &source) {
 }
 
 ExactMiddleOctave FromName(const std::string &name) {
-    const std::size_t dash = name.rfind('-');
-    const std::string base = dash == std::string::npos ? name : name.substr(0, dash);
-    const double pitchA = dash == std::string::npos ? 0.0 : std::stod(name.substr(dash + 1));
-    ExactMiddleOctave octave{};
-    if (base == "equal") {
-        for (int p = 0; p < 12; ++p)
-            octave[static_cast<std::size_t>(p)] = pitchA * std::exp2((p - 9) / 12.0);
-        return octave;
-    }
-    if (const TemperamentDefinition *temperament = FindTemperament(base)) {
-        const std::array<double, 12> cents = TemperamentCents(*temperament);
-        for (std::size_t p = 0; p < 12; ++p)
-            octave[p] = pitchA * std::exp2((cents[p] - cents[9]) / 1200.0);
-        return octave;
-    }
-    const std::optional<NamedTuning> table = FindBuiltinTuning(name);
-    if (!table)
-        throw UsageError(UnknownTuning(name));
-    for (std::size_t p = 0; p < 12; ++p)
-        octave[p] = table->middleOctave[p] / 10.0;
-    return octave;
+    if (const std::optional<ExactMiddleOctave> octave = NamedExactMiddleOctave(name))
+        return *octave;
+    throw UsageError(UnknownTuning(name));
 }
 
 } // namespace

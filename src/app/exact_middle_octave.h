@@ -9,10 +9,8 @@
 
 namespace harmovik::cli {
 
-// C4 to H4 in hertz. Equal temperament is A 2^((p - 9) / 12); a historical
-// temperament A 2^((c_p - c_A) / 1200) from its cents; the window's just,
-// Pythagorean and well-tempered tables their tenths over ten; a Scala scale
-// the frequencies of MIDI keys 60 to 71 under its mapping. --pitch then
+// C4 to H4 in hertz: a tuning by name as NamedExactMiddleOctave gives it; a
+// Scala scale the frequencies of MIDI keys 60 to 71 under its mapping. --pitch then
 // moves all twelve so that A sounds there. Throws as LoadTuning does.
 ExactMiddleOctave ExactMiddleOctaveOf(const TuningOptions &source);
 

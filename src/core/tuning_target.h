@@ -6,6 +6,7 @@
 
 #include <array>
 #include <optional>
+#include <string_view>
 
 namespace harmovik {
 
@@ -22,6 +23,12 @@ struct NoteTarget {
     double hz = 0.0;    // the note's frequency in the tuning
     double cents = 0.0; // the measured frequency above (+) or below (-) it
 };
+
+// The exact middle octave of a tuning --tuning names ("werckmeister-3-440"):
+// equal temperament A 2^((p - 9) / 12); a historical temperament
+// A 2^((c_p - c_A) / 1200) from its cents; the window's just, Pythagorean
+// and well-tempered tables their tenths over ten. Nothing for another name.
+std::optional<ExactMiddleOctave> NamedExactMiddleOctave(std::string_view name);
 
 // The note of the tuning nearest to `hz` in cents. Nothing when `hz` or any
 // of the twelve is not a positive finite frequency.
