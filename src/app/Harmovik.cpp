@@ -20,6 +20,7 @@
 #include "audio/held_chord_player.h"
 #include "audio/pulse_held_chord.h"
 #include "audio/pulse_output.h"
+#include "gui/TunerWindow.h"
 #endif
 
 #include <QApplication>
@@ -213,6 +214,15 @@ int main(int argc, char *argv[]) {
         if (!intervalsPlayer)
             intervalsPlayer = std::make_unique<harmovik::HeldChordPlayer>();
         return new harmovik::IntervalsWindow(session, *intervalsPlayer, &form);
+    });
+    // "Stem instrumentet" (Ctrl+M): deaf while any window of Harmovik sounds.
+    form.setTunerWindowFactory([&session, &form, &intervalsPlayer]() -> QWidget * {
+        return OpenTunerWindow(session, &form, [&form, &intervalsPlayer] {
+            const auto *listening =
+                form.findChild<ListeningWindow *>(QString(), Qt::FindDirectChildrenOnly);
+            return form.phrasePlaying() || (intervalsPlayer && intervalsPlayer->holding()) ||
+                   (listening && (listening->holdingChord() || listening->playingPhrase()));
+        });
     });
 #endif
     // After the start-up, before the window is shown, so that it opens

@@ -363,6 +363,10 @@ void TForm1::setListeningWindowFactory(harmovik::WindowFactory factory) {
     FileActions->setListeningWindowFactory(std::move(factory));
 }
 
+void TForm1::setTunerWindowFactory(harmovik::WindowFactory factory) {
+    FileActions->setTunerWindowFactory(std::move(factory));
+}
+
 void TForm1::setIntervalsWindowFactory(harmovik::WindowFactory factory) {
     FileActions->setIntervalsWindowFactory(std::move(factory));
 }

@@ -82,6 +82,8 @@ public:
     // svævninger" (Ctrl+I) open; their entries are disabled without one.
     void setListeningWindowFactory(harmovik::WindowFactory factory);
     void setIntervalsWindowFactory(harmovik::WindowFactory factory);
+    // "Stem instrumentet" (Ctrl+M), the tuner, likewise.
+    void setTunerWindowFactory(harmovik::WindowFactory factory);
 
     // The files named on the command line: a refusal is shown once the
     // event loop runs, after the window has appeared.

@@ -263,6 +263,7 @@ TuningFileActions::~TuningFileActions() {
     // The other windows show the session, which may end with this window.
     delete listening_.data();
     delete intervals_.data();
+    delete tuner_.data();
 }
 
 QAction *TuningFileActions::addAction(const char *name, const QString &text,
@@ -323,13 +324,22 @@ void TuningFileActions::addWindowEntries() {
     intervalsAction_ = addAction("actIntervaller", QStringLiteral("Intervaller og svævninger"),
                                  QKeySequence(Qt::CTRL | Qt::Key_I),
                                  [this] { openWindow(intervals_, intervalsFactory_); });
+    tunerAction_ = addAction("actStem", QStringLiteral("Stem instrumentet"),
+                             QKeySequence(Qt::CTRL | Qt::Key_M),
+                             [this] { openWindow(tuner_, tunerFactory_); });
     listeningAction_->setEnabled(false);
     intervalsAction_->setEnabled(false);
+    tunerAction_->setEnabled(false);
 }
 
 void TuningFileActions::setListeningWindowFactory(WindowFactory factory) {
     listeningFactory_ = std::move(factory);
     listeningAction_->setEnabled(static_cast<bool>(listeningFactory_));
+}
+
+void TuningFileActions::setTunerWindowFactory(WindowFactory factory) {
+    tunerFactory_ = std::move(factory);
+    tunerAction_->setEnabled(static_cast<bool>(tunerFactory_));
 }
 
 void TuningFileActions::setIntervalsWindowFactory(WindowFactory factory) {

@@ -90,6 +90,8 @@ public:
     // until their window can be made.
     void setListeningWindowFactory(WindowFactory factory);
     void setIntervalsWindowFactory(WindowFactory factory);
+    // "Stem instrumentet" (Ctrl+M), likewise.
+    void setTunerWindowFactory(WindowFactory factory);
 
     // The timbre "Klang" has chosen for the phrases: "Blød" at start.
     Timbre timbre() const { return timbre_; }
@@ -134,10 +136,13 @@ private:
     PitchAsker pitchAsker_;
     WindowFactory listeningFactory_;
     WindowFactory intervalsFactory_;
+    WindowFactory tunerFactory_;
     QPointer<QWidget> listening_;
     QPointer<QWidget> intervals_;
+    QPointer<QWidget> tuner_;
     QAction *listeningAction_ = nullptr;
     QAction *intervalsAction_ = nullptr;
+    QAction *tunerAction_ = nullptr;
     Timbre timbre_ = Timbre::Soft;
     QMenu *menu_ = nullptr;
     QString lastFolder_;
