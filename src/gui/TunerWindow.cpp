@@ -103,11 +103,12 @@ void TunerWindow::buildLayout() {
         l->setObjectName(QString::fromLatin1(name));
         l->setAccessibleName(accessible);
         l->setAlignment(Qt::AlignCenter);
-        l->setTextInteractionFlags(Qt::TextSelectableByKeyboard);
-        l->setFocusPolicy(Qt::StrongFocus);
         return l;
     };
     noteLabel_ = label("NoteLabel", QStringLiteral("Tone"));
+    // The reading takes the focus when it is read out, so that a screen
+    // reader says it.
+    noteLabel_->setFocusPolicy(Qt::ClickFocus);
     QFont big = noteLabel_->font();
     big.setPointSizeF(big.pointSizeF() * 2.6);
     big.setBold(true);

@@ -368,6 +368,7 @@ private slots:
         QTest::addColumn<int>("key");
         QTest::newRow("Lyt og sammenlign") << "actLyt" << int(Qt::Key_L);
         QTest::newRow("Intervaller og svævninger") << "actIntervaller" << int(Qt::Key_I);
+        QTest::newRow("Stem instrumentet") << "actStem" << int(Qt::Key_M);
     }
 
     void otherWindows() {
@@ -391,6 +392,8 @@ private slots:
         };
         if (entry == QLatin1String("actLyt"))
             form->setListeningWindowFactory(factory);
+        else if (entry == QLatin1String("actStem"))
+            form->setTunerWindowFactory(factory);
         else
             form->setIntervalsWindowFactory(factory);
         QVERIFY(opener->isEnabled());
