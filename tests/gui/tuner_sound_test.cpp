@@ -38,6 +38,7 @@ private slots:
     void cleanup();
     void readsTheToneAgainstEqualTemperament_data();
     void readsTheToneAgainstEqualTemperament();
+    void readsAgainstTheTuningChosenAndReadsOut();
     void readsALowToneOnItsSecondPartial();
     void listensToNothingWhileHarmovikSounds();
     void showsNoToneInSilence();
@@ -129,6 +130,36 @@ void TunerSoundTest::readsTheToneAgainstEqualTemperament() {
                            QStringLiteral(" Hz"),
              qPrintable(target));
     QCOMPARE(window_->statusText(), QString());
+}
+
+// 442 Hz against equal temperament at 415, chosen from the keyboard: the
+// nearest note is A#4, 415 * 2^(1/12) = 439.677 Hz, and 442 Hz lies
+// 1200 log2(442 / 439.677) = 9.12 cents above it. Ctrl+R reads it out.
+void TunerSoundTest::readsAgainstTheTuningChosenAndReadsOut() {
+    open();
+    QComboBox *tuning = window_->findChild<QComboBox *>("TuningBox");
+    QVERIFY(tuning);
+    tuning->setFocus(Qt::TabFocusReason);
+    const int wanted = tuning->findText(QStringLiteral("Ligesvævende stemning, A = 415 Hz"));
+    QVERIFY(wanted > 0);
+    while (tuning->currentIndex() < wanted)
+        QTest::keyClick(tuning, Qt::Key_Down);
+    QCOMPARE(tuning->currentIndex(), wanted);
+    play(442.0, harmovik::Timbre::Soft);
+    QTRY_VERIFY_WITH_TIMEOUT(window_->reading().has_value(), 5000);
+    QTest::qWait(500);
+    QCOMPARE(window_->reading()->target.pitchClass, 10);
+    QCOMPARE(window_->reading()->target.octave, 4);
+    QVERIFY(std::abs(window_->reading()->target.hz - 439.677) < 0.001);
+    QVERIFY2(std::abs(window_->reading()->target.cents - 9.12) <= 0.2,
+             qPrintable(QString::number(window_->reading()->target.cents)));
+
+    QTest::keyClick(tuning, Qt::Key_R, Qt::ControlModifier);
+    QLabel *note = window_->findChild<QLabel *>("NoteLabel");
+    QTRY_VERIFY(note->hasFocus());
+    QVERIFY2(note->accessibleName().startsWith(QStringLiteral("A#/Bb4, +") +
+                                               window_->locale().toString(9.1, 'f', 1)),
+             qPrintable(note->accessibleName()));
 }
 
 // Partial 2 of the full timbre's 110 Hz, chosen from the keyboard: its
