@@ -208,12 +208,17 @@ int main(int argc, char *argv[]) {
     // "Lyt og sammenlign" (Ctrl+L) and "Intervaller og svævninger" (Ctrl+I):
     // beside the main window, each once, with a held-chord stream of its own.
     form.setListeningWindowFactory([&session, &form]() -> QWidget * {
-        return OpenListeningWindow(session, &form, [] { return harmovik::MakeHeldChordOutput(); });
+        QWidget *window =
+            OpenListeningWindow(session, &form, [] { return harmovik::MakeHeldChordOutput(); });
+        harmovik::ShareEntryShortcut(form, *window, "actStem");
+        return window;
     });
     form.setIntervalsWindowFactory([&session, &form, &intervalsPlayer]() -> QWidget * {
         if (!intervalsPlayer)
             intervalsPlayer = std::make_unique<harmovik::HeldChordPlayer>();
-        return new harmovik::IntervalsWindow(session, *intervalsPlayer, &form);
+        auto *window = new harmovik::IntervalsWindow(session, *intervalsPlayer, &form);
+        harmovik::ShareEntryShortcut(form, *window, "actStem");
+        return window;
     });
     // "Stem instrumentet" (Ctrl+M): deaf while any window of Harmovik sounds.
     form.setTunerWindowFactory([&session, &form, &intervalsPlayer]() -> QWidget * {

@@ -266,6 +266,18 @@ TuningFileActions::~TuningFileActions() {
     delete tuner_.data();
 }
 
+void ShareEntryShortcut(QWidget &main, QWidget &other, const char *entryName) {
+    QAction *entry = main.findChild<QAction *>(QLatin1String(entryName));
+    if (entry == nullptr || entry->shortcut().isEmpty())
+        return;
+    auto *shared = new QAction(entry->text(), &other);
+    shared->setObjectName(QLatin1String(entryName));
+    shared->setShortcut(entry->shortcut());
+    shared->setShortcutContext(Qt::WindowShortcut);
+    QObject::connect(shared, &QAction::triggered, entry, &QAction::trigger);
+    other.addAction(shared);
+}
+
 QAction *TuningFileActions::addAction(const char *name, const QString &text,
                                       const QKeySequence &keys, std::function<void()> handler,
                                       QMenu *into) {

@@ -47,6 +47,12 @@ using FileChooser =
 // the same session; the actions show it, and raise it when it is open.
 using WindowFactory = std::function<QWidget *()>;
 
+// Gives `other` (one of the program's other windows) the shortcut of the
+// main window's entry `entryName` ("actStem"), acting as that entry does,
+// so that the key works from every window. Nothing when `main` has no such
+// entry.
+void ShareEntryShortcut(QWidget &main, QWidget &other, const char *entryName);
+
 // Asks for a concert pitch, A in tenths of a hertz (1000 to 10000), starting
 // from `current`; nothing when cancelled.
 using PitchAsker = std::function<std::optional<Tenths>(QWidget *window, Tenths current)>;

@@ -413,6 +413,26 @@ private slots:
         QVERIFY(!window);
     }
 
+    // Ctrl+M opens the tuner from the other windows too.
+    void tunerKeyFromAnotherWindow() {
+        int made = 0;
+        QPointer<QWidget> tuner;
+        form->setTunerWindowFactory([&]() -> QWidget * {
+            ++made;
+            tuner = new QWidget;
+            return tuner;
+        });
+        QPointer<QWidget> other = new QWidget(form.get(), Qt::Window);
+        harmovik::ShareEntryShortcut(*form, *other, "actStem");
+        other->show();
+        other->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(other));
+        QTest::keyClick(other, Qt::Key_M, Qt::ControlModifier);
+        QCOMPARE(made, 1);
+        QVERIFY(tuner && tuner->isVisible());
+        delete tuner.data();
+    }
+
     // ---- While a phrase plays --------------------------------------------------
 
     void refusedWhilePhrasePlays_data() {

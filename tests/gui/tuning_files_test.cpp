@@ -745,6 +745,7 @@ private slots:
             QStringLiteral("---"),
             QStringLiteral("Lyt og sammenlign\tCtrl+L"),
             QStringLiteral("Intervaller og svævninger\tCtrl+I"),
+            QStringLiteral("Stem instrumentet\tCtrl+M"),
             QStringLiteral("---"),
             QStringLiteral("Stop\tEsc"),
         };
