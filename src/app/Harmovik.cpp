@@ -20,6 +20,7 @@
 #include "audio/held_chord_player.h"
 #include "audio/pulse_held_chord.h"
 #include "audio/pulse_output.h"
+#include "gui/GuideWindow.h"
 #include "gui/TunerWindow.h"
 #endif
 
@@ -202,6 +203,8 @@ int main(int argc, char *argv[]) {
     // The held intervals' stream, made when the intervals window first
     // opens; it outlives the windows, which go with the main window.
     std::unique_ptr<harmovik::HeldChordPlayer> intervalsPlayer;
+    // The guide's "Hør målet" and "Hør rent", likewise.
+    std::unique_ptr<harmovik::HeldChordPlayer> guidePlayer;
 #endif
     TForm1 form(session, output);
 #ifndef _WIN32
@@ -221,13 +224,22 @@ int main(int argc, char *argv[]) {
         return window;
     });
     // "Stem instrumentet" (Ctrl+M): deaf while any window of Harmovik sounds.
-    form.setTunerWindowFactory([&session, &form, &intervalsPlayer]() -> QWidget * {
-        return OpenTunerWindow(session, &form, [&form, &intervalsPlayer] {
+    form.setTunerWindowFactory([&session, &form, &intervalsPlayer, &guidePlayer]() -> QWidget * {
+        return OpenTunerWindow(session, &form, [&form, &intervalsPlayer, &guidePlayer] {
             const auto *listening =
                 form.findChild<ListeningWindow *>(QString(), Qt::FindDirectChildrenOnly);
             return form.phrasePlaying() || (intervalsPlayer && intervalsPlayer->holding()) ||
+                   (guidePlayer && guidePlayer->holding()) ||
                    (listening && (listening->holdingChord() || listening->playingPhrase()));
         });
+    });
+    // "Stemmevejledning" (Ctrl+G).
+    form.setGuideWindowFactory([&session, &form, &guidePlayer]() -> QWidget * {
+        if (!guidePlayer)
+            guidePlayer = std::make_unique<harmovik::HeldChordPlayer>();
+        auto *window = new harmovik::GuideWindow(session, *guidePlayer, &form);
+        harmovik::ShareEntryShortcut(form, *window, "actStem");
+        return window;
     });
 #endif
     // After the start-up, before the window is shown, so that it opens

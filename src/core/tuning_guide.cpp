@@ -142,6 +142,13 @@ std::string_view GuideIntervalName(GuideInterval interval) {
     throw std::invalid_argument("unknown interval");
 }
 
+double GuidePureRatio(GuideInterval interval) {
+    for (const Pure &pure : kPure)
+        if (pure.interval == interval)
+            return static_cast<double>(pure.lowerTimes) / pure.upperTimes;
+    throw std::invalid_argument("unknown interval");
+}
+
 std::string_view IntervalQualityName(IntervalQuality quality) {
     switch (quality) {
     case IntervalQuality::Pure:

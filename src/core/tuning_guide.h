@@ -37,6 +37,10 @@ enum class GuideInterval { Octave, Fifth, Fourth, MajorThird, MinorThird, MajorS
 // "octave", "fifth", "fourth", "major-third", "minor-third", "major-sixth".
 std::string_view GuideIntervalName(GuideInterval interval);
 
+// The pure interval's ratio, upper note over lower: 2, 3/2, 4/3, 5/4, 6/5,
+// 5/3.
+double GuidePureRatio(GuideInterval interval);
+
 // Pure when it lies within 0.01 cent of pure.
 enum class IntervalQuality { Pure, Wide, Narrow };
 

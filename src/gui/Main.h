@@ -84,6 +84,8 @@ public:
     void setIntervalsWindowFactory(harmovik::WindowFactory factory);
     // "Stem instrumentet" (Ctrl+M), the tuner, likewise.
     void setTunerWindowFactory(harmovik::WindowFactory factory);
+    // "Stemmevejledning" (Ctrl+G), the plan for tuning by ear, likewise.
+    void setGuideWindowFactory(harmovik::WindowFactory factory);
 
     // The files named on the command line: a refusal is shown once the
     // event loop runs, after the window has appeared.

@@ -1,8 +1,8 @@
 #include "gui/TunerWindow.h"
 
 #include "core/note_names.h"
-#include "core/temperaments.h"
 #include "gui/TunerNeedle.h"
+#include "gui/tuning_choices.h"
 
 #include <QAccessible>
 #include <QCloseEvent>
@@ -53,9 +53,7 @@ TunerWindow::TunerWindow(harmovik::TuningSession &session, std::string serverNam
     setObjectName(QStringLiteral("TunerWindow"));
     setWindowTitle(kWindowTitle);
     setAccessibleName(kWindowTitle);
-    tunings_.push_back({QStringLiteral("Arbejdsstemning"), {}});
-    for (const harmovik::TuningListEntry &entry : harmovik::TuningList())
-        tunings_.push_back({QString::fromStdString(entry.title), entry.name});
+    tunings_ = harmovik::TargetTuningChoices();
     buildLayout();
     timer_ = new QTimer(this);
     timer_->setInterval(kPollMs);
@@ -86,7 +84,7 @@ void TunerWindow::buildLayout() {
     sourceNames_ = {std::string()};
     row(QStringLiteral("Indgang"), sourceBox_, "SourceBox");
     tuningBox_ = new QComboBox;
-    for (const TuningChoice &choice : tunings_)
+    for (const harmovik::TuningChoice &choice : tunings_)
         tuningBox_->addItem(choice.caption);
     row(QStringLiteral("Stemning"), tuningBox_, "TuningBox");
     partialBox_ = new QComboBox;
@@ -239,16 +237,7 @@ void TunerWindow::poll() {
 
 harmovik::ExactMiddleOctave TunerWindow::targetTuning() const {
     const int index = std::max(0, tuningBox_->currentIndex());
-    const TuningChoice &choice = tunings_.at(static_cast<std::size_t>(index));
-    if (!choice.name.empty())
-        if (const auto octave = harmovik::NamedExactMiddleOctave(choice.name))
-            return *octave;
-    // The working tuning as its boxes hold it.
-    harmovik::ExactMiddleOctave octave{};
-    const harmovik::MiddleOctave tenths = session_.middleOctave();
-    for (std::size_t p = 0; p < octave.size(); ++p)
-        octave[p] = tenths[p] / 10.0;
-    return octave;
+    return harmovik::ExactMiddleOctaveOf(tunings_.at(static_cast<std::size_t>(index)), session_);
 }
 
 int TunerWindow::partial() const {

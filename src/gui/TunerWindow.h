@@ -11,6 +11,7 @@
 #include "core/pitch_detector.h"
 #include "core/session.h"
 #include "core/tuning_target.h"
+#include "gui/tuning_choices.h"
 
 #include <QElapsedTimer>
 #include <QString>
@@ -68,11 +69,6 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
-    struct TuningChoice {
-        QString caption;
-        std::string name; // empty: the working tuning
-    };
-
     void buildLayout();
     void listSources();
     void sourcesListed(const harmovik::SoundSources &sources);
@@ -89,7 +85,7 @@ private:
     harmovik::PulseRecorder recorder_;
     std::unique_ptr<harmovik::PitchDetector> detector_;
     SoundingQuery sounding_;
-    std::vector<TuningChoice> tunings_;
+    std::vector<harmovik::TuningChoice> tunings_;
     std::vector<std::string> sourceNames_; // by the source box's index; empty: default
 
     std::vector<float> history_; // the latest samples, oldest first

@@ -264,6 +264,7 @@ TuningFileActions::~TuningFileActions() {
     delete listening_.data();
     delete intervals_.data();
     delete tuner_.data();
+    delete guide_.data();
 }
 
 void ShareEntryShortcut(QWidget &main, QWidget &other, const char *entryName) {
@@ -339,14 +340,23 @@ void TuningFileActions::addWindowEntries() {
     tunerAction_ = addAction("actStem", QStringLiteral("Stem instrumentet"),
                              QKeySequence(Qt::CTRL | Qt::Key_M),
                              [this] { openWindow(tuner_, tunerFactory_); });
+    guideAction_ = addAction("actVejledning", QStringLiteral("Stemmevejledning"),
+                             QKeySequence(Qt::CTRL | Qt::Key_G),
+                             [this] { openWindow(guide_, guideFactory_); });
     listeningAction_->setEnabled(false);
     intervalsAction_->setEnabled(false);
     tunerAction_->setEnabled(false);
+    guideAction_->setEnabled(false);
 }
 
 void TuningFileActions::setListeningWindowFactory(WindowFactory factory) {
     listeningFactory_ = std::move(factory);
     listeningAction_->setEnabled(static_cast<bool>(listeningFactory_));
+}
+
+void TuningFileActions::setGuideWindowFactory(WindowFactory factory) {
+    guideFactory_ = std::move(factory);
+    guideAction_->setEnabled(static_cast<bool>(guideFactory_));
 }
 
 void TuningFileActions::setTunerWindowFactory(WindowFactory factory) {

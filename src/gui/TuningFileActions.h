@@ -98,6 +98,8 @@ public:
     void setIntervalsWindowFactory(WindowFactory factory);
     // "Stem instrumentet" (Ctrl+M), likewise.
     void setTunerWindowFactory(WindowFactory factory);
+    // "Stemmevejledning" (Ctrl+G), likewise.
+    void setGuideWindowFactory(WindowFactory factory);
 
     // The timbre "Klang" has chosen for the phrases: "Blød" at start.
     Timbre timbre() const { return timbre_; }
@@ -143,12 +145,15 @@ private:
     WindowFactory listeningFactory_;
     WindowFactory intervalsFactory_;
     WindowFactory tunerFactory_;
+    WindowFactory guideFactory_;
     QPointer<QWidget> listening_;
     QPointer<QWidget> intervals_;
     QPointer<QWidget> tuner_;
+    QPointer<QWidget> guide_;
     QAction *listeningAction_ = nullptr;
     QAction *intervalsAction_ = nullptr;
     QAction *tunerAction_ = nullptr;
+    QAction *guideAction_ = nullptr;
     Timbre timbre_ = Timbre::Soft;
     QMenu *menu_ = nullptr;
     QString lastFolder_;

@@ -369,6 +369,7 @@ private slots:
         QTest::newRow("Lyt og sammenlign") << "actLyt" << int(Qt::Key_L);
         QTest::newRow("Intervaller og svævninger") << "actIntervaller" << int(Qt::Key_I);
         QTest::newRow("Stem instrumentet") << "actStem" << int(Qt::Key_M);
+        QTest::newRow("Stemmevejledning") << "actVejledning" << int(Qt::Key_G);
     }
 
     void otherWindows() {
@@ -394,6 +395,8 @@ private slots:
             form->setListeningWindowFactory(factory);
         else if (entry == QLatin1String("actStem"))
             form->setTunerWindowFactory(factory);
+        else if (entry == QLatin1String("actVejledning"))
+            form->setGuideWindowFactory(factory);
         else
             form->setIntervalsWindowFactory(factory);
         QVERIFY(opener->isEnabled());

@@ -746,6 +746,7 @@ private slots:
             QStringLiteral("Lyt og sammenlign\tCtrl+L"),
             QStringLiteral("Intervaller og svævninger\tCtrl+I"),
             QStringLiteral("Stem instrumentet\tCtrl+M"),
+            QStringLiteral("Stemmevejledning\tCtrl+G"),
             QStringLiteral("---"),
             QStringLiteral("Stop\tEsc"),
         };
