@@ -10,15 +10,14 @@
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPointer>
 #include <QPushButton>
 #include <QShortcut>
 #include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
-#include <thread>
 
 using harmovik::NoteTarget;
 
@@ -143,19 +142,11 @@ void TunerWindow::buildLayout() {
 
 // ---- Sources ---------------------------------------------------------------
 
-// Away from the window's thread: the listing waits for the server.
+// Away from the window's thread: the listing waits for the server (2 s at
+// most). The window takes the list when it is there, on its next poll.
 void TunerWindow::listSources() {
-    QPointer<TunerWindow> window(this);
-    std::thread([window, server = serverName_] {
-        const harmovik::SoundSources sources = harmovik::ListSoundSources(server);
-        QMetaObject::invokeMethod(
-            qApp,
-            [window, sources] {
-                if (window)
-                    window->sourcesListed(sources);
-            },
-            Qt::QueuedConnection);
-    }).detach();
+    sourceListing_ = std::async(
+        std::launch::async, [server = serverName_] { return harmovik::ListSoundSources(server); });
 }
 
 void TunerWindow::sourcesListed(const harmovik::SoundSources &sources) {
@@ -189,6 +180,9 @@ void TunerWindow::sourceChosen(int index) {
 // ---- Listening ---------------------------------------------------------------
 
 void TunerWindow::poll() {
+    if (sourceListing_.valid() &&
+        sourceListing_.wait_for(std::chrono::seconds(0)) == std::future_status::ready)
+        sourcesListed(sourceListing_.get());
     const harmovik::PulseRecorder::Status status = recorder_.status();
     if (status.state == harmovik::PulseRecorder::State::Failed) {
         showReading(std::nullopt);

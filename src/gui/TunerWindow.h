@@ -19,6 +19,7 @@
 
 #include <deque>
 #include <functional>
+#include <future>
 #include <memory>
 #include <optional>
 #include <string>
@@ -87,6 +88,8 @@ private:
     SoundingQuery sounding_;
     std::vector<harmovik::TuningChoice> tunings_;
     std::vector<std::string> sourceNames_; // by the source box's index; empty: default
+    // The sources being listed; its end waits for the listing, if it runs.
+    std::future<harmovik::SoundSources> sourceListing_;
 
     std::vector<float> history_; // the latest samples, oldest first
     std::vector<float> chunk_;
