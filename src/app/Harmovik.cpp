@@ -239,6 +239,14 @@ int main(int argc, char *argv[]) {
             guidePlayer = std::make_unique<harmovik::HeldChordPlayer>();
         auto *window = new harmovik::GuideWindow(session, *guidePlayer, &form);
         harmovik::ShareEntryShortcut(form, *window, "actStem");
+        // The step being tuned against what the tuner hears, while it is open.
+        window->setTunerReading([&form]() -> std::optional<double> {
+            const auto *tuner =
+                form.findChild<TunerWindow *>(QString(), Qt::FindDirectChildrenOnly);
+            if (tuner == nullptr || !tuner->isVisible() || !tuner->reading())
+                return std::nullopt;
+            return tuner->reading()->hz;
+        });
         return window;
     });
 #endif

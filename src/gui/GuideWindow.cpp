@@ -19,6 +19,7 @@
 #include <QPushButton>
 #include <QShortcut>
 #include <QTableWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -85,6 +86,13 @@ void GuideWindow::buildLayout() {
 
     titleLabel_ = new QLabel(this);
     titleLabel_->setObjectName(QStringLiteral("TitleLabel"));
+    tunerLabel_ = new QLabel(this);
+    tunerLabel_->setObjectName(QStringLiteral("TunerLabel"));
+    tunerLabel_->setAccessibleName(QStringLiteral("Stemmeapparatet"));
+    auto *timer = new QTimer(this);
+    timer->setInterval(100); // as often as the tuner measures
+    connect(timer, &QTimer::timeout, this, &GuideWindow::showTunerReading);
+    timer->start();
     table_ = new QTableWidget(this);
     table_->setObjectName(QStringLiteral("GuideTable"));
     table_->setAccessibleName(QStringLiteral("Trin og kontroller"));
@@ -137,6 +145,7 @@ void GuideWindow::buildLayout() {
     layout->addLayout(choosers);
     layout->addWidget(titleLabel_);
     layout->addWidget(table_, 1);
+    layout->addWidget(tunerLabel_);
     layout->addLayout(buttons);
     resize(760, 640);
 }
@@ -219,6 +228,40 @@ void GuideWindow::hearPure() {
     const bool noteAbove = row->noteHz > row->referenceHz;
     const double other = noteAbove ? row->referenceHz * ratio : row->referenceHz / ratio;
     hold(std::min(row->referenceHz, other), std::max(row->referenceHz, other));
+}
+
+void GuideWindow::setTunerReading(TunerReading reading) {
+    tunerReading_ = std::move(reading);
+    showTunerReading();
+}
+
+QString GuideWindow::tunerText() const {
+    return tunerLabel_->text();
+}
+
+// The sounding note against the chosen row's note to tune: within a
+// semitone of it the distance in cents, else that the tuner does not hear it.
+void GuideWindow::showTunerReading() {
+    const GuideRow *row = selectedRow();
+    if (!tunerReading_ || !row) {
+        tunerLabel_->clear();
+        return;
+    }
+    const std::optional<double> hz = tunerReading_();
+    const QString note = QString::fromStdString(GuideNoteText(row->note));
+    if (!hz || !(*hz > 0.0) || std::abs(1200.0 * std::log2(*hz / row->noteHz)) >= 100.0) {
+        tunerLabel_->setText(QStringLiteral("Stemmeapparatet hører ikke %1").arg(note));
+        return;
+    }
+    const double cents = 1200.0 * std::log2(*hz / row->noteHz);
+    const QString shown = number(cents, 1);
+    tunerLabel_->setText(
+        QStringLiteral("Stemmeapparatet: %1 %2%3 cent fra målet (%4 Hz)")
+            .arg(note,
+                 shown.startsWith(locale().negativeSign()) || shown == number(0.0, 1)
+                     ? QString()
+                     : QStringLiteral("+"),
+                 shown, number(*hz, 2)));
 }
 
 void GuideWindow::stopSound() {

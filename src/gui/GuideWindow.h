@@ -16,6 +16,7 @@
 
 #include <exception>
 #include <functional>
+#include <optional>
 #include <vector>
 
 class QComboBox;
@@ -41,6 +42,14 @@ public:
                                               const QString &suffix)>;
     void setSaveChooser(SaveChooser chooser);
 
+    // What the tuner measures now, in hertz; nothing while it hears no tone
+    // or is not open. With it the window shows, beside the chosen step, how
+    // far the sounding note lies from the step's note.
+    using TunerReading = std::function<std::optional<double>()>;
+    void setTunerReading(TunerReading reading);
+    // The line that shows it: empty without a tuner.
+    QString tunerText() const;
+
     const std::vector<GuideRow> &rows() const { return rows_; }
     TemperamentOctave octave() const;
 
@@ -61,6 +70,7 @@ private:
     void hold(double lower, double upper);
     QString askSaveFile(const QString &caption, const QString &filter, const QString &suffix);
     void reportError(const std::exception &error);
+    void showTunerReading();
     QString number(double value, int decimals) const;
     TuningChoice choice() const;
 
@@ -70,10 +80,12 @@ private:
     std::vector<TuningChoice> tunings_;
     std::vector<GuideRow> rows_;
     SaveChooser chooser_;
+    TunerReading tunerReading_;
 
     QComboBox *tuningBox_ = nullptr;
     QComboBox *octaveBox_ = nullptr;
     QLabel *titleLabel_ = nullptr;
+    QLabel *tunerLabel_ = nullptr;
     QTableWidget *table_ = nullptr;
     QPushButton *targetButton_ = nullptr;
     QPushButton *pureButton_ = nullptr;

@@ -14,7 +14,9 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <cmath>
 #include <memory>
+#include <optional>
 
 using harmovik::GuideWindow;
 
@@ -81,6 +83,21 @@ private slots:
         QTableWidget *table = window_->findChild<QTableWidget *>("GuideTable");
         QCOMPARE(table->item(0, 2)->text(), QStringLiteral("A4"));
         QCOMPARE(window_->rows().front().referenceHz, 415.0);
+    }
+
+    // With the tuner open, the chosen step's note against what it hears:
+    // 220 * 2^(3/1200) Hz is 3.0 cents over A3, the first step's note.
+    void showsTheTunersReadingBesideTheStep() {
+        QCOMPARE(window_->tunerText(), QString());
+        std::optional<double> heard = 220.0 * std::exp2(3.0 / 1200.0);
+        window_->setTunerReading([&] { return heard; });
+        QCOMPARE(window_->tunerText(),
+                 QStringLiteral("Stemmeapparatet: A3 +") + window_->locale().toString(3.0, 'f', 1) +
+                     QStringLiteral(" cent fra målet (") +
+                     window_->locale().toString(220.38, 'f', 2) + QStringLiteral(" Hz)"));
+        heard.reset();
+        QTRY_COMPARE(window_->tunerText(), QStringLiteral("Stemmeapparatet hører ikke A3"));
+        window_->setTunerReading({});
     }
 
     void savesCsvAndPdf() {
