@@ -3,6 +3,7 @@
 // to follow a step of five cents, and its accuracy on the tones of the
 // accuracy table (median over one second, in cents). Figures only; nothing
 // is asserted.
+#include "core/beat_meter.h"
 #include "core/pitch_detector.h"
 
 #include <algorithm>
@@ -179,6 +180,45 @@ int main() {
         else
             std::printf("  %-36s %+8.4f (%zu readings)\n", a.name.c_str(), Median(cents),
                         cents.size());
+    }
+
+    std::printf("\nBeats: two harmonic tones (8 partials at 1/n), measured over 3 s every\n"
+                "0.5 s as the tuner does; processor time per measurement and the error:\n");
+    struct Beating {
+        const char *name;
+        double f1;
+        int p, q;
+        double beats;
+    };
+    for (const Beating &b :
+         {Beating{"fifth F3-C4", 174.614, 3, 2, 0.59}, Beating{"fourth A3-D4", 220.0, 4, 3, 0.99},
+          Beating{"major third F3-A3", 174.614, 5, 4, 6.93},
+          Beating{"major third C4-E4", 261.626, 5, 4, 10.38},
+          Beating{"minor third, 15 a second", 261.626, 6, 5, 15.0},
+          Beating{"octave, 0.3 a second", 220.0, 2, 1, 0.3}}) {
+        const double f2 = (b.p * b.f1 - b.beats) / b.q;
+        const std::vector<float> samples = Render({{b.f1, 1.0},
+                                                   {2 * b.f1, 0.5},
+                                                   {3 * b.f1, 1 / 3.0},
+                                                   {4 * b.f1, 0.25},
+                                                   {5 * b.f1, 0.2},
+                                                   {6 * b.f1, 1 / 6.0},
+                                                   {7 * b.f1, 1 / 7.0},
+                                                   {8 * b.f1, 0.125},
+                                                   {f2, 1.0},
+                                                   {2 * f2, 0.5},
+                                                   {3 * f2, 1 / 3.0},
+                                                   {4 * f2, 0.25},
+                                                   {5 * f2, 0.2},
+                                                   {6 * f2, 1 / 6.0},
+                                                   {7 * f2, 1 / 7.0},
+                                                   {8 * f2, 0.125}},
+                                                  3.0, std::nullopt);
+        const double start = ProcessSeconds();
+        const auto measured = harmovik::MeasureBeats(samples, kRate, b.p * b.f1);
+        const double each = ProcessSeconds() - start;
+        std::printf("  %-28s %6.2f ms (%.2f%% of a core at 2/s)  %+.4f beats/s\n", b.name,
+                    1e3 * each, 100.0 * each * 2.0, measured ? *measured - b.beats : 99.0);
     }
     return 0;
 }

@@ -225,13 +225,26 @@ int main(int argc, char *argv[]) {
     });
     // "Stem instrumentet" (Ctrl+M): deaf while any window of Harmovik sounds.
     form.setTunerWindowFactory([&session, &form, &intervalsPlayer, &guidePlayer]() -> QWidget * {
-        return OpenTunerWindow(session, &form, [&form, &intervalsPlayer, &guidePlayer] {
-            const auto *listening =
-                form.findChild<ListeningWindow *>(QString(), Qt::FindDirectChildrenOnly);
-            return form.phrasePlaying() || (intervalsPlayer && intervalsPlayer->holding()) ||
-                   (guidePlayer && guidePlayer->holding()) ||
-                   (listening && (listening->holdingChord() || listening->playingPhrase()));
+        TunerWindow *tuner =
+            OpenTunerWindow(session, &form, [&form, &intervalsPlayer, &guidePlayer] {
+                const auto *listening =
+                    form.findChild<ListeningWindow *>(QString(), Qt::FindDirectChildrenOnly);
+                return form.phrasePlaying() || (intervalsPlayer && intervalsPlayer->holding()) ||
+                       (guidePlayer && guidePlayer->holding()) ||
+                       (listening && (listening->holdingChord() || listening->playingPhrase()));
+            });
+        // The interval the open guide's chosen row tunes: its beats measured.
+        tuner->setBeatTargetQuery([&form]() -> std::optional<TunerWindow::BeatTarget> {
+            const auto *guide =
+                form.findChild<harmovik::GuideWindow *>(QString(), Qt::FindDirectChildrenOnly);
+            if (guide == nullptr || !guide->isVisible())
+                return std::nullopt;
+            const std::optional<harmovik::GuideRow> row = guide->chosenRow();
+            if (!row)
+                return std::nullopt;
+            return TunerWindow::BeatTarget{harmovik::CoincidingHz(*row), row->beatsHz};
         });
+        return tuner;
     });
     // "Stemmevejledning" (Ctrl+G).
     form.setGuideWindowFactory([&session, &form, &guidePlayer]() -> QWidget * {

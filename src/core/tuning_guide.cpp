@@ -149,6 +149,13 @@ double GuidePureRatio(GuideInterval interval) {
     throw std::invalid_argument("unknown interval");
 }
 
+double CoincidingHz(const GuideRow &row) {
+    for (const Pure &pure : kPure)
+        if (pure.interval == row.interval)
+            return pure.lowerTimes * std::min(row.noteHz, row.referenceHz);
+    throw std::invalid_argument("unknown interval");
+}
+
 std::string_view IntervalQualityName(IntervalQuality quality) {
     switch (quality) {
     case IntervalQuality::Pure:

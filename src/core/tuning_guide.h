@@ -76,6 +76,11 @@ struct GuideRow {
     IntervalQuality quality = IntervalQuality::Pure;
 };
 
+// The frequency where the row's two notes have partials that nearly meet,
+// the lower note's: 2 f1 for an octave, 3 f1 for a fifth, 4 f1 for a
+// fourth, 5 f1 for a major third or sixth, 6 f1 for a minor third.
+double CoincidingHz(const GuideRow &row);
+
 // The plan for the tuning: its steps in the fixed order, each followed by
 // its checks (every major and minor third and major sixth between the
 // step's note and a note tuned before it, the fork included, lowest other

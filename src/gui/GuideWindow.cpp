@@ -230,6 +230,12 @@ void GuideWindow::hearPure() {
     hold(std::min(row->referenceHz, other), std::max(row->referenceHz, other));
 }
 
+std::optional<GuideRow> GuideWindow::chosenRow() const {
+    if (const GuideRow *row = selectedRow())
+        return *row;
+    return std::nullopt;
+}
+
 void GuideWindow::setTunerReading(TunerReading reading) {
     tunerReading_ = std::move(reading);
     showTunerReading();

@@ -51,6 +51,8 @@ public:
     QString tunerText() const;
 
     const std::vector<GuideRow> &rows() const { return rows_; }
+    // The row chosen in the table, if any: the tuner's target.
+    std::optional<GuideRow> chosenRow() const;
     TemperamentOctave octave() const;
 
     // The actions of the buttons.

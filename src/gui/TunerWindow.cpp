@@ -1,5 +1,6 @@
 #include "gui/TunerWindow.h"
 
+#include "core/beat_meter.h"
 #include "core/note_names.h"
 #include "gui/TunerNeedle.h"
 #include "gui/tuning_choices.h"
@@ -27,6 +28,8 @@ namespace {
 // the needle moves smoothly between.
 constexpr int kPollMs = 50;
 constexpr int kPollsPerMeasure = 2;
+// The beats, over the last 3 s, every half second.
+constexpr int kPollsPerBeats = 10;
 // After Harmovik's own sound ends it still reaches the microphone for a
 // moment (the room, the stream's buffers): that long is not listened to.
 constexpr qint64 kAfterSoundingMs = 400;
@@ -114,6 +117,7 @@ void TunerWindow::buildLayout() {
     measuredLabel_ = label("MeasuredLabel", QStringLiteral("Målt"));
     centsLabel_ = label("CentsLabel", QStringLiteral("Afvigelse"));
     statusLabel_ = label("StatusLabel", QStringLiteral("Status"));
+    beatsLabel_ = label("BeatsLabel", QStringLiteral("Svævninger"));
     needle_ = new TunerNeedle(this);
     speakButton_ = new QPushButton(QStringLiteral("Læs op"), this);
     speakButton_->setObjectName(QStringLiteral("SpeakButton"));
@@ -133,6 +137,7 @@ void TunerWindow::buildLayout() {
     layout->addWidget(noteLabel_);
     layout->addWidget(needle_, 1);
     layout->addLayout(numbers);
+    layout->addWidget(beatsLabel_);
     auto *bottom = new QHBoxLayout;
     bottom->addWidget(statusLabel_, 1);
     bottom->addWidget(speakButton_);
@@ -210,6 +215,16 @@ void TunerWindow::poll() {
             continue;
         history_.insert(history_.end(), chunk_.begin(),
                         chunk_.begin() + static_cast<std::ptrdiff_t>(count));
+        if (beatTarget_) {
+            beatHistory_.insert(beatHistory_.end(), chunk_.begin(),
+                                chunk_.begin() + static_cast<std::ptrdiff_t>(count));
+            // Cut back to 3 s once it holds 4, so that it moves rarely.
+            const auto keep = static_cast<std::size_t>(harmovik::kBeatSeconds * rate);
+            if (beatHistory_.size() > keep + static_cast<std::size_t>(rate))
+                beatHistory_.erase(beatHistory_.begin(),
+                                   beatHistory_.begin() +
+                                       static_cast<std::ptrdiff_t>(beatHistory_.size() - keep));
+        }
         const std::size_t keep = detector_->historyLength();
         if (history_.size() > keep)
             history_.erase(history_.begin(),
@@ -217,6 +232,7 @@ void TunerWindow::poll() {
     }
     if (deaf) {
         history_.clear();
+        beatHistory_.clear();
         recent_.clear();
         showReading(std::nullopt);
         showStatus(kNotListening);
@@ -226,6 +242,10 @@ void TunerWindow::poll() {
     if (++pollsSinceMeasure_ >= kPollsPerMeasure) {
         pollsSinceMeasure_ = 0;
         measure();
+    }
+    if (++pollsSinceBeats_ >= kPollsPerBeats) {
+        pollsSinceBeats_ = 0;
+        measureBeats();
     }
 }
 
@@ -331,6 +351,31 @@ void TunerWindow::announceIfSettled() {
     noteLabel_->setAccessibleName(spokenReading());
     QAccessibleEvent event(noteLabel_, QAccessible::NameChanged);
     QAccessible::updateAccessibility(&event);
+}
+
+void TunerWindow::setBeatTargetQuery(BeatTargetQuery query) {
+    beatTarget_ = std::move(query);
+    beatHistory_.clear();
+    measureBeats();
+}
+
+QString TunerWindow::beatsText() const {
+    return beatsLabel_->text();
+}
+
+void TunerWindow::measureBeats() {
+    const std::optional<BeatTarget> target = beatTarget_ ? beatTarget_() : std::nullopt;
+    beats_.reset();
+    if (target && detector_)
+        beats_ =
+            harmovik::MeasureBeats(beatHistory_, detector_->sampleRate(), target->coincidingHz);
+    if (!target) {
+        beatsLabel_->clear();
+        return;
+    }
+    beatsLabel_->setText(QStringLiteral("Svævninger: %1 i sekundet (mål %2)")
+                             .arg(beats_ ? number(*beats_, 2) : QStringLiteral("–"),
+                                  number(target->targetBeats, 2)));
 }
 
 void TunerWindow::closeEvent(QCloseEvent *event) {

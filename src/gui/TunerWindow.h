@@ -51,6 +51,19 @@ public:
     using SoundingQuery = std::function<bool()>;
     void setSoundingQuery(SoundingQuery query);
 
+    // The interval the guide tunes now, when it is open: where its two notes'
+    // partials meet and the rate they should beat at. With it the window
+    // also measures the beats of what sounds, over the last 3 s.
+    struct BeatTarget {
+        double coincidingHz = 0.0;
+        double targetBeats = 0.0;
+    };
+    using BeatTargetQuery = std::function<std::optional<BeatTarget>()>;
+    void setBeatTargetQuery(BeatTargetQuery query);
+    // The beats last measured, a second; nothing without a target.
+    std::optional<double> measuredBeats() const { return beats_; }
+    QString beatsText() const;
+
     // The latest reading; nothing while no clear tone sounds.
     const std::optional<Reading> &reading() const { return reading_; }
     // The target tuning's exact middle octave, C4 to H4 in hertz.
@@ -79,6 +92,7 @@ private:
     void showReading(const std::optional<Reading> &reading);
     void showStatus(const QString &text, const QString &detail = {});
     void announceIfSettled();
+    void measureBeats();
     QString number(double value, int decimals) const;
 
     harmovik::TuningSession &session_;
@@ -86,6 +100,10 @@ private:
     harmovik::PulseRecorder recorder_;
     std::unique_ptr<harmovik::PitchDetector> detector_;
     SoundingQuery sounding_;
+    BeatTargetQuery beatTarget_;
+    std::vector<float> beatHistory_; // the last 3 s or more, for the beats
+    std::optional<double> beats_;
+    int pollsSinceBeats_ = 0;
     std::vector<harmovik::TuningChoice> tunings_;
     std::vector<std::string> sourceNames_; // by the source box's index; empty: default
     // The sources being listed; its end waits for the listing, if it runs.
@@ -108,6 +126,7 @@ private:
     QLabel *measuredLabel_ = nullptr;
     QLabel *centsLabel_ = nullptr;
     QLabel *statusLabel_ = nullptr;
+    QLabel *beatsLabel_ = nullptr;
     QPushButton *speakButton_ = nullptr;
     TunerNeedle *needle_ = nullptr;
     QTimer *timer_ = nullptr;

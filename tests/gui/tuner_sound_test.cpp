@@ -40,6 +40,8 @@ private slots:
     void readsTheToneAgainstEqualTemperament();
     void readsAgainstTheTuningChosenAndReadsOut();
     void readsALowToneOnItsSecondPartial();
+    void measuresTheBeatsOfTheGuidesInterval_data();
+    void measuresTheBeatsOfTheGuidesInterval();
     void listensToNothingWhileHarmovikSounds();
     void showsNoToneInSilence();
     void listsTheServersSources();
@@ -177,6 +179,42 @@ void TunerSoundTest::readsALowToneOnItsSecondPartial() {
     const double measured = medianOverASecond();
     QVERIFY2(std::abs(Cents(measured, 110.0)) <= 0.2, qPrintable(QString::number(measured)));
     QCOMPARE(window_->reading()->target.octave, 2);
+}
+
+void TunerSoundTest::measuresTheBeatsOfTheGuidesInterval_data() {
+    QTest::addColumn<double>("lower");
+    QTest::addColumn<double>("upper");
+    QTest::addColumn<double>("coinciding");
+    QTest::addColumn<double>("beats");
+    // Equal temperament's F3-C4 and F3-A3 at 440: |3 * 174.614 -
+    // 2 * 261.626| = 0.59 and |5 * 174.614 - 4 * 220| = 6.93.
+    QTest::newRow("fifth F3-C4") << 174.614 << 261.626 << 3 * 174.614 << 0.59;
+    QTest::newRow("third F3-A3") << 174.614 << 220.0 << 5 * 174.614 << 6.93;
+    // A fourth beating 12 a second: |4 * 220 - 3 * 297.333| = 12.
+    QTest::newRow("fourth A3-D4") << 220.0 << 297.333333 << 4 * 220.0 << 12.0;
+}
+
+// Both notes of the interval the guide names held in the full timbre (a
+// harmonic tone), its beats read over 3 s within 0.1 a second.
+void TunerSoundTest::measuresTheBeatsOfTheGuidesInterval() {
+    QFETCH(double, lower);
+    QFETCH(double, upper);
+    QFETCH(double, coinciding);
+    QFETCH(double, beats);
+    open();
+    window_->setBeatTargetQuery([&] { return TunerWindow::BeatTarget{coinciding, beats}; });
+    tone_ = std::make_unique<harmovik::HeldChordPlayer>("tone", server_->serverName());
+    tone_->setTimbre(harmovik::Timbre::Full);
+    const std::vector<double> voices = {lower, upper};
+    tone_->start(voices);
+    QTRY_VERIFY_WITH_TIMEOUT(tone_->status().state == harmovik::HeldChordPlayer::State::Playing,
+                             5000);
+    QTest::qWait(3800); // three seconds of both notes, past their start
+    QTRY_VERIFY_WITH_TIMEOUT(window_->measuredBeats().has_value(), 2000);
+    QVERIFY2(std::abs(*window_->measuredBeats() - beats) <= 0.1,
+             qPrintable(QString::number(*window_->measuredBeats())));
+    QVERIFY2(window_->beatsText().startsWith(QStringLiteral("Svævninger: ")),
+             qPrintable(window_->beatsText()));
 }
 
 void TunerSoundTest::listensToNothingWhileHarmovikSounds() {
