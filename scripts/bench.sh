@@ -4,8 +4,9 @@
 # start to its first sample at a private sound server, the held chord's
 # retune, processor time and underruns against a bare client, the listening
 # window's key press to new pitch against the same client, the intervals
-# window's time from a box commit to its table and wheel, and start-up time
-# and memory against a minimal Qt program.
+# window's time from a box commit to its table and wheel, the tuner's
+# measurement (cost, response, accuracy), and start-up time and memory
+# against a minimal Qt program.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
@@ -26,5 +27,7 @@ echo "== Rendering the cadence in every tuning and key to WAV files =="
 HARMOVIK_BENCH_BUILT=1 HARMOVIK_BENCH_BUILD=build/bench bench/render.sh
 echo "== Intervals window: box commit to table and wheel =="
 build/bench/bench/intervals_window_measure --runs 500
+echo "== Tuner: measurement cost, response and accuracy =="
+build/bench/bench/tuner_measure
 echo "== Start-up =="
 HARMOVIK_BENCH_BUILD=build/bench bench/startup.sh

@@ -23,6 +23,8 @@ run_packages=(
   fonts-liberation2
   # Qt's own dialogs and menus in Danish
   qt6-translations-l10n
+  # the transforms of the tuner's measurement
+  libfftw3-dev
 )
 test_packages=(
   # unit tests, benchmarks, fuzzing

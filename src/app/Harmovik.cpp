@@ -22,6 +22,8 @@
 #else
 #include "audio/pulse_held_chord.h"
 #include "audio/pulse_output.h"
+#include "gui/GuideWindow.h"
+#include "gui/TunerWindow.h"
 #endif
 
 #include <QApplication>
@@ -211,6 +213,8 @@ int main(int argc, char *argv[]) {
     // The held intervals' stream, made when the intervals window first
     // opens; it outlives the windows, which go with the main window.
     std::unique_ptr<harmovik::HeldChordOutput> intervalsPlayer;
+    // The guide's "Hør målet" and "Hør rent", likewise.
+    std::unique_ptr<harmovik::HeldChordPlayer> guidePlayer;
 #endif
     TForm1 form(session, phrasePlayer);
 #ifndef _WIN32
@@ -219,13 +223,57 @@ int main(int argc, char *argv[]) {
     // The listening window's choices, kept from one opening to the next.
     harmovik::ListeningSettings listening;
     form.setListeningWindowFactory([&session, &listening, &form]() -> QWidget * {
-        return OpenListeningWindow(session, listening, &form,
-                                   [] { return harmovik::MakeHeldChordOutput(); });
+        QWidget *window = OpenListeningWindow(session, listening, &form,
+                                              [] { return harmovik::MakeHeldChordOutput(); });
+        harmovik::ShareEntryShortcut(form, *window, "actStem");
+        return window;
     });
     form.setIntervalsWindowFactory([&session, &form, &intervalsPlayer]() -> QWidget * {
         if (!intervalsPlayer)
             intervalsPlayer = harmovik::MakeHeldChordOutput();
-        return new harmovik::IntervalsWindow(session, *intervalsPlayer, &form);
+        auto *window = new harmovik::IntervalsWindow(session, *intervalsPlayer, &form);
+        harmovik::ShareEntryShortcut(form, *window, "actStem");
+        return window;
+    });
+    // "Stem instrumentet" (Ctrl+M): deaf while any window of Harmovik sounds.
+    form.setTunerWindowFactory([&session, &form, &intervalsPlayer, &guidePlayer]() -> QWidget * {
+        TunerWindow *tuner =
+            OpenTunerWindow(session, &form, [&form, &intervalsPlayer, &guidePlayer] {
+                const auto *listeningWindow =
+                    form.findChild<ListeningWindow *>(QString(), Qt::FindDirectChildrenOnly);
+                return form.phrasePlaying() || (intervalsPlayer && intervalsPlayer->holding()) ||
+                       (guidePlayer && guidePlayer->holding()) ||
+                       (listeningWindow && (listeningWindow->holdingChord() ||
+                                           listeningWindow->playingPhrase()));
+            });
+        // The interval the open guide's chosen row tunes: its beats measured.
+        tuner->setBeatTargetQuery([&form]() -> std::optional<TunerWindow::BeatTarget> {
+            const auto *guide =
+                form.findChild<harmovik::GuideWindow *>(QString(), Qt::FindDirectChildrenOnly);
+            if (guide == nullptr || !guide->isVisible())
+                return std::nullopt;
+            const std::optional<harmovik::GuideRow> row = guide->chosenRow();
+            if (!row)
+                return std::nullopt;
+            return TunerWindow::BeatTarget{harmovik::CoincidingHz(*row), row->beatsHz};
+        });
+        return tuner;
+    });
+    // "Stemmevejledning" (Ctrl+G).
+    form.setGuideWindowFactory([&session, &form, &guidePlayer]() -> QWidget * {
+        if (!guidePlayer)
+            guidePlayer = std::make_unique<harmovik::HeldChordPlayer>();
+        auto *window = new harmovik::GuideWindow(session, *guidePlayer, &form);
+        harmovik::ShareEntryShortcut(form, *window, "actStem");
+        // The step being tuned against what the tuner hears, while it is open.
+        window->setTunerReading([&form]() -> std::optional<double> {
+            const auto *tuner =
+                form.findChild<TunerWindow *>(QString(), Qt::FindDirectChildrenOnly);
+            if (tuner == nullptr || !tuner->isVisible() || !tuner->reading())
+                return std::nullopt;
+            return tuner->reading()->hz;
+        });
+        return window;
     });
 #endif
     // After the start-up, before the window is shown, so that it opens

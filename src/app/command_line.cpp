@@ -1,9 +1,11 @@
 #include "app/command_line.h"
 
+#include "app/analyse_mode.h"
 #include "app/export_mts_mode.h"
 #include "app/intervals_mode.h"
 #include "app/list_tunings_mode.h"
 #include "app/render_mode.h"
+#include "app/tuning_guide_mode.h"
 #include "app/wheel_mode.h"
 #include "core/builtin_tunings.h"
 #include "core/concert_pitch.h"
@@ -326,8 +328,9 @@ int RunModes(std::span<const Mode> modes, std::span<const std::string_view> args
 
 std::span<const Mode> Modes() {
     // A new mode is one row here and a file of its own beside render_mode.cpp.
-    static const std::array<Mode, 5> kModes = {
-        RenderMode(), IntervalsMode(), WheelMode(), ExportMtsMode(), ListTuningsMode(),
+    static const std::array<Mode, 7> kModes = {
+        RenderMode(),  IntervalsMode(),   WheelMode(),       ExportMtsMode(),
+        AnalyseMode(), TuningGuideMode(), ListTuningsMode(),
     };
     return kModes;
 }

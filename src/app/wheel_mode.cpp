@@ -1,10 +1,10 @@
 #include "app/wheel_mode.h"
 
+#include "app/offscreen_drawing.h"
 #include "core/temperaments.h"
 #include "gui/temperament_wheel.h"
 
 #include <QByteArray>
-#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QLocale>
 
@@ -87,56 +87,6 @@ QString Caption(const TuningOptions &source, const LoadedTuning &loaded) {
     return QString::fromStdString(loaded.name);
 }
 
-// Qt's notes about its surroundings ("XDG_RUNTIME_DIR not set") say nothing
-// about the picture; only its errors reach standard error.
-QtMessageHandler previousHandler = nullptr;
-
-void KeepQtErrors(QtMsgType type, const QMessageLogContext &where, const QString &message) {
-    if ((type == QtCriticalMsg || type == QtFatalMsg) && previousHandler != nullptr)
-        previousHandler(type, where, message);
-}
-
-// The window system the drawing needs, without a display: Qt's offscreen
-// platform, in a QGuiApplication that lives as long as the drawing. A
-// program that already has one (a test's) draws in it.
-class OffscreenDrawing {
-public:
-    OffscreenDrawing() {
-        if (QCoreApplication::instance() != nullptr) {
-            if (qobject_cast<QGuiApplication *>(QCoreApplication::instance()) == nullptr)
-                throw RunFailure("the wheel cannot be drawn without a graphical application");
-            return;
-        }
-        const QByteArray previous = qgetenv("QT_QPA_PLATFORM");
-        hadPlatform_ = qEnvironmentVariableIsSet("QT_QPA_PLATFORM");
-        previous_ = previous;
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        previousHandler = qInstallMessageHandler(KeepQtErrors);
-        application_ = std::make_unique<QGuiApplication>(argc_, argv_.data());
-    }
-    ~OffscreenDrawing() {
-        if (application_ == nullptr)
-            return;
-        application_.reset();
-        qInstallMessageHandler(previousHandler);
-        if (hadPlatform_)
-            qputenv("QT_QPA_PLATFORM", previous_);
-        else
-            qunsetenv("QT_QPA_PLATFORM");
-    }
-    OffscreenDrawing(const OffscreenDrawing &) = delete;
-    OffscreenDrawing &operator=(const OffscreenDrawing &) = delete;
-
-private:
-    // QGuiApplication keeps references to both for its lifetime.
-    int argc_ = 1;
-    std::string name_ = "harmovik";
-    std::vector<char *> argv_ = {name_.data(), nullptr};
-    bool hadPlatform_ = false;
-    QByteArray previous_;
-    std::unique_ptr<QGuiApplication> application_;
-};
-
 void Wheel(const ModeContext &context) {
     // Every argument is checked before any file is read or written.
     const PictureFormat format = Format(context);
@@ -150,7 +100,7 @@ void Wheel(const ModeContext &context) {
 
     QByteArray picture;
     {
-        const OffscreenDrawing drawing;
+        const OffscreenDrawing drawing("the wheel");
         const WheelTuning first =
             MakeWheelTuning(Caption(context.tuningOptions(), tuning), tuning.exact);
         std::optional<WheelTuning> second;

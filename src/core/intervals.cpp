@@ -1,12 +1,12 @@
 #include "core/intervals.h"
 
+#include "core/text.h"
+
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <stdexcept>
-#include <system_error>
 #include <vector>
 
 namespace harmovik {
@@ -46,23 +46,9 @@ Interval MakeInterval(const ExactPitches &pitches, IntervalKind kind, int lowerS
     return interval;
 }
 
-// `value` with `decimals` digits after a point, never "-0.000": a value
-// that rounds to zero is shown without a sign.
-std::string Fixed(double value, int decimals) {
-    std::array<char, 64> buffer{};
-    const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value,
-                                      std::chars_format::fixed, decimals);
-    if (result.ec != std::errc())
-        throw std::runtime_error("number too long to format");
-    std::string text(buffer.data(), result.ptr);
-    if (!text.empty() && text.front() == '-' && text.find_first_not_of("-0.") == std::string::npos)
-        text.erase(0, 1);
-    return text;
-}
-
 std::string OptionalFixed(const std::optional<double> &value, int decimals,
                           std::string_view missing) {
-    return value ? Fixed(*value, decimals) : std::string(missing);
+    return value ? FixedDecimals(*value, decimals) : std::string(missing);
 }
 
 using Row = std::array<std::string, 8>;
@@ -71,11 +57,11 @@ Row Fields(const Interval &interval, std::string_view missing) {
     return {std::string(IntervalKindName(interval.kind)),
             std::string(NoteName(interval.lowerSlot)),
             std::string(NoteName(interval.upperSlot % 12)),
-            Fixed(interval.lower, 3),
-            Fixed(interval.upper, 3),
+            FixedDecimals(interval.lower, 3),
+            FixedDecimals(interval.upper, 3),
             OptionalFixed(interval.cents, 3, missing),
             OptionalFixed(interval.deviationCents, 3, missing),
-            Fixed(interval.beatsHz, 2)};
+            FixedDecimals(interval.beatsHz, 2)};
 }
 
 } // namespace
@@ -134,30 +120,13 @@ std::string IntervalsCsv(const IntervalTable &intervals) {
 std::string IntervalsText(const IntervalTable &intervals) {
     const Row header = {"interval", "lower", "upper",     "lower Hz",
                         "upper Hz", "cents", "from pure", "beats/s"};
-    std::vector<Row> rows = {header};
-    for (const Interval &interval : intervals)
-        rows.push_back(Fields(interval, "-"));
-
-    std::array<std::size_t, 8> widths{};
-    for (const Row &row : rows)
-        for (std::size_t i = 0; i < row.size(); ++i)
-            widths[i] = std::max(widths[i], row[i].size());
-
-    // Names to the left, numbers to the right, two blanks between columns.
-    std::string text;
-    for (const Row &row : rows) {
-        std::string line;
-        for (std::size_t i = 0; i < row.size(); ++i) {
-            const std::string padding(widths[i] - row[i].size(), ' ');
-            if (i > 0)
-                line += "  ";
-            line += i < 3 ? row[i] + padding : padding + row[i];
-        }
-        while (!line.empty() && line.back() == ' ')
-            line.pop_back();
-        text += line + '\n';
+    std::vector<std::vector<std::string>> rows = {{header.begin(), header.end()}};
+    for (const Interval &interval : intervals) {
+        const Row fields = Fields(interval, "-");
+        rows.emplace_back(fields.begin(), fields.end());
     }
-    return text;
+    // Names to the left, numbers to the right.
+    return AlignedColumns(rows, 3);
 }
 
 } // namespace harmovik

@@ -3,8 +3,11 @@
 // count, whatever the locale.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace harmovik {
 
@@ -37,5 +40,16 @@ enum class DigitsResult { Ok, NotDigits, TooLarge };
 // `limit` into `value`. `value` is set only on Ok; TooLarge is told apart from
 // NotDigits however many digits there are.
 DigitsResult ParseDigits(std::string_view digits, std::uint64_t limit, std::uint64_t &value);
+
+// `value` with `decimals` digits after a point, never "-0.000": a value
+// that rounds to zero is shown without a sign.
+std::string FixedDecimals(double value, int decimals);
+
+// The rows of a table for a terminal: each column as wide as its widest
+// field, two blanks between columns, the first `leftColumns` columns
+// aligned left (names) and the rest right (numbers), no trailing blanks,
+// each line ending in "\n". Rows may have different numbers of fields.
+std::string AlignedColumns(const std::vector<std::vector<std::string>> &rows,
+                           std::size_t leftColumns);
 
 } // namespace harmovik

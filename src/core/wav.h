@@ -1,5 +1,6 @@
-// Reading the format of a WAV image back, for outputs that need it, and
-// writing rendered samples as a standard WAV file.
+// Reading the format of a WAV image back, for outputs that need it;
+// reading a recording's samples, for measuring them; and writing rendered
+// samples as a standard WAV file.
 #pragma once
 
 #include <array>
@@ -7,6 +8,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <stdexcept>
 #include <vector>
 
 namespace harmovik {
@@ -21,6 +23,32 @@ struct WavImage {
 // The PCM format and data chunk of a RIFF/WAVE image, or nothing when the
 // image is not PCM WAV or its chunks run past its end.
 std::optional<WavImage> ParseWavImage(std::span<const std::uint8_t> image);
+
+// A recording as the tuner's measurement takes it: its rate and its samples,
+// every channel mixed into one.
+struct WavRecording {
+    std::uint32_t sampleRate = 0;
+    std::uint16_t channels = 0; // in the file
+    std::vector<float> samples; // mono, full scale 1
+};
+
+// The rates a recording may have, in hertz.
+inline constexpr std::uint32_t kLowestRecordingRate = 8000;
+inline constexpr std::uint32_t kHighestRecordingRate = 192000;
+
+// A WAV image that ReadWavRecording does not take; what() is one line
+// saying why.
+class WavFormatError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// The samples of a WAV image of format 1 (PCM: 8-bit unsigned, 16, 24 or
+// 32-bit signed), 3 (32-bit float) or 0xFFFE (extensible, with either as its
+// sub-format), any number of channels (mixed by their mean), at 8000 to
+// 192000 Hz. A last frame cut short is left out. Throws WavFormatError for
+// anything else, a float sample that is not a finite number included.
+WavRecording ReadWavRecording(std::span<const std::uint8_t> image);
 
 // The two WAV heads the program writes, both for 8-bit mono samples at
 // 11025 Hz; each file or clip starts with one of them, written by

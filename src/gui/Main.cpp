@@ -377,6 +377,14 @@ void TForm1::setListeningWindowFactory(harmovik::WindowFactory factory) {
     FileActions->setListeningWindowFactory(std::move(factory));
 }
 
+void TForm1::setGuideWindowFactory(harmovik::WindowFactory factory) {
+    FileActions->setGuideWindowFactory(std::move(factory));
+}
+
+void TForm1::setTunerWindowFactory(harmovik::WindowFactory factory) {
+    FileActions->setTunerWindowFactory(std::move(factory));
+}
+
 void TForm1::setIntervalsWindowFactory(harmovik::WindowFactory factory) {
     FileActions->setIntervalsWindowFactory(std::move(factory));
 }

@@ -84,6 +84,10 @@ public:
     // svævninger" (Ctrl+I) open; their entries are disabled without one.
     void setListeningWindowFactory(harmovik::WindowFactory factory);
     void setIntervalsWindowFactory(harmovik::WindowFactory factory);
+    // "Stem instrumentet" (Ctrl+M), the tuner, likewise.
+    void setTunerWindowFactory(harmovik::WindowFactory factory);
+    // "Stemmevejledning" (Ctrl+G), the plan for tuning by ear, likewise.
+    void setGuideWindowFactory(harmovik::WindowFactory factory);
 
     // The files named on the command line: a refusal is shown once the
     // event loop runs, after the window has appeared.

@@ -296,6 +296,20 @@ TuningFileActions::~TuningFileActions() {
     // The other windows show the session, which may end with this window.
     delete listening_.data();
     delete intervals_.data();
+    delete tuner_.data();
+    delete guide_.data();
+}
+
+void ShareEntryShortcut(QWidget &main, QWidget &other, const char *entryName) {
+    QAction *entry = main.findChild<QAction *>(QLatin1String(entryName));
+    if (entry == nullptr || entry->shortcut().isEmpty())
+        return;
+    auto *shared = new QAction(entry->text(), &other);
+    shared->setObjectName(QLatin1String(entryName));
+    shared->setShortcut(entry->shortcut());
+    shared->setShortcutContext(Qt::WindowShortcut);
+    QObject::connect(shared, &QAction::triggered, entry, &QAction::trigger);
+    other.addAction(shared);
 }
 
 QAction *TuningFileActions::addAction(const char *name, const QString &text,
@@ -364,13 +378,31 @@ void TuningFileActions::addWindowEntries() {
     intervalsAction_ = addAction("actIntervaller", QStringLiteral("Intervaller og svævninger"),
                                  QKeySequence(Qt::CTRL | Qt::Key_I),
                                  [this] { openWindow(intervals_, intervalsFactory_); });
+    tunerAction_ = addAction("actStem", QStringLiteral("Stem instrumentet"),
+                             QKeySequence(Qt::CTRL | Qt::Key_M),
+                             [this] { openWindow(tuner_, tunerFactory_); });
+    guideAction_ = addAction("actVejledning", QStringLiteral("Stemmevejledning"),
+                             QKeySequence(Qt::CTRL | Qt::Key_G),
+                             [this] { openWindow(guide_, guideFactory_); });
     listeningAction_->setEnabled(false);
     intervalsAction_->setEnabled(false);
+    tunerAction_->setEnabled(false);
+    guideAction_->setEnabled(false);
 }
 
 void TuningFileActions::setListeningWindowFactory(WindowFactory factory) {
     listeningFactory_ = std::move(factory);
     listeningAction_->setEnabled(static_cast<bool>(listeningFactory_));
+}
+
+void TuningFileActions::setGuideWindowFactory(WindowFactory factory) {
+    guideFactory_ = std::move(factory);
+    guideAction_->setEnabled(static_cast<bool>(guideFactory_));
+}
+
+void TuningFileActions::setTunerWindowFactory(WindowFactory factory) {
+    tunerFactory_ = std::move(factory);
+    tunerAction_->setEnabled(static_cast<bool>(tunerFactory_));
 }
 
 void TuningFileActions::setIntervalsWindowFactory(WindowFactory factory) {

@@ -47,6 +47,12 @@ using FileChooser =
 // the same session; the actions show it, and raise it when it is open.
 using WindowFactory = std::function<QWidget *()>;
 
+// Gives `other` (one of the program's other windows) the shortcut of the
+// main window's entry `entryName` ("actStem"), acting as that entry does,
+// so that the key works from every window. Nothing when `main` has no such
+// entry.
+void ShareEntryShortcut(QWidget &main, QWidget &other, const char *entryName);
+
 // Asks for a concert pitch, A in tenths of a hertz (1000 to 10000), starting
 // from `current`; nothing when cancelled.
 using PitchAsker = std::function<std::optional<Tenths>(QWidget *window, Tenths current)>;
@@ -90,6 +96,10 @@ public:
     // until their window can be made.
     void setListeningWindowFactory(WindowFactory factory);
     void setIntervalsWindowFactory(WindowFactory factory);
+    // "Stem instrumentet" (Ctrl+M), likewise.
+    void setTunerWindowFactory(WindowFactory factory);
+    // "Stemmevejledning" (Ctrl+G), likewise.
+    void setGuideWindowFactory(WindowFactory factory);
 
     // The timbre "Klang" has chosen for the phrases: "Blød" at start.
     Timbre timbre() const { return timbre_; }
@@ -139,10 +149,16 @@ private:
     PitchAsker pitchAsker_;
     WindowFactory listeningFactory_;
     WindowFactory intervalsFactory_;
+    WindowFactory tunerFactory_;
+    WindowFactory guideFactory_;
     QPointer<QWidget> listening_;
     QPointer<QWidget> intervals_;
+    QPointer<QWidget> tuner_;
+    QPointer<QWidget> guide_;
     QAction *listeningAction_ = nullptr;
     QAction *intervalsAction_ = nullptr;
+    QAction *tunerAction_ = nullptr;
+    QAction *guideAction_ = nullptr;
     Timbre timbre_ = Timbre::Soft;
     QMenu *menu_ = nullptr;
     QString lastFolder_;

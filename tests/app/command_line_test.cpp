@@ -952,13 +952,15 @@ INSTANTIATE_TEST_SUITE_P(
                 "--pitch needs a value"},
         // A mode's option alone names the modes that take it.
         BadCase{"PitchWithoutAMode", Args{"--pitch", "442"},
-                "--pitch needs a mode: --render, --intervals, --wheel or --export-mts"},
+                "--pitch needs a mode: --render, --intervals, --wheel, --export-mts, --analyse or "
+                "--tuning-guide"},
         BadCase{"TuningWithoutAMode", Args{"--tuning", "werckmeister-3-440"},
-                "--tuning needs a mode: --render, --intervals, --wheel or --export-mts"},
+                "--tuning needs a mode: --render, --intervals, --wheel, --export-mts, --analyse or "
+                "--tuning-guide"},
         BadCase{"KeyWithoutAMode", Args{"a.scl", "--key=D"}, "--key needs a mode: --render"},
         BadCase{"OutputWithoutAMode", Args{"--output", "x.wav"},
-                "--output needs a mode: --render, --intervals, --wheel, --export-mts or "
-                "--list-tunings"},
+                "--output needs a mode: --render, --intervals, --wheel, --export-mts, --analyse, "
+                "--tuning-guide or --list-tunings"},
         // --render writes WAV and MIDI files: any other name needs --format.
         BadCase{"RenderOtherSuffix", Args{"--render", "triad", "--output", "a.flac"},
                 "--output takes a file ending in .wav or .mid, not 'a.flac' (--format wav or mid "

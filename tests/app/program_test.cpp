@@ -101,7 +101,8 @@ TEST_F(ProgramTest, AModesOptionWithoutAModeNamesTheModes) {
     const ProgramResult result = run({"--pitch", "442"});
     EXPECT_EQ(result.status, 2);
     EXPECT_EQ(result.err,
-              "harmovik: --pitch needs a mode: --render, --intervals, --wheel or --export-mts\n");
+              "harmovik: --pitch needs a mode: --render, --intervals, --wheel, --export-mts, "
+              "--analyse or --tuning-guide\n");
     EXPECT_EQ(result.out, "");
 }
 

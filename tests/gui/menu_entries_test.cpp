@@ -480,6 +480,8 @@ private slots:
         QTest::addColumn<int>("key");
         QTest::newRow("Lyt og sammenlign") << "actLyt" << int(Qt::Key_L);
         QTest::newRow("Intervaller og svævninger") << "actIntervaller" << int(Qt::Key_I);
+        QTest::newRow("Stem instrumentet") << "actStem" << int(Qt::Key_M);
+        QTest::newRow("Stemmevejledning") << "actVejledning" << int(Qt::Key_G);
     }
 
     void otherWindows() {
@@ -503,6 +505,10 @@ private slots:
         };
         if (entry == QLatin1String("actLyt"))
             form->setListeningWindowFactory(factory);
+        else if (entry == QLatin1String("actStem"))
+            form->setTunerWindowFactory(factory);
+        else if (entry == QLatin1String("actVejledning"))
+            form->setGuideWindowFactory(factory);
         else
             form->setIntervalsWindowFactory(factory);
         QVERIFY(opener->isEnabled());
@@ -520,6 +526,26 @@ private slots:
         // It closes with the main window.
         form.reset();
         QVERIFY(!window);
+    }
+
+    // Ctrl+M opens the tuner from the other windows too.
+    void tunerKeyFromAnotherWindow() {
+        int made = 0;
+        QPointer<QWidget> tuner;
+        form->setTunerWindowFactory([&]() -> QWidget * {
+            ++made;
+            tuner = new QWidget;
+            return tuner;
+        });
+        QPointer<QWidget> other = new QWidget(form.get(), Qt::Window);
+        harmovik::ShareEntryShortcut(*form, *other, "actStem");
+        other->show();
+        other->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(other));
+        QTest::keyClick(other, Qt::Key_M, Qt::ControlModifier);
+        QCOMPARE(made, 1);
+        QVERIFY(tuner && tuner->isVisible());
+        delete tuner.data();
     }
 
     // ---- While a phrase plays --------------------------------------------------

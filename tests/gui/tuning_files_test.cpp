@@ -752,6 +752,8 @@ private slots:
             QStringLiteral("---"),
             QStringLiteral("Lyt og sammenlign\tCtrl+L"),
             QStringLiteral("Intervaller og svævninger\tCtrl+I"),
+            QStringLiteral("Stem instrumentet\tCtrl+M"),
+            QStringLiteral("Stemmevejledning\tCtrl+G"),
             QStringLiteral("---"),
             QStringLiteral("Stop\tEsc"),
         };

@@ -1,0 +1,97 @@
+// "Stemmevejledning": the plan for setting a temperament on an instrument by
+// ear (core/tuning_guide.h) for the working tuning or any tuning by name, in
+// the octave F3-F4 or C4-C5, as a table of steps and checks with their beat
+// rates. A row can be heard: "Hør målet" holds its two notes at their exact
+// target pitches in the "Fuld" timbre, so that they beat at the target rate;
+// "Hør rent" holds the pure interval for comparison. The plan is saved as
+// an A4 sheet in PDF or as CSV.
+#pragma once
+
+#include "core/session.h"
+#include "core/tuning_guide.h"
+#include "gui/tuning_choices.h"
+
+#include <QString>
+#include <QWidget>
+
+#include <exception>
+#include <functional>
+#include <optional>
+#include <vector>
+
+class QComboBox;
+class QLabel;
+class QPushButton;
+class QTableWidget;
+
+namespace harmovik {
+
+class HeldChordPlayer;
+
+class GuideWindow : public QWidget {
+    Q_OBJECT
+public:
+    // A top-level window of its own; the rows sound through `player`, which
+    // must outlive it, at the session's volume.
+    GuideWindow(TuningSession &session, HeldChordPlayer &player, QWidget *parent = nullptr);
+    ~GuideWindow() override;
+
+    // Asks for the file to save to (caption, name filter, suffix); empty:
+    // cancelled. Qt's own save dialog unless replaced.
+    using SaveChooser = std::function<QString(const QString &caption, const QString &filter,
+                                              const QString &suffix)>;
+    void setSaveChooser(SaveChooser chooser);
+
+    // What the tuner measures now, in hertz; nothing while it hears no tone
+    // or is not open. With it the window shows, beside the chosen step, how
+    // far the sounding note lies from the step's note.
+    using TunerReading = std::function<std::optional<double>()>;
+    void setTunerReading(TunerReading reading);
+    // The line that shows it: empty without a tuner.
+    QString tunerText() const;
+
+    const std::vector<GuideRow> &rows() const { return rows_; }
+    // The row chosen in the table, if any: the tuner's target.
+    std::optional<GuideRow> chosenRow() const;
+    TemperamentOctave octave() const;
+
+    // The actions of the buttons.
+    void hearTarget();
+    void hearPure();
+    void stopSound();
+    void saveCsv();
+    void savePdf();
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void buildLayout();
+    void rebuild();
+    const GuideRow *selectedRow() const;
+    void hold(double lower, double upper);
+    QString askSaveFile(const QString &caption, const QString &filter, const QString &suffix);
+    void reportError(const std::exception &error);
+    void showTunerReading();
+    QString number(double value, int decimals) const;
+    TuningChoice choice() const;
+
+    TuningSession &session_;
+    HeldChordPlayer &player_;
+    SessionSubscription subscription_;
+    std::vector<TuningChoice> tunings_;
+    std::vector<GuideRow> rows_;
+    SaveChooser chooser_;
+    TunerReading tunerReading_;
+
+    QComboBox *tuningBox_ = nullptr;
+    QComboBox *octaveBox_ = nullptr;
+    QLabel *titleLabel_ = nullptr;
+    QLabel *tunerLabel_ = nullptr;
+    QTableWidget *table_ = nullptr;
+    QPushButton *targetButton_ = nullptr;
+    QPushButton *pureButton_ = nullptr;
+    QPushButton *stopButton_ = nullptr;
+};
+
+} // namespace harmovik
