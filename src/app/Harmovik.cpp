@@ -243,8 +243,8 @@ int main(int argc, char *argv[]) {
                     form.findChild<ListeningWindow *>(QString(), Qt::FindDirectChildrenOnly);
                 return form.phrasePlaying() || (intervalsPlayer && intervalsPlayer->holding()) ||
                        (guidePlayer && guidePlayer->holding()) ||
-                       (listeningWindow && (listeningWindow->holdingChord() ||
-                                           listeningWindow->playingPhrase()));
+                       (listeningWindow &&
+                        (listeningWindow->holdingChord() || listeningWindow->playingPhrase()));
             });
         // The interval the open guide's chosen row tunes: its beats measured.
         tuner->setBeatTargetQuery([&form]() -> std::optional<TunerWindow::BeatTarget> {

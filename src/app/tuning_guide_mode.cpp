@@ -1,5 +1,5 @@
-#include "core/tuning_target.h"
 #include "app/tuning_guide_mode.h"
+#include "core/tuning_target.h"
 
 #include "app/offscreen_drawing.h"
 #include "core/tuning_guide.h"

@@ -314,8 +314,9 @@ void GuideWindow::savePdf() {
     try {
         const ExactMiddleOctave tuning = ExactMiddleOctaveOf(choice(), session_);
         const QString title = TuningTitle(choice(), session_, SeparatorOf(locale()));
-        const QByteArray pdf = TuningGuidePdf(title, tuning[9], octave(), rows_,
-                                              MakeWheelTuning(title, ExactPitchesOf(choice(), session_)));
+        const QByteArray pdf =
+            TuningGuidePdf(title, tuning[9], octave(), rows_,
+                           MakeWheelTuning(title, ExactPitchesOf(choice(), session_)));
         WriteFileReplacing(PathFromText(path),
                            std::string_view(pdf.constData(), static_cast<std::size_t>(pdf.size())));
     } catch (const std::exception &error) {

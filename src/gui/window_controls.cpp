@@ -272,10 +272,9 @@ QString CentsToolTip(const MiddleOctave &middleOctave, const ExactPitches &exact
     return CentsText(NoteName(pitchClass), middleOctave, exact, pitchClass, decimalSeparator);
 }
 
-QString SpokenCentsText(const MiddleOctave &middleOctave, const ExactPitches &exact,
-                        int pitchClass, char decimalSeparator) {
-    return CentsText(SpokenNoteName(pitchClass), middleOctave, exact, pitchClass,
-                     decimalSeparator);
+QString SpokenCentsText(const MiddleOctave &middleOctave, const ExactPitches &exact, int pitchClass,
+                        char decimalSeparator) {
+    return CentsText(SpokenNoteName(pitchClass), middleOctave, exact, pitchClass, decimalSeparator);
 }
 
 QString SpokenNotes(const QString &shown) {

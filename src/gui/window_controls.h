@@ -88,8 +88,8 @@ QString CentsToolTip(const MiddleOctave &middleOctave, const ExactPitches &exact
                      char decimalSeparator);
 // The same for a screen reader, the note named as it is said: "Cis eller
 // Des: 277,2 Hz, +0,1 cent fra ligesvævende".
-QString SpokenCentsText(const MiddleOctave &middleOctave, const ExactPitches &exact,
-                        int pitchClass, char decimalSeparator);
+QString SpokenCentsText(const MiddleOctave &middleOctave, const ExactPitches &exact, int pitchClass,
+                        char decimalSeparator);
 
 // A text the window shows with its note names as they are said: "F#/Gb"
 // becomes "Fis eller Ges"; any other text stays as it is.

@@ -61,8 +61,8 @@ const std::vector<double> kJustChord = {264.0, 330.0, 396.0, 528.0};
 // the just ratios kept.
 constexpr double kEqualC = 261.6255653;
 constexpr double kJustToEqualC = kEqualC / 263.7;
-const std::vector<double> kMovedJustChord = {kEqualC, 329.6 * kJustToEqualC,
-                                             395.6 * kJustToEqualC, 2 * kEqualC};
+const std::vector<double> kMovedJustChord = {kEqualC, 329.6 * kJustToEqualC, 395.6 * kJustToEqualC,
+                                             2 * kEqualC};
 
 bool sameVoices(const std::vector<double> &a, const std::vector<double> &b) {
     if (a.size() != b.size())

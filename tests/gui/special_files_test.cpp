@@ -353,7 +353,8 @@ private slots:
         const std::filesystem::path path = make(Special::Fifo, "pipe.scl");
         harmovik::TuningSession session;
         harmovik::ListeningSettings settings;
-        ListeningWindow window(session, settings, std::make_unique<harmovik::testing::RecordingHeldChord>());
+        ListeningWindow window(session, settings,
+                               std::make_unique<harmovik::testing::RecordingHeldChord>());
         window.setFileChooser([&](QWidget *) { return qs(path); });
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
