@@ -128,9 +128,11 @@ QString Reason(const ScalaProblem &p) {
     case ScalaReason::NoNoteCount:
         return QStringLiteral("filen slutter efter beskrivelsen: antallet af toner mangler");
     case ScalaReason::PitchesMissing:
-        return QStringLiteral("filen slutter efter %1 af sine %2 toner")
-            .arg(p.pitchesRead)
-            .arg(p.noteCount);
+        return p.noteCount == 1
+                   ? QStringLiteral("filen slutter efter %1 af sin ene tone").arg(p.pitchesRead)
+                   : QStringLiteral("filen slutter efter %1 af sine %2 toner")
+                         .arg(p.pitchesRead)
+                         .arg(p.noteCount);
     case ScalaReason::EmptyLine:
         return QStringLiteral("linjen er tom: her skulle %1 stå").arg(DefiniteItemName(p.item));
     case ScalaReason::NotAWholeNumber:
@@ -163,9 +165,10 @@ QString Reason(const ScalaProblem &p) {
         return found +
                QStringLiteral(" er ikke en referencefrekvens: den skal være over 0 Hz og endelig");
     case ScalaReason::NeedsTwelveNotes:
-        return QStringLiteral("skalaen har %1 toner: uden en tastaturafbildning (.kbm) skal den "
+        return QStringLiteral("skalaen har %1: uden en tastaturafbildning (.kbm) skal den "
                               "have præcis 12")
-            .arg(p.noteCount);
+            .arg(p.noteCount == 1 ? QStringLiteral("1 tone")
+                                  : QStringLiteral("%1 toner").arg(p.noteCount));
     case ScalaReason::NoNotes:
         return QStringLiteral("skalaen har ingen toner ud over 1/1 og dermed ingen oktav at "
                               "gentage sig ved");

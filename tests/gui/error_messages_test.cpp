@@ -60,6 +60,14 @@ private slots:
         QTest::newRow("pitches missing")
             << QStringLiteral("Navn\n12\n16/15\n\n9/8\n") << QString()
             << QStringLiteral("skala.scl: filen slutter efter 2 af sine 12 toner");
+        QTest::newRow("one pitch missing")
+            << QStringLiteral("Navn\n1\n") << QString()
+            << QStringLiteral("skala.scl: filen slutter efter 0 af sin ene tone");
+        QTest::newRow("one note without a mapping")
+            << QStringLiteral("Navn\n1\n2/1\n") << QString()
+            << QStringLiteral(
+                   "skala.scl, linje 2: skalaen har 1 tone: uden en tastaturafbildning (.kbm) "
+                   "skal den have præcis 12");
         QTest::newRow("period in cents")
             << QStringLiteral("Navn\n12\n1\n1\n1\n1\n1\n1\n1\n1\n1\n1\n1\n1199.999999\n")
             << QString()
