@@ -15,7 +15,7 @@ void RowScrollingTreeView::scrollTo(const QModelIndex &index, ScrollHint hint) {
 }
 
 FrozenColumnsView::FrozenColumnsView(QTreeView *view, int columns)
-    : QTreeView(view), view_(view), columns_(columns) {
+    : QTreeView(view), view_(view), viewport_(view->viewport()), columns_(columns) {
     setModel(view->model());
     setSelectionModel(view->selectionModel());
     setFocusPolicy(Qt::NoFocus);
@@ -104,7 +104,7 @@ void FrozenColumnsView::headerClicked(int section) {
 
 // The view's own events only tell where to lie; the view handles them.
 bool FrozenColumnsView::eventFilter(QObject *watched, QEvent *event) {
-    if (watched != view_ && watched != view_->viewport())
+    if (watched != view_ && watched != viewport_)
         return QTreeView::eventFilter(watched, event);
     if (event->type() == QEvent::Resize || event->type() == QEvent::Show ||
         event->type() == QEvent::LayoutRequest)

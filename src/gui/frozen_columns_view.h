@@ -40,6 +40,9 @@ private:
     void headerClicked(int section);
 
     QTreeView *view_;
+    // Kept from the start: while the view is being destroyed it is no longer
+    // a scroll area whose viewport could be asked for.
+    QWidget *viewport_;
     int columns_;
 };
 
