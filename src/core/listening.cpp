@@ -82,25 +82,28 @@ int KeyNoteSlot(int keyOffset) {
     return LowestNote(OpeningChord(keyOffset)).value_or(0);
 }
 
-double SameRootFactor(const FreqTable &a, const FreqTable &b, int slot) {
+namespace {
+
+// Read through the strip's voices, so that the note is the one heard; a
+// table of tenths and exact pitches alike.
+template <class Tuning> double SameRootFactorOf(const Tuning &a, const Tuning &b, int slot) {
     if (slot < 0 || slot >= kStripSlots)
         return 1;
     StripNotes only{};
     only[static_cast<std::size_t>(slot)] = true;
-    // Read through the strip's voices, so that the note is the one heard.
     const double inA = StripVoices(a, only)[static_cast<std::size_t>(slot)];
     const double inB = StripVoices(b, only)[static_cast<std::size_t>(slot)];
     return inA > 0 && inB > 0 ? inA / inB : 1;
 }
 
+} // namespace
+
+double SameRootFactor(const FreqTable &a, const FreqTable &b, int slot) {
+    return SameRootFactorOf(a, b, slot);
+}
+
 double SameRootFactor(const ExactPitches &a, const ExactPitches &b, int slot) {
-    if (slot < 0 || slot >= kStripSlots)
-        return 1;
-    StripNotes only{};
-    only[static_cast<std::size_t>(slot)] = true;
-    const double inA = StripVoices(a, only)[static_cast<std::size_t>(slot)];
-    const double inB = StripVoices(b, only)[static_cast<std::size_t>(slot)];
-    return inA > 0 && inB > 0 ? inA / inB : 1;
+    return SameRootFactorOf(a, b, slot);
 }
 
 double FactorCents(double factor) {
