@@ -33,6 +33,7 @@
 
 #include "audio/held_chord_player.h"
 
+#include "core/phrase_score.h"
 #include "core/tone_generator.h"
 #include "core/tone_mailbox.h"
 
@@ -173,6 +174,10 @@ struct HeldChordPlayer::Engine {
     std::mutex settingsMutex;
     ToneSettings settings;
     ToneMailbox mailbox;
+    // The phrase: the caller's last one (with settingsMutex) and its mailbox.
+    PhraseMailbox phraseMailbox;
+    std::uint32_t phraseId = 0;
+    bool phrasePosted = false;
     // Which failures the caller has seen, and whether the present run of
     // them has had its line on standard error.
     std::mutex reportMutex;
@@ -191,6 +196,7 @@ struct HeldChordPlayer::Engine {
     struct Block {
         std::int64_t start = 0;
         ToneGenerator state{kFallbackRate};
+        PhraseCursor cursor;
     };
     std::array<Block, kHistoryBlocks> history{}; // a ring, oldest at historyFirst
     std::size_t historyFirst = 0, historyCount = 0;
@@ -201,8 +207,13 @@ struct HeldChordPlayer::Engine {
     int wakeRead = -1;
     std::atomic<int> wakeWrite{-1};
     pa_io_event *wakeEvent = nullptr;
-    ToneSettings taken;
+    ToneSettings taken, fresh;
     std::uint32_t seen = 0;
+    // The phrase as the loop plays it: the score in force, the one just
+    // taken, and where the stream is in it.
+    PhraseScore score, incoming;
+    std::uint32_t phraseSeen = 0;
+    PhraseCursor cursor;
     bool corked = false;
     std::size_t silenceWritten = 0; // bytes since the chord faded out
     std::size_t silenceBeforeCork = 0;
@@ -221,6 +232,7 @@ struct HeldChordPlayer::Engine {
     std::atomic<std::uint64_t> requests{0};
     std::atomic<std::int64_t> lastRequest{0};
     std::atomic<std::int64_t> connectStarted{0};
+    std::atomic<std::uint32_t> phraseEnded{0}; // the id of the last phrase played out
 
     // --- Reporting ------------------------------------------------------------
 
@@ -342,6 +354,8 @@ struct HeldChordPlayer::Engine {
             sampleRate = kFallbackRate;
         generator.emplace(sampleRate);
         seen = 0; // the new generator takes the settings afresh
+        phraseSeen = 0;
+        cursor = {};
         historyFirst = historyCount = 0;
         format = {};
         format.format = PA_SAMPLE_FLOAT32NE;
@@ -481,9 +495,19 @@ struct HeldChordPlayer::Engine {
         if (!generator || failedThisConnection)
             return;
         std::int64_t offset = 0; // where the writing starts, from the write index
-        if (mailbox.take(taken, seen)) {
+        const bool settingsNew = mailbox.take(fresh, seen);
+        const bool phraseNew = phraseMailbox.take(incoming, phraseSeen);
+        if (settingsNew || phraseNew) {
+            // Put back with what was played, then the change from there.
             offset = rewind(s);
-            generator->apply(taken);
+            if (settingsNew)
+                taken = fresh;
+            if (phraseNew)
+                takePhrase();
+            if (cursor.active)
+                cursor.chord = PhraseCursor::kNoChord; // the chord again, as changed
+            else
+                generator->apply(taken);
         }
         std::size_t left = static_cast<std::size_t>(-offset) + bytes - bytes % sizeof(float);
         const pa_timing_info *timing = pa_stream_get_timing_info(s);
@@ -504,7 +528,7 @@ struct HeldChordPlayer::Engine {
                 std::min(size - size % sizeof(float), std::min(left, blockFrames * sizeof(float)));
             if (indexed)
                 remember(at);
-            generator->render(std::span<float>(static_cast<float *>(data), size / sizeof(float)));
+            render(std::span<float>(static_cast<float *>(data), size / sizeof(float)));
             if (pa_stream_write(s, data, size, nullptr, offset, PA_SEEK_RELATIVE) < 0) {
                 failWithContextError(Fault::Write);
                 return;
@@ -513,7 +537,7 @@ struct HeldChordPlayer::Engine {
             at += static_cast<std::int64_t>(size);
             left -= size;
         }
-        if (generator->sounding()) {
+        if (generator->sounding() || cursor.active) { // a phrase's rest is not the end
             silenceWritten = 0;
             return;
         }
@@ -526,10 +550,30 @@ struct HeldChordPlayer::Engine {
         }
     }
 
+    // A phrase newer than the one playing starts from its beginning here;
+    // the same one goes on where it is at its new pitches; an empty score
+    // ends it.
+    void takePhrase() {
+        score = incoming;
+        if (score.count == 0) {
+            cursor = {};
+            return;
+        }
+        if (!cursor.active || cursor.id != score.id)
+            cursor = PhraseCursor{score.id, true, 0, PhraseCursor::kNoChord};
+    }
+
+    // The generator through the phrase, if one plays.
+    void render(std::span<float> out) {
+        if (RenderPhrase(*generator, score, cursor, taken, out))
+            phraseEnded.store(score.id, std::memory_order_release);
+    }
+
     void remember(std::int64_t start) {
         Block &block = history[(historyFirst + historyCount) % history.size()];
         block.start = start;
         block.state = *generator;
+        block.cursor = cursor;
         if (historyCount < history.size())
             ++historyCount;
         else
@@ -586,10 +630,11 @@ struct HeldChordPlayer::Engine {
         if (block.start > from)
             return 0;
         *generator = block.state;
+        cursor = block.cursor;
         std::size_t skip = static_cast<std::size_t>((from - block.start) / frame);
         while (skip > 0) {
             const std::size_t n = std::min(skip, scratch.size());
-            generator->render(std::span<float>(scratch.data(), n));
+            render(std::span<float>(scratch.data(), n));
             skip -= n;
         }
         historyCount = found; // what was written from the block on is replaced
@@ -688,6 +733,11 @@ void HeldChordPlayer::post() {
     engine_->nudge();
 }
 
+void HeldChordPlayer::postPhrase(std::span<const TimedChord> timeline, std::uint32_t id) {
+    engine_->phraseMailbox.post(ScoreOf(timeline, id));
+    engine_->nudge();
+}
+
 void HeldChordPlayer::start(std::span<const double> frequencies) {
     Engine &e = *engine_;
     e.reportFailures();
@@ -696,7 +746,43 @@ void HeldChordPlayer::start(std::span<const double> frequencies) {
         e.settings.setFrequencies(frequencies);
         e.settings.holding = true;
         post();
+        if (e.phrasePosted) {
+            e.phrasePosted = false;
+            postPhrase({}, ++e.phraseId);
+        }
     }
+    connectOrWake();
+}
+
+void HeldChordPlayer::playPhrase(std::span<const TimedChord> timeline) {
+    Engine &e = *engine_;
+    e.reportFailures();
+    {
+        const std::lock_guard lock(e.settingsMutex);
+        e.settings.holding = false; // what sounds after the phrase: nothing
+        post();
+        e.phrasePosted = true;
+        postPhrase(timeline, ++e.phraseId);
+    }
+    connectOrWake();
+}
+
+void HeldChordPlayer::retunePhrase(std::span<const TimedChord> timeline) {
+    Engine &e = *engine_;
+    e.reportFailures();
+    const std::lock_guard lock(e.settingsMutex);
+    if (e.phrasePosted)
+        postPhrase(timeline, e.phraseId);
+}
+
+bool HeldChordPlayer::playingPhrase() const {
+    const Engine &e = *engine_;
+    const std::lock_guard lock(engine_->settingsMutex);
+    return e.phrasePosted && e.phraseEnded.load(std::memory_order_acquire) != e.phraseId;
+}
+
+void HeldChordPlayer::connectOrWake() {
+    Engine &e = *engine_;
     if (e.loop == nullptr) {
         e.loop = pa_threaded_mainloop_new();
         if (e.loop == nullptr || pa_threaded_mainloop_start(e.loop) < 0) {
@@ -730,6 +816,10 @@ void HeldChordPlayer::stop() {
     const std::lock_guard lock(engine_->settingsMutex);
     engine_->settings.holding = false;
     post();
+    if (engine_->phrasePosted) {
+        engine_->phrasePosted = false;
+        postPhrase({}, ++engine_->phraseId);
+    }
 }
 
 void HeldChordPlayer::setVolume(int volume) {

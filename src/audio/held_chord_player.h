@@ -16,6 +16,7 @@
 #pragma once
 
 #include "core/held_chord_output.h"
+#include "core/listening.h"
 #include "core/tone.h"
 
 #include <chrono>
@@ -67,8 +68,19 @@ public:
     // New pitches for the voices while they sound, phase-continuous; voices
     // that come or go fade in or out. Outside a hold it only remembers them.
     void retune(std::span<const double> frequencies);
-    // Fades the chord out within 10 ms; the connection stays for the next.
+    // Fades the chord out within 10 ms, ending a phrase; the connection
+    // stays for the next.
     void stop();
+    // Plays the phrase on the stream's sample clock: the sound thread
+    // switches the chords on the samples their times name (from where the
+    // phrase is first written, a few milliseconds ahead of what sounds), so
+    // the window's thread neither steps nor times it. Connects first when
+    // needed. Chords past PhraseScore::kMaxChords are left out.
+    void playPhrase(std::span<const TimedChord> timeline);
+    // The playing phrase's chords at other pitches, retuned in place.
+    void retunePhrase(std::span<const TimedChord> timeline);
+    // True until the sound thread has played the phrase's last chord.
+    bool playingPhrase() const;
     // The volume bar's 0..127 (60 at start: as loud as the phrases).
     void setVolume(int volume);
     // "Fuld" (the default) or "Blød"; changed while holding, it blends over.
@@ -90,6 +102,8 @@ public:
 private:
     struct Engine;
     void post();
+    void postPhrase(std::span<const TimedChord> timeline, std::uint32_t id);
+    void connectOrWake();
 
     std::unique_ptr<Engine> engine_;
 };

@@ -19,6 +19,11 @@ public:
     void start(std::span<const double> frequencies) override { player_.start(frequencies); }
     void retune(std::span<const double> frequencies) override { player_.retune(frequencies); }
     void stop() override { player_.stop(); }
+    void playPhrase(std::span<const TimedChord> timeline) override { player_.playPhrase(timeline); }
+    void retunePhrase(std::span<const TimedChord> timeline) override {
+        player_.retunePhrase(timeline);
+    }
+    bool playingPhrase() const override { return player_.playingPhrase(); }
     void setVolume(int volume) override { player_.setVolume(volume); }
     void setTimbre(Timbre timbre) override { player_.setTimbre(timbre); }
     bool holding() const override { return player_.holding(); }

@@ -4,6 +4,7 @@
 // Every call returns at once, whatever the sound server does.
 #pragma once
 
+#include "core/listening.h"
 #include "core/tone.h"
 
 #include <span>
@@ -44,8 +45,18 @@ public:
     // New pitches while holding, phase-continuous; outside a hold only
     // remembered.
     virtual void retune(std::span<const double> frequencies) = 0;
-    // Fades the chord out.
+    // Fades the chord out, and ends a phrase at once.
     virtual void stop() = 0;
+    // Plays a phrase on the stream's own clock: each chord on the sample
+    // its start names, at its volume, silent chords faded out, and the
+    // sound faded out after the last. Replaces whatever sounded.
+    virtual void playPhrase(std::span<const TimedChord> timeline) = 0;
+    // The same chords at the same times at other pitches, retuned in place
+    // from where the phrase is; nothing outside a phrase.
+    virtual void retunePhrase(std::span<const TimedChord> timeline) = 0;
+    // From playPhrase until its last chord has been played, or a stop or
+    // start ended it.
+    virtual bool playingPhrase() const = 0;
     // The volume bar's 0..127.
     virtual void setVolume(int volume) = 0;
     virtual void setTimbre(Timbre timbre) = 0;

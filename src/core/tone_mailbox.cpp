@@ -1,6 +1,7 @@
 #include "core/tone_mailbox.h"
 
 #include <algorithm>
+#include <cstring>
 #include <thread>
 
 namespace harmovik {
@@ -67,6 +68,45 @@ ToneSettings ToneMailbox::posted() const {
     ToneSettings copy = posted_;
     unlockWriters();
     return copy;
+}
+
+void PhraseMailbox::post(const PhraseScore &score) {
+    while (writing_.test_and_set(std::memory_order_acquire))
+        std::this_thread::yield();
+    const auto *bytes = reinterpret_cast<const unsigned char *>(&score);
+    const std::uint32_t start = sequence_.load(std::memory_order_relaxed);
+    sequence_.store(start + 1, std::memory_order_relaxed);
+    std::atomic_thread_fence(std::memory_order_release);
+    for (std::size_t k = 0; k < kWords; ++k) {
+        std::uint64_t word = 0;
+        const std::size_t at = k * sizeof word;
+        std::memcpy(&word, bytes + at, std::min(sizeof word, sizeof(PhraseScore) - at));
+        words_[k].store(word, std::memory_order_relaxed);
+    }
+    sequence_.store(start + 2, std::memory_order_release);
+    writing_.clear(std::memory_order_release);
+}
+
+bool PhraseMailbox::take(PhraseScore &out, std::uint32_t &seen) const {
+    auto *bytes = reinterpret_cast<unsigned char *>(&out);
+    for (int attempt = 0; attempt < kAttempts; ++attempt) {
+        const std::uint32_t before = sequence_.load(std::memory_order_acquire);
+        if (before == seen)
+            return false;
+        if (before % 2 != 0)
+            continue;
+        for (std::size_t k = 0; k < kWords; ++k) {
+            const std::uint64_t word = words_[k].load(std::memory_order_relaxed);
+            const std::size_t at = k * sizeof word;
+            std::memcpy(bytes + at, &word, std::min(sizeof word, sizeof(PhraseScore) - at));
+        }
+        std::atomic_thread_fence(std::memory_order_acquire);
+        if (sequence_.load(std::memory_order_relaxed) == before) {
+            seen = before;
+            return true;
+        }
+    }
+    return false;
 }
 
 } // namespace harmovik

@@ -5,6 +5,7 @@
 // had, taking the new settings at its next look a few milliseconds later.
 #pragma once
 
+#include "core/phrase_score.h"
 #include "core/tone_generator.h"
 
 #include <array>
@@ -45,6 +46,27 @@ private:
     std::atomic<int> volume_{0};
     std::atomic<int> timbre_{0};
     std::atomic<bool> holding_{false};
+};
+
+// The same for a whole phrase: its score as words of a sequence lock, the
+// writer never waiting for the reader, the reader never waiting at all.
+class PhraseMailbox {
+public:
+    PhraseMailbox() = default;
+    PhraseMailbox(const PhraseMailbox &) = delete;
+    PhraseMailbox &operator=(const PhraseMailbox &) = delete;
+
+    // Any thread; writers take turns among themselves.
+    void post(const PhraseScore &score);
+    // The sound thread: as ToneMailbox::take. Takes no memory.
+    bool take(PhraseScore &out, std::uint32_t &seen) const;
+
+private:
+    static constexpr std::size_t kWords = (sizeof(PhraseScore) + 7) / 8;
+
+    mutable std::atomic_flag writing_ = ATOMIC_FLAG_INIT;
+    std::atomic<std::uint32_t> sequence_{0};
+    std::array<std::atomic<std::uint64_t>, kWords> words_{};
 };
 
 } // namespace harmovik

@@ -142,10 +142,6 @@ ListeningWindow::ListeningWindow(harmovik::TuningSession &session,
     output_->setVolume(session_.volume());
     output_->setTimbre(harmovik::Timbre::Full);
 
-    phraseTimer_ = new QTimer(this);
-    phraseTimer_->setSingleShot(true);
-    phraseTimer_->setTimerType(Qt::PreciseTimer);
-    connect(phraseTimer_, &QTimer::timeout, this, [this] { playStep(); });
     statusTimer_ = new QTimer(this);
     connect(statusTimer_, &QTimer::timeout, this, [this] { pollStatus(); });
     statusTimer_->start(kStatusPollMs);
@@ -687,13 +683,8 @@ void ListeningWindow::retuneSound() {
     showComparison();
     if (holding_)
         output_->retune(chordVoices(side_));
-    if (playingPhrase()) {
-        // The same chords at the same times, read from the other table.
-        timeline_ = phraseTimelineOf(side_);
-        const std::size_t sounding = *phraseIndex_ == 0 ? 0 : *phraseIndex_ - 1;
-        if (phraseSounding_ && sounding < timeline_.size())
-            output_->retune(timeline_[sounding].frequencies);
-    }
+    if (playingPhrase()) // the same chords at the same times, read from the other table
+        output_->retunePhrase(phraseTimelineOf(side_));
 }
 
 void ListeningWindow::playPhrase(PhraseChoice phrase) {
@@ -705,54 +696,23 @@ void ListeningWindow::playPhrase(PhraseChoice phrase) {
     // same chords at the same times from the other table.
     phraseSettings_ = session_.phraseSettings();
     phraseKey_ = session_.keyOffset();
-    timeline_ = phraseTimelineOf(side_);
-    phraseIndex_ = 0;
-    phraseSounding_ = false;
-    phraseClock_.start();
-    playStep();
+    // The stream plays it on its own clock and says when it has ended.
+    output_->playPhrase(phraseTimelineOf(side_));
+    phrasePlaying_ = true;
     startTimingX();
     showSounding();
 }
 
-void ListeningWindow::playStep() {
-    if (!phraseIndex_)
+void ListeningWindow::noticePhraseEnd() {
+    if (!playingPhrase() || output_->playingPhrase())
         return;
-    const std::size_t index = *phraseIndex_;
-    if (index >= timeline_.size()) {
-        endPhrase();
-        showSounding();
-        return;
-    }
-    const harmovik::TimedChord &chord = timeline_[index];
-    const bool silent =
-        chord.volume == 0 || std::all_of(chord.frequencies.begin(), chord.frequencies.end(),
-                                         [](double hz) { return hz <= 0; });
-    if (silent) {
-        if (phraseSounding_)
-            output_->stop();
-        phraseSounding_ = false;
-    } else {
-        output_->setVolume(chord.volume);
-        if (phraseSounding_)
-            output_->retune(chord.frequencies);
-        else
-            output_->start(chord.frequencies);
-        phraseSounding_ = true;
-    }
-    phraseIndex_ = index + 1;
-    // Each chord's end is counted from the phrase's start, so that the
-    // timer's lateness does not add up over the phrase.
-    const std::int64_t wait = chord.startMs + chord.durationMs - phraseClock_.elapsed();
-    phraseTimer_->start(static_cast<int>(std::clamp<std::int64_t>(wait, 0, 60000)));
+    phrasePlaying_ = false; // played out: the stream has faded it already
+    showSounding();
 }
 
 void ListeningWindow::endPhrase() {
-    phraseTimer_->stop();
-    phraseIndex_.reset();
-    if (phraseSounding_)
-        output_->stop();
-    phraseSounding_ = false;
-    output_->setVolume(session_.volume());
+    phrasePlaying_ = false;
+    output_->stop();
 }
 
 // ---- The same root ---------------------------------------------------------------
@@ -993,11 +953,12 @@ void ListeningWindow::sessionChanged(const harmovik::SessionChange &change) {
         showSounding();
         showBlindTest();
     }
-    if (change.volume && !phraseSounding_)
+    if (change.volume) // a phrase's chords keep their own
         output_->setVolume(session_.volume());
 }
 
 void ListeningWindow::pollStatus() {
+    noticePhraseEnd();
     const harmovik::HeldChordStatus status = output_->status();
     if (status == lastStatus_)
         return;

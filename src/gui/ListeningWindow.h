@@ -12,7 +12,6 @@
 #include "core/listening.h"
 #include "core/session.h"
 
-#include <QElapsedTimer>
 #include <QString>
 #include <QWidget>
 
@@ -61,7 +60,7 @@ public:
     // What sounds: the side, and whether a chord is held or a phrase plays.
     Side side() const { return side_; }
     bool holdingChord() const { return holding_; }
-    bool playingPhrase() const { return phraseIndex_.has_value(); }
+    bool playingPhrase() const { return phrasePlaying_; }
     const harmovik::StripNotes &notes() const;
     // A's or B's table as it is now (X: the hidden one's), before any move.
     harmovik::FreqTable tableOf(Side side) const;
@@ -116,7 +115,7 @@ private:
 
     void sessionChanged(const harmovik::SessionChange &change);
     void retuneSound();
-    void playStep();
+    void noticePhraseEnd();
     void endPhrase();
     void showSounding();
     void showBlindTest();
@@ -136,14 +135,10 @@ private:
 
     Side side_ = Side::A;
     bool holding_ = false;
-    std::vector<harmovik::TimedChord> timeline_;
     PhraseChoice phrase_ = PhraseChoice::Scale;
     harmovik::PhraseSettings phraseSettings_;
     int phraseKey_ = 0;
-    std::optional<std::size_t> phraseIndex_;
-    bool phraseSounding_ = false;
-    QElapsedTimer phraseClock_;
-    QTimer *phraseTimer_ = nullptr;
+    bool phrasePlaying_ = false;
     QTimer *statusTimer_ = nullptr;
     std::optional<harmovik::BlindTest> blind_;
     std::optional<harmovik::BlindPractice> practice_;

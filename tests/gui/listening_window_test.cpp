@@ -61,6 +61,8 @@ const std::vector<double> kJustChord = {264.0, 330.0, 396.0, 528.0};
 // the just ratios kept.
 constexpr double kEqualC = 261.6255653;
 constexpr double kJustToEqualC = kEqualC / 263.7;
+// Two of the window's looks at its stream (it looks every 100 ms).
+constexpr std::int64_t kTwoStatusPolls = 200;
 const std::vector<double> kMovedJustChord = {kEqualC, 329.6 * kJustToEqualC, 395.6 * kJustToEqualC,
                                              2 * kEqualC};
 
@@ -542,37 +544,43 @@ void ListeningWindowTest::phrasesPlayThroughTheStreamAndStop() {
     f.open();
     click(f.widget<QPushButton>("Spil skalaen"));
     QVERIFY(f.window->playingPhrase());
+    // The stream is told of the end; the window hears it and stops asking.
     QTRY_VERIFY(!f.window->playingPhrase());
     QVERIFY(!f.sound->held);
 
-    // The scale up and down, each note in its four voices.
+    // The whole phrase handed over at once, and nothing after it: the
+    // stream times the chords, the window does not step them.
+    const auto &entries = f.sound->entries;
+    const auto phrase = std::find_if(entries.begin(), entries.end(), [](const auto &e) {
+        return e.call == RecordingHeldChord::Call::Phrase;
+    });
+    QVERIFY(phrase != entries.end());
+    QCOMPARE(phrase + 1, entries.end());
+    // The scale up and down, each note in its four voices, one after the
+    // other with no gap.
     const std::vector<double> notes = {261.6256, 293.6648, 329.6276, 349.2282, 391.9954,
                                        440.0,    493.8833, 523.2511, 493.8833, 440.0,
                                        391.9954, 349.2282, 329.6276, 293.6648, 261.6256};
     std::vector<double> heard;
-    for (const auto &entry : f.sound->entries)
-        if (entry.call != RecordingHeldChord::Call::Stop) {
-            QCOMPARE(entry.frequencies.size(), std::size_t{4});
-            QVERIFY(std::all_of(entry.frequencies.begin(), entry.frequencies.end(),
-                                [&](double hz) { return hz == entry.frequencies.front(); }));
-            heard.push_back(entry.frequencies.front());
-        }
+    std::int64_t next = 0;
+    for (const harmovik::TimedChord &chord : phrase->timeline) {
+        QCOMPARE(chord.startMs, next);
+        next = chord.startMs + chord.durationMs;
+        if (chord.volume == 0)
+            continue;
+        QCOMPARE(chord.frequencies.size(), std::size_t{4});
+        QVERIFY(std::all_of(chord.frequencies.begin(), chord.frequencies.end(),
+                            [&](double hz) { return hz == chord.frequencies.front(); }));
+        heard.push_back(chord.frequencies.front());
+    }
     QVERIFY2(sameVoices(heard, notes), qPrintable(voicesText(heard)));
-    // One start, retunes from note to note, and a stop at the end.
-    const auto firstSound =
-        std::find_if(f.sound->entries.begin(), f.sound->entries.end(),
-                     [](const auto &e) { return e.call != RecordingHeldChord::Call::Stop; });
-    QCOMPARE(int(firstSound->call), int(RecordingHeldChord::Call::Start));
-    QVERIFY(std::all_of(firstSound + 1, f.sound->entries.end() - 1,
-                        [](const auto &e) { return e.call == RecordingHeldChord::Call::Retune; }));
-    QCOMPARE(int(f.sound->entries.back().call), int(RecordingHeldChord::Call::Stop));
 
     // A long cadence in B, stopped with Esc: nothing follows the stop.
     f.session.setLength(50);
     f.type(Qt::Key_B);
     f.type(Qt::Key_Escape);
     click(f.widget<QPushButton>("Spil kadencen"));
-    QTRY_VERIFY(f.sound->held);
+    QVERIFY(f.sound->playingPhrase());
     // The cadence opens on the low C, an octave below the middle one, B
     // moved by the key note's step from the just C to the equal one.
     const double lowC = 131.85 * kJustToEqualC;
@@ -580,23 +588,26 @@ void ListeningWindowTest::phrasesPlayThroughTheStreamAndStop() {
              qPrintable(voicesText(f.sound->sounding())));
     f.type(Qt::Key_Escape);
     QVERIFY(!f.window->playingPhrase());
-    QVERIFY(!f.sound->held);
+    QVERIFY(!f.sound->playingPhrase());
+    QCOMPARE(int(f.sound->entries.back().call), int(RecordingHeldChord::Call::Stop));
+    // Past the cadence's next notes: nothing follows the stop.
     const std::size_t calls = f.sound->entries.size();
-    QTest::qWait(700); // the cadence's next notes were due within this
+    const std::int64_t secondDue = f.sound->lastTimeline()->front().durationMs;
+    QTRY_VERIFY(f.sound->phraseElapsedMs() > secondDue + kTwoStatusPolls);
     QCOMPARE(f.sound->entries.size(), calls);
 
     // A switch while the triad sounds in B retunes it in place to A.
     click(f.widget<QPushButton>("Spil treklangen"));
-    QTRY_VERIFY(f.sound->held);
+    QVERIFY(f.sound->playingPhrase());
     QVERIFY(sameVoices(f.sound->sounding(),
                        {kEqualC, 329.6 * kJustToEqualC, 395.6 * kJustToEqualC, kEqualC}));
     f.type(Qt::Key_A);
     QVERIFY(f.window->playingPhrase());
-    QCOMPARE(int(f.sound->entries.back().call), int(RecordingHeldChord::Call::Retune));
+    QCOMPARE(int(f.sound->entries.back().call), int(RecordingHeldChord::Call::RetunePhrase));
     QVERIFY2(sameVoices(f.sound->sounding(), {261.6256, 329.6276, 391.9954, 261.6256}),
              qPrintable(voicesText(f.sound->sounding())));
     f.type(Qt::Key_Escape);
-    QVERIFY(!f.sound->held);
+    QVERIFY(!f.sound->playingPhrase());
 }
 
 void ListeningWindowTest::blindTestWithAFixedSource_data() {
@@ -729,7 +740,7 @@ void ListeningWindowTest::bPlaysOnARootOfAsOwnUnlessAskedNot() {
     f.type(Qt::Key_B);
     f.type(Qt::Key_Escape);
     click(f.widget<QPushButton>("Spil treklangen"));
-    QTRY_VERIFY(f.sound->held);
+    QVERIFY(f.sound->playingPhrase());
     QVERIFY2(sameVoices(f.sound->sounding(),
                         {kEqualC, 329.6 * kJustToEqualC, 395.6 * kJustToEqualC, kEqualC}),
              qPrintable(voicesText(f.sound->sounding())));

@@ -120,7 +120,9 @@ template <typename Condition> bool WaitUntil(Condition done, std::chrono::millis
 // Counting from the start of the hold, before the connection is made, to
 // after the stop's fade and the stream's pause: the settings arrive,
 // changes are written over the queue (the generator put back to a kept
-// state), the timbre blends over, and the silence is written and corked.
+// state), the timbre blends over, a phrase plays with its rests and is
+// retuned in place, a second one is stopped in its middle, and the silence
+// is written and corked.
 class HeldChordAllocationTest : public soundtest::SoundServerTest,
                                 public testing::WithParamInterface<int> {
 protected:
@@ -159,6 +161,20 @@ TEST_P(HeldChordAllocationTest, TheSoundThreadTakesNoMemoryFromStartToStop) {
     change([&] { player.retune(lower); });
     change([&] { player.setTimbre(Timbre::Full); });
     change([&] { player.setVolume(30); });
+    const std::vector<TimedChord> phrase = {{0, 60, triad, 60},
+                                            {60, 30, {0, 0, 0}, 60},
+                                            {90, 60, lower, 90},
+                                            {150, 30, triad, 0},
+                                            {180, 60, triad, 127}},
+                                  moved = {{0, 60, lower, 60},
+                                           {60, 30, {0, 0, 0}, 60},
+                                           {90, 60, triad, 90},
+                                           {150, 30, lower, 0},
+                                           {180, 60, lower, 127}};
+    change([&] { player.playPhrase(phrase); });
+    change([&] { player.retunePhrase(moved); });
+    EXPECT_TRUE(WaitUntil([&] { return !player.playingPhrase(); }, 3s)) << "the phrase never ended";
+    change([&] { player.playPhrase(moved); });
     player.stop();
     // The fade, the silence after it, and the pause: then nothing is asked.
     std::uint64_t requests = player.writeRequests();

@@ -3,6 +3,7 @@
 // monitor is recorded back and its pitches read with a windowed DFT.
 
 #include "audio/held_chord_player.h"
+#include "core/tone_generator.h"
 #include "sound/recording_analysis.h"
 #include "sound/sound_server_test.h"
 
@@ -14,6 +15,7 @@
 #include <cstdlib>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 namespace harmovik {
@@ -66,6 +68,21 @@ protected:
             << player.status().error;
         std::this_thread::sleep_for(ms);
     }
+
+    // Until the sound has faded and the stream is paused: everything
+    // written has then been heard.
+    static bool WaitUntilPaused(HeldChordPlayer &player) {
+        std::uint64_t requests = player.writeRequests();
+        return WaitUntil(
+            [&] {
+                std::this_thread::sleep_for(100ms);
+                const std::uint64_t now = player.writeRequests();
+                const bool still = now == requests;
+                requests = now;
+                return still;
+            },
+            5s);
+    }
 };
 
 class HeldChordPlayerSinkTest : public HeldChordPlayerTest,
@@ -106,6 +123,50 @@ TEST_P(HeldChordPlayerSinkTest, RetuningWhileHoldingChangesThePitchesWithoutAGap
     const soundtest::QuietRun gap = LongestQuietRun(r, start, end - 15 * kPerMs);
     EXPECT_LT(gap.length, 3 * kPerMs) << "silent for " << gap.length << " samples, "
                                       << (gap.end - start) / kPerMs << " ms into the hold";
+}
+
+// A phrase on the stream's clock: three chords with rests between them (a
+// chord without voices, and one at volume 0), recorded back. Counted from
+// the first chord's first sound, each chord starts within 3 ms of its time
+// and at its pitches, each rest is silent, and the last chord ends on time;
+// the player says the phrase is over when it is.
+TEST_P(HeldChordPlayerSinkTest, APhrasesChordsStartOnTheirTimes) {
+    HeldChordPlayer player("Harmovik test", server_->serverName());
+    player.setTimbre(Timbre::Soft);
+    const std::vector<TimedChord> phrase = {{0, 300, kTriad440, 60},
+                                            {300, 100, {0, 0, 0}, 60},
+                                            {400, 300, kTriad415, 60},
+                                            {700, 150, kTriad440, 0},
+                                            {850, 300, kTriad440, 60}};
+    startRecorder();
+    player.playPhrase(phrase);
+    EXPECT_TRUE(player.playingPhrase());
+    ASSERT_TRUE(WaitUntil([&] { return !player.playingPhrase(); }, 5s)) << player.status().error;
+    ASSERT_TRUE(WaitUntilPaused(player));
+    const Bytes r = finishRecording();
+    EXPECT_EQ(player.underruns(), 0u) << "the server ran dry: the times say nothing";
+
+    const auto ms = [](std::size_t samples) { return static_cast<double>(samples) / kRate * 1000; };
+    const std::size_t first = FirstSound(r);
+    ASSERT_LT(first, r.size()) << "nothing was heard";
+    // Searched for from just after the fade out (8 ms) of the chord before.
+    const std::size_t second = FirstSound(r, first + 310 * kPerMs);
+    const std::size_t third = FirstSound(r, first + 710 * kPerMs);
+    ASSERT_LT(third, r.size()) << "the last chord was not heard";
+    EXPECT_NEAR(ms(second - first), 400, 3);
+    EXPECT_NEAR(ms(third - first), 850, 3);
+    EXPECT_NEAR(ms(EndOfSound(r) - first), 1150 + ToneGenerator::kFadeMs / 2,
+                ToneGenerator::kFadeMs / 2 + 3);
+
+    const std::size_t window = 200 * kPerMs;
+    for (const auto &[at, chord, other] :
+         {std::tuple{first, kTriad440, kTriad415}, std::tuple{second, kTriad415, kTriad440},
+          std::tuple{third, kTriad440, kTriad415}}) {
+        const std::size_t from = at + 50 * kPerMs;
+        EXPECT_GT(ChordStrength(r, from, from + window, chord),
+                  10 * ChordStrength(r, from, from + window, other))
+            << "the chord at " << ms(at - first) << " ms is not at its pitches";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Sinks, HeldChordPlayerSinkTest,
@@ -200,6 +261,48 @@ TEST_F(HeldChordPlayerTest, StopAndCloseEndTheSound) {
         EXPECT_LE(heardMs, 500 + 60) << "sounded on";
         player.reset();
     }
+}
+
+// Esc in the middle of a phrase: the player says at once that it is over,
+// the chord fades out as a held one does, and the chords after it never
+// come. An A/B switch before it retunes the chord sounding in place.
+TEST_F(HeldChordPlayerTest, AStopEndsAPhraseAtOnce) {
+    HeldChordPlayer player("Harmovik test", server_->serverName());
+    player.setTimbre(Timbre::Soft);
+    const std::vector<TimedChord> phrase = {{0, 600, kTriad440, 60},
+                                            {600, 600, kTriad440, 60},
+                                            {1200, 600, kTriad440, 60}},
+                                  other = {{0, 600, kTriad415, 60},
+                                           {600, 600, kTriad415, 60},
+                                           {1200, 600, kTriad415, 60}};
+    startRecorder();
+    player.playPhrase(phrase);
+    ASSERT_TRUE(WaitUntil([&] { return player.status().state == State::Playing; }, 5s))
+        << player.status().error;
+    std::this_thread::sleep_for(200ms);
+    player.retunePhrase(other);
+    std::this_thread::sleep_for(200ms);
+    player.stop();
+    EXPECT_FALSE(player.playingPhrase());
+    ASSERT_TRUE(WaitUntilPaused(player));
+    const Bytes r = finishRecording();
+
+    const std::size_t start = FirstSound(r), end = EndOfSound(r);
+    ASSERT_LT(start, r.size()) << "nothing was heard";
+    const double heardMs = static_cast<double>(end - start) / kRate * 1000;
+    EXPECT_GE(heardMs, 380);
+    EXPECT_LE(heardMs, 400 + 60) << "the phrase went on";
+    const std::size_t window = 120 * kPerMs;
+    EXPECT_GT(ChordStrength(r, start + 30 * kPerMs, start + 30 * kPerMs + window, kTriad440),
+              10 * ChordStrength(r, start + 30 * kPerMs, start + 30 * kPerMs + window, kTriad415))
+        << "the phrase did not open in its own tuning";
+    EXPECT_GT(ChordStrength(r, end - 30 * kPerMs - window, end - 30 * kPerMs, kTriad415),
+              10 * ChordStrength(r, end - 30 * kPerMs - window, end - 30 * kPerMs, kTriad440))
+        << "the switch did not retune the sounding chord";
+    // After it, a held chord as before.
+    HoldFor(player, kTriad440, 100ms);
+    EXPECT_TRUE(player.holding());
+    player.stop();
 }
 
 // Held again after a stop, the chord sounds again on the same connection.
