@@ -3,12 +3,12 @@
 #include "core/builtin_tunings.h"
 #include "core/file_io.h"
 #include "core/note_names.h"
-#include "core/scala.h"
-#include "core/scala_paths.h"
 #include "core/temperaments.h"
 #include "gui/error_messages.h"
+#include "gui/file_names.h"
 #include "gui/frozen_columns_view.h"
 #include "gui/interval_table_model.h"
+#include "gui/scala_file_loader.h"
 #include "gui/special_files.h"
 #include "gui/temperament_wheel.h"
 #include "gui/temperament_wheel_widget.h"
@@ -17,7 +17,6 @@
 #include <QAction>
 #include <QComboBox>
 #include <QContextMenuEvent>
-#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -64,22 +63,6 @@ int StoreNumber(StoreId id) {
 
 QString FromUtf8(std::string_view text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
-std::filesystem::path FsPath(const QString &path) {
-#ifdef _WIN32
-    return std::filesystem::path(path.toStdWString());
-#else
-    return std::filesystem::path(QFile::encodeName(path).toStdString());
-#endif
-}
-
-QString ShownPath(const std::filesystem::path &path) {
-#ifdef _WIN32
-    return QString::fromStdWString(path.wstring());
-#else
-    return QFile::decodeName(QByteArray::fromStdString(path.string()));
-#endif
 }
 
 char SeparatorOf(const QLocale &locale) {
@@ -410,32 +393,25 @@ std::optional<IntervalsWindow::Compared> IntervalsWindow::comparedFromFile() {
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return std::nullopt;
     lastFolder_ = dialog.directory().absolutePath();
-    const QString path = dialog.selectedFiles().front();
-    try {
-        const std::filesystem::path scalePath = FsPath(path);
-        const ScalaText scale{QFileInfo(path).fileName().toStdString(),
-                              ReadWholeFile(scalePath, kMaxScalaFileSize)};
-        std::optional<ScalaText> mapping;
-        if (const auto beside = FindMappingBeside(scalePath))
-            mapping = ScalaText{QFileInfo(ShownPath(*beside)).fileName().toStdString(),
-                                ReadWholeFile(*beside, kMaxScalaFileSize)};
-        const ScalaTuning tuning = ReadScalaTuning(scale, mapping);
-        const QString name = FromUtf8(tuning.name);
-        // One entry for the file last chosen, just before "Fra fil...".
-        const QString entry = QStringLiteral("Fil: ") + name;
-        int row = compareBox_->findData(kLoadedFileKey);
-        if (row < 0) {
-            row = compareBox_->findData(kChooseFileKey);
-            compareBox_->insertItem(row, entry, kLoadedFileKey);
-        } else {
-            compareBox_->setItemText(row, entry);
-        }
-        loadedFile_ = Compared{kLoadedFileKey, name, tuning.exact};
-        return loadedFile_;
-    } catch (const std::exception &error) {
-        reportError(error);
+    const std::vector<std::filesystem::path> chosen{PathFromText(dialog.selectedFiles().front())};
+    ScalaLoad load = LoadScalaFiles(chosen);
+    if (!load.loaded) {
+        reportError(load.refusal);
         return std::nullopt;
     }
+    const ScalaTuning &tuning = load.loaded->tuning;
+    const QString name = FromUtf8(tuning.name);
+    // One entry for the file last chosen, just before "Fra fil...".
+    const QString entry = QStringLiteral("Fil: ") + name;
+    int row = compareBox_->findData(kLoadedFileKey);
+    if (row < 0) {
+        row = compareBox_->findData(kChooseFileKey);
+        compareBox_->insertItem(row, entry, kLoadedFileKey);
+    } else {
+        compareBox_->setItemText(row, entry);
+    }
+    loadedFile_ = Compared{kLoadedFileKey, name, tuning.exact};
+    return loadedFile_;
 }
 
 // ---- Hearing a row ---------------------------------------------------------
@@ -550,7 +526,7 @@ QString IntervalsWindow::askSaveFile(const QString &caption, const QStringList &
 }
 
 void IntervalsWindow::writeFile(const QString &path, const QByteArray &bytes) {
-    WriteFileReplacing(FsPath(path),
+    WriteFileReplacing(PathFromText(path),
                        std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
 }
 
@@ -595,8 +571,11 @@ void IntervalsWindow::saveImage() {
 }
 
 void IntervalsWindow::reportError(const std::exception &error) {
-    QMessageBox box(QMessageBox::Critical, kWindowTitle, DanishErrorMessage(error), QMessageBox::Ok,
-                    this);
+    reportError(DanishErrorMessage(error));
+}
+
+void IntervalsWindow::reportError(const QString &message) {
+    QMessageBox box(QMessageBox::Critical, kWindowTitle, message, QMessageBox::Ok, this);
     box.setObjectName(QStringLiteral("IntervalsError"));
     // The message can quote a file name or a file's text.
     box.setTextFormat(Qt::PlainText);

@@ -122,6 +122,7 @@ private:
                         const QStringList &suffixes, int &chosenFilter);
     void writeFile(const QString &path, const QByteArray &bytes);
     void reportError(const std::exception &error);
+    void reportError(const QString &message);
 
     TuningSession &session_;
     HeldChordOutput &player_;

@@ -3,13 +3,13 @@
 #include "core/builtin_tunings.h"
 #include "core/file_io.h"
 #include "core/note_names.h"
-#include "core/scala.h"
-#include "core/scala_paths.h"
 #include "core/temperaments.h"
 #include "gui/ElidedLabel.h"
 #include "gui/KeyboardStrip.h"
 #include "gui/error_messages.h"
+#include "gui/file_names.h"
 #include "gui/save_dialog.h"
+#include "gui/scala_file_loader.h"
 #include "gui/special_files.h"
 
 #include <QAbstractSpinBox>
@@ -17,7 +17,6 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGridLayout>
@@ -62,14 +61,6 @@ std::int64_t steadyMs() {
 
 QString fromUtf8(const std::string &text) {
     return QString::fromUtf8(text.data(), text.size());
-}
-
-std::filesystem::path fsPath(const QString &path) {
-#ifdef _WIN32
-    return std::filesystem::path(path.toStdWString());
-#else
-    return std::filesystem::path(QFile::encodeName(path).toStdString());
-#endif
 }
 
 QString sideLetter(ListeningWindow::Side side) {
@@ -539,33 +530,18 @@ bool ListeningWindow::openFile() {
     }
     if (path.isEmpty())
         return false;
-    // Reading one would hold the window until another program wrote to it.
-    if (const QString refusal = harmovik::SpecialFileRefusal(fsPath(path)); !refusal.isEmpty()) {
-        fileMessage_ = QStringLiteral("Filen kan ikke bruges: ") + refusal;
+    const std::vector<std::filesystem::path> chosen{harmovik::PathFromText(path)};
+    harmovik::ScalaLoad load = harmovik::LoadScalaFiles(chosen);
+    if (!load.loaded) {
+        fileMessage_ = QStringLiteral("Filen kan ikke bruges: ") + load.refusal;
         showStatus();
         return false;
     }
-    try {
-        const std::filesystem::path scalePath = fsPath(path);
-        const harmovik::ScalaText scale{
-            QFileInfo(path).fileName().toStdString(),
-            harmovik::ReadWholeFile(scalePath, harmovik::kMaxScalaFileSize)};
-        std::optional<harmovik::ScalaText> mapping;
-        if (const auto beside = harmovik::FindMappingBeside(scalePath))
-            mapping =
-                harmovik::ScalaText{beside->filename().string(),
-                                    harmovik::ReadWholeFile(*beside, harmovik::kMaxScalaFileSize)};
-        const harmovik::ScalaTuning tuning = harmovik::ReadScalaTuning(scale, mapping);
-        kept_.files.push_back({tuning.middleOctave, tuning.exact, tuning.name});
-        fileMessage_.clear();
-        showStatus();
-        return true;
-    } catch (const std::exception &error) {
-        fileMessage_ =
-            QStringLiteral("Filen kan ikke bruges: ") + harmovik::DanishErrorMessage(error);
-        showStatus();
-        return false;
-    }
+    const harmovik::ScalaTuning &tuning = load.loaded->tuning;
+    kept_.files.push_back({tuning.middleOctave, tuning.exact, tuning.name});
+    fileMessage_.clear();
+    showStatus();
+    return true;
 }
 
 FreqTable ListeningWindow::tableFor(const Choice &choice) const {
@@ -973,7 +949,8 @@ void ListeningWindow::saveTrials() {
         return;
     lastFolder_ = QFileInfo(path).absolutePath();
     try {
-        harmovik::WriteFileReplacing(fsPath(path), harmovik::BlindTrialsCsv(*blind_));
+        harmovik::WriteFileReplacing(harmovik::PathFromText(path),
+                                     harmovik::BlindTrialsCsv(*blind_));
     } catch (const std::exception &error) {
         QMessageBox box(QMessageBox::Critical, windowTitle(), harmovik::DanishErrorMessage(error),
                         QMessageBox::Ok, this);
