@@ -1,6 +1,5 @@
 #include "gui/GuideWindow.h"
 
-#include "audio/held_chord_player.h"
 #include "core/builtin_tunings.h"
 #include "core/file_io.h"
 #include "core/tuning.h"
@@ -45,7 +44,7 @@ char SeparatorOf(const QLocale &locale) {
 
 } // namespace
 
-GuideWindow::GuideWindow(TuningSession &session, HeldChordPlayer &player, QWidget *parent)
+GuideWindow::GuideWindow(TuningSession &session, HeldChordOutput &player, QWidget *parent)
     : QWidget(parent, Qt::Window), session_(session), player_(player),
       tunings_(TargetTuningChoices()) {
     setObjectName(QStringLiteral("GuideWindow"));

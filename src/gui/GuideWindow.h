@@ -7,6 +7,7 @@
 // an A4 sheet in PDF or as CSV.
 #pragma once
 
+#include "core/held_chord_output.h"
 #include "core/session.h"
 #include "core/tuning_guide.h"
 #include "gui/tuning_choices.h"
@@ -26,14 +27,12 @@ class QTableWidget;
 
 namespace harmovik {
 
-class HeldChordPlayer;
-
 class GuideWindow : public QWidget {
     Q_OBJECT
 public:
     // A top-level window of its own; the rows sound through `player`, which
     // must outlive it, at the session's volume.
-    GuideWindow(TuningSession &session, HeldChordPlayer &player, QWidget *parent = nullptr);
+    GuideWindow(TuningSession &session, HeldChordOutput &player, QWidget *parent = nullptr);
     ~GuideWindow() override;
 
     // Asks for the file to save to (caption, name filter, suffix); empty:
@@ -77,7 +76,7 @@ private:
     TuningChoice choice() const;
 
     TuningSession &session_;
-    HeldChordPlayer &player_;
+    HeldChordOutput &player_;
     SessionSubscription subscription_;
     std::vector<TuningChoice> tunings_;
     std::vector<GuideRow> rows_;

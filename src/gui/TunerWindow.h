@@ -7,9 +7,9 @@
 // its own sound.
 #pragma once
 
-#include "audio/pulse_recorder.h"
 #include "core/pitch_detector.h"
 #include "core/session.h"
+#include "core/sound_input.h"
 #include "core/tuning_target.h"
 #include "gui/tuning_choices.h"
 
@@ -40,10 +40,10 @@ public:
         harmovik::NoteTarget target;
     };
 
-    // `session` must outlive the window; `serverName` empty: the user's
-    // default sound server.
-    explicit TunerWindow(harmovik::TuningSession &session, std::string serverName = {},
-                         QWidget *parent = nullptr);
+    // `session` must outlive the window; it listens through `input`, which
+    // it ends when it closes.
+    TunerWindow(harmovik::TuningSession &session, std::unique_ptr<harmovik::SoundInput> input,
+                QWidget *parent = nullptr);
     ~TunerWindow() override;
 
     // Whether Harmovik itself sounds now (a phrase, a held chord): then the
@@ -96,8 +96,7 @@ private:
     QString number(double value, int decimals) const;
 
     harmovik::TuningSession &session_;
-    std::string serverName_;
-    harmovik::PulseRecorder recorder_;
+    std::unique_ptr<harmovik::SoundInput> input_;
     std::unique_ptr<harmovik::PitchDetector> detector_;
     SoundingQuery sounding_;
     BeatTargetQuery beatTarget_;
@@ -133,6 +132,10 @@ private:
 };
 
 // Opens the tuner beside `owner` (Ctrl+M and "Stem instrumentet" in its
-// menu), or raises the one open already.
-TunerWindow *OpenTunerWindow(harmovik::TuningSession &session, QWidget *owner,
-                             TunerWindow::SoundingQuery sounding);
+// menu), or raises the one open already; `makeInput` gives a new window
+// what it listens through (a PulseRecorder, audio/pulse_recorder.h, on the
+// desktop).
+TunerWindow *
+OpenTunerWindow(harmovik::TuningSession &session, QWidget *owner,
+                TunerWindow::SoundingQuery sounding,
+                const std::function<std::unique_ptr<harmovik::SoundInput>()> &makeInput);
