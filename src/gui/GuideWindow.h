@@ -9,8 +9,8 @@
 
 #include "core/held_chord_output.h"
 #include "core/session.h"
+#include "core/tuning_choice.h"
 #include "core/tuning_guide.h"
-#include "gui/tuning_choices.h"
 
 #include <QString>
 #include <QWidget>
@@ -26,6 +26,8 @@ class QPushButton;
 class QTableWidget;
 
 namespace harmovik {
+
+class TuningChooser;
 
 class GuideWindow : public QWidget {
     Q_OBJECT
@@ -78,12 +80,11 @@ private:
     TuningSession &session_;
     HeldChordOutput &player_;
     SessionSubscription subscription_;
-    std::vector<TuningChoice> tunings_;
     std::vector<GuideRow> rows_;
     SaveChooser chooser_;
     TunerReading tunerReading_;
 
-    QComboBox *tuningBox_ = nullptr;
+    TuningChooser *tuningBox_ = nullptr;
     QComboBox *octaveBox_ = nullptr;
     QLabel *titleLabel_ = nullptr;
     QLabel *tunerLabel_ = nullptr;

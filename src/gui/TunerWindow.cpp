@@ -4,6 +4,7 @@
 #include "core/note_names.h"
 #include "gui/TunerNeedle.h"
 #include "gui/tuning_choices.h"
+#include "gui/tuning_chooser.h"
 
 #include <QAccessible>
 #include <QCloseEvent>
@@ -55,7 +56,6 @@ TunerWindow::TunerWindow(harmovik::TuningSession &session,
     setObjectName(QStringLiteral("TunerWindow"));
     setWindowTitle(kWindowTitle);
     setAccessibleName(kWindowTitle);
-    tunings_ = harmovik::TargetTuningChoices();
     buildLayout();
     timer_ = new QTimer(this);
     timer_->setInterval(kPollMs);
@@ -85,9 +85,7 @@ void TunerWindow::buildLayout() {
     sourceBox_->addItem(QStringLiteral("Standardindgangen"));
     sourceNames_ = {std::string()};
     row(QStringLiteral("Indgang"), sourceBox_, "SourceBox");
-    tuningBox_ = new QComboBox;
-    for (const harmovik::TuningChoice &choice : tunings_)
-        tuningBox_->addItem(choice.caption);
+    tuningBox_ = new harmovik::TuningChooser(session_, {}, QStringLiteral("Stemning"));
     row(QStringLiteral("Stemning"), tuningBox_, "TuningBox");
     partialBox_ = new QComboBox;
     partialBox_->addItem(QStringLiteral("1. (grundtonen)"));
@@ -95,7 +93,7 @@ void TunerWindow::buildLayout() {
         partialBox_->addItem(QStringLiteral("%1.").arg(n));
     row(QStringLiteral("Deltone"), partialBox_, "PartialBox");
     connect(sourceBox_, &QComboBox::activated, this, &TunerWindow::sourceChosen);
-    connect(tuningBox_, &QComboBox::currentIndexChanged, this, [this] { measure(); });
+    connect(tuningBox_, &harmovik::TuningChooser::chosen, this, [this] { measure(); });
     connect(partialBox_, &QComboBox::currentIndexChanged, this, [this] { recent_.clear(); });
 
     const auto label = [this](const char *name, const QString &accessible) {
@@ -250,8 +248,7 @@ void TunerWindow::poll() {
 }
 
 harmovik::ExactMiddleOctave TunerWindow::targetTuning() const {
-    const int index = std::max(0, tuningBox_->currentIndex());
-    return harmovik::ExactMiddleOctaveOf(tunings_.at(static_cast<std::size_t>(index)), session_);
+    return harmovik::ExactMiddleOctaveOf(tuningBox_->choice(), session_);
 }
 
 int TunerWindow::partial() const {

@@ -11,7 +11,6 @@
 #include "core/session.h"
 #include "core/sound_input.h"
 #include "core/tuning_target.h"
-#include "gui/tuning_choices.h"
 
 #include <QElapsedTimer>
 #include <QString>
@@ -30,6 +29,9 @@ class QLabel;
 class QPushButton;
 class QTimer;
 class TunerNeedle;
+namespace harmovik {
+class TuningChooser;
+}
 
 class TunerWindow : public QWidget {
     Q_OBJECT
@@ -103,7 +105,6 @@ private:
     std::vector<float> beatHistory_; // the last 3 s or more, for the beats
     std::optional<double> beats_;
     int pollsSinceBeats_ = 0;
-    std::vector<harmovik::TuningChoice> tunings_;
     std::vector<std::string> sourceNames_; // by the source box's index; empty: default
     // The sources being listed; its end waits for the listing, if it runs.
     std::future<harmovik::SoundSources> sourceListing_;
@@ -118,7 +119,7 @@ private:
     bool announced_ = false;
 
     QComboBox *sourceBox_ = nullptr;
-    QComboBox *tuningBox_ = nullptr;
+    harmovik::TuningChooser *tuningBox_ = nullptr;
     QComboBox *partialBox_ = nullptr;
     QLabel *noteLabel_ = nullptr;
     QLabel *targetLabel_ = nullptr;
