@@ -65,7 +65,8 @@ FrozenColumnsView::FrozenColumnsView(QTreeView *view, int columns)
     connect(view, &QTreeView::expanded, this, &QTreeView::expand);
     connect(view, &QTreeView::collapsed, this, &QTreeView::collapse);
 
-    view->viewport()->installEventFilter(this);
+    viewport_ = view->viewport();
+    viewport_->installEventFilter(this);
     view->installEventFilter(this);
     expandAll();
     copySpans();
@@ -104,7 +105,7 @@ void FrozenColumnsView::headerClicked(int section) {
 
 // The view's own events only tell where to lie; the view handles them.
 bool FrozenColumnsView::eventFilter(QObject *watched, QEvent *event) {
-    if (watched != view_ && watched != view_->viewport())
+    if (watched != view_ && watched != viewport_)
         return QTreeView::eventFilter(watched, event);
     if (event->type() == QEvent::Resize || event->type() == QEvent::Show ||
         event->type() == QEvent::LayoutRequest)

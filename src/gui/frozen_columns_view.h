@@ -40,6 +40,10 @@ private:
     void headerClicked(int section);
 
     QTreeView *view_;
+    // The view's viewport as it was when watched: asked of the view while
+    // the view is being taken down, it would be a call on a widget that is
+    // no longer a scroll area.
+    QWidget *viewport_ = nullptr;
     int columns_;
 };
 
