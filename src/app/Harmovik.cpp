@@ -22,6 +22,7 @@
 #else
 #include "audio/pulse_held_chord.h"
 #include "audio/pulse_output.h"
+#include "audio/pulse_recorder.h"
 #include "gui/GuideWindow.h"
 #include "gui/TunerWindow.h"
 #endif
@@ -214,7 +215,7 @@ int main(int argc, char *argv[]) {
     // opens; it outlives the windows, which go with the main window.
     std::unique_ptr<harmovik::HeldChordOutput> intervalsPlayer;
     // The guide's "Hør målet" and "Hør rent", likewise.
-    std::unique_ptr<harmovik::HeldChordPlayer> guidePlayer;
+    std::unique_ptr<harmovik::HeldChordOutput> guidePlayer;
 #endif
     TForm1 form(session, phrasePlayer);
 #ifndef _WIN32
@@ -237,15 +238,17 @@ int main(int argc, char *argv[]) {
     });
     // "Stem instrumentet" (Ctrl+M): deaf while any window of Harmovik sounds.
     form.setTunerWindowFactory([&session, &form, &intervalsPlayer, &guidePlayer]() -> QWidget * {
-        TunerWindow *tuner =
-            OpenTunerWindow(session, &form, [&form, &intervalsPlayer, &guidePlayer] {
+        TunerWindow *tuner = OpenTunerWindow(
+            session, &form,
+            [&form, &intervalsPlayer, &guidePlayer] {
                 const auto *listeningWindow =
                     form.findChild<ListeningWindow *>(QString(), Qt::FindDirectChildrenOnly);
                 return form.phrasePlaying() || (intervalsPlayer && intervalsPlayer->holding()) ||
                        (guidePlayer && guidePlayer->holding()) ||
                        (listeningWindow &&
                         (listeningWindow->holdingChord() || listeningWindow->playingPhrase()));
-            });
+            },
+            [] { return std::make_unique<harmovik::PulseRecorder>(); });
         // The interval the open guide's chosen row tunes: its beats measured.
         tuner->setBeatTargetQuery([&form]() -> std::optional<TunerWindow::BeatTarget> {
             const auto *guide =
@@ -262,7 +265,7 @@ int main(int argc, char *argv[]) {
     // "Stemmevejledning" (Ctrl+G).
     form.setGuideWindowFactory([&session, &form, &guidePlayer]() -> QWidget * {
         if (!guidePlayer)
-            guidePlayer = std::make_unique<harmovik::HeldChordPlayer>();
+            guidePlayer = harmovik::MakeHeldChordOutput();
         auto *window = new harmovik::GuideWindow(session, *guidePlayer, &form);
         harmovik::ShareEntryShortcut(form, *window, "actStem");
         // The step being tuned against what the tuner hears, while it is open.

@@ -223,6 +223,10 @@ void OnSourceInfo(pa_context *, const pa_source_info *info, int eol, void *userd
 
 } // namespace
 
+SoundSources PulseRecorder::listSources() const {
+    return ListSoundSources(serverName_, applicationName_);
+}
+
 SoundSources ListSoundSources(const std::string &serverName, const std::string &applicationName) {
     Listing listing;
     pa_mainloop *loop = pa_mainloop_new();

@@ -10,6 +10,7 @@
 #pragma once
 
 #include "core/sample_ring.h"
+#include "core/sound_input.h"
 
 #include <atomic>
 #include <cstddef>
@@ -20,57 +21,40 @@
 
 namespace harmovik {
 
-// One of the server's sources.
-struct SoundSource {
-    std::string name;        // the server's name for it, to record from
-    std::string description; // as the desktop shows it
-};
-
 // The server's sources and the name of its default one, from a short
 // connection of its own that waits at most 2 s: call it away from the
-// window's thread. Empty, with `error` set, when there is no server.
-struct SoundSources {
-    std::vector<SoundSource> sources;
-    std::string defaultName;
-    std::string error;
-};
+// window's thread.
 SoundSources ListSoundSources(const std::string &serverName = {},
                               const std::string &applicationName = "Harmovik");
 
-class PulseRecorder {
+class PulseRecorder final : public SoundInput {
 public:
-    enum class State {
-        Idle,       // not started, or stopped
-        Connecting, // waiting for the server and the source
-        Recording,  // the stream runs
-        Failed,     // the last attempt failed; start() tries again
-    };
-    struct Status {
-        State state = State::Idle;
-        std::string error; // why, in English, in the failed state
-    };
+    using State = SoundInputStatus::State;
+    using Status = SoundInputStatus;
 
     // The ring holds two seconds at the highest rate a source may have.
     static constexpr std::size_t kRingSamples = 2 * 192000;
 
     // `serverName` empty means the user's default server.
     explicit PulseRecorder(std::string applicationName = "Harmovik", std::string serverName = {});
-    ~PulseRecorder();
+    ~PulseRecorder() override;
     PulseRecorder(const PulseRecorder &) = delete;
     PulseRecorder &operator=(const PulseRecorder &) = delete;
 
     // Records from the source named `source` (empty: the server's default
     // one), ending any recording before; connects without waiting for it.
-    void start(const std::string &source = {});
+    void start(const std::string &source = {}) override;
     // Ends the recording and the connection.
-    void stop();
+    void stop() override;
 
     // The samples recorded since the last call (up to out.size() of them,
     // oldest first), from one thread only; returns how many.
-    std::size_t read(std::span<float> out);
+    std::size_t read(std::span<float> out) override;
     // The stream's rate, 0 before it runs.
-    int sampleRate() const;
-    Status status() const;
+    int sampleRate() const override;
+    Status status() const override;
+    // ListSoundSources on the recorder's own server.
+    SoundSources listSources() const override;
 
 private:
     struct Engine;

@@ -136,31 +136,4 @@ bool SoundAlike(std::span<const double> a, std::span<const double> b) {
     return true;
 }
 
-ListeningChoice ListeningChoice::ofStore(StoreId id) {
-    ListeningChoice choice;
-    choice.kind = Kind::Store;
-    choice.store = id;
-    return choice;
-}
-
-ListeningChoice ListeningChoice::named(std::string id) {
-    ListeningChoice choice;
-    choice.kind = Kind::Named;
-    choice.name = std::move(id);
-    return choice;
-}
-
-ListeningChoice ListeningChoice::ofFile(std::size_t index) {
-    ListeningChoice choice;
-    choice.kind = Kind::File;
-    choice.file = index;
-    return choice;
-}
-
-ListeningChoice ListeningChoice::openFile() {
-    ListeningChoice choice;
-    choice.kind = Kind::OpenFile;
-    return choice;
-}
-
 } // namespace harmovik

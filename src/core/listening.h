@@ -8,6 +8,7 @@
 #include "core/phrases.h"
 #include "core/session.h"
 #include "core/tuning.h"
+#include "core/tuning_choice.h"
 
 #include <array>
 #include <cstdint>
@@ -88,24 +89,6 @@ bool SoundAlike(std::span<const double> a, std::span<const double> b);
 
 // ---- What the window keeps for the run ---------------------------------------
 
-// A tuning A or B can be: the working tuning, a store, a tuning TuningList
-// names, or a Scala file the window read.
-struct ListeningChoice {
-    enum class Kind { Working, Store, Named, File, OpenFile };
-    Kind kind = Kind::Working;
-    StoreId store = StoreId::One;
-    std::string name;     // the tuning's id, for Named
-    std::size_t file = 0; // index into ListeningSettings::files, for File
-    bool operator==(const ListeningChoice &) const = default;
-
-    static ListeningChoice working() { return {}; }
-    static ListeningChoice ofStore(StoreId id);
-    static ListeningChoice named(std::string id);
-    static ListeningChoice ofFile(std::size_t index);
-    // "Fra fil...": the entry that asks for a file.
-    static ListeningChoice openFile();
-};
-
 // A Scala file as the window read it.
 struct ListeningFile {
     MiddleOctave middleOctave{};
@@ -118,7 +101,7 @@ struct ListeningFile {
 // window opens again as it was closed.
 struct ListeningSettings {
     // Nothing until the window first opens and makes its own choice.
-    std::optional<ListeningChoice> a, b;
+    std::optional<TuningChoice> a, b; // the working tuning, a store, by name or a file
     std::vector<ListeningFile> files;
     bool sameRoot = true;  // "Samme grundtone"
     bool practice = false; // "Øvelse"

@@ -1,12 +1,13 @@
 #include "gui/GuideWindow.h"
 
-#include "audio/held_chord_player.h"
 #include "core/builtin_tunings.h"
 #include "core/file_io.h"
 #include "core/tuning.h"
 #include "gui/error_messages.h"
 #include "gui/file_names.h"
 #include "gui/temperament_wheel.h"
+#include "gui/tuning_choices.h"
+#include "gui/tuning_chooser.h"
 #include "gui/tuning_guide_sheet.h"
 
 #include <QCloseEvent>
@@ -45,15 +46,14 @@ char SeparatorOf(const QLocale &locale) {
 
 } // namespace
 
-GuideWindow::GuideWindow(TuningSession &session, HeldChordPlayer &player, QWidget *parent)
-    : QWidget(parent, Qt::Window), session_(session), player_(player),
-      tunings_(TargetTuningChoices()) {
+GuideWindow::GuideWindow(TuningSession &session, HeldChordOutput &player, QWidget *parent)
+    : QWidget(parent, Qt::Window), session_(session), player_(player) {
     setObjectName(QStringLiteral("GuideWindow"));
     setWindowTitle(kWindowTitle);
     setAccessibleName(kWindowTitle);
     buildLayout();
     subscription_ = session_.subscribe([this](const SessionChange &change) {
-        if ((change.table || change.name) && choice().name.empty())
+        if ((change.table || change.name) && choice().kind == TuningChoice::Kind::Working)
             rebuild();
         if (change.volume)
             player_.setVolume(session_.volume());
@@ -71,17 +71,14 @@ void GuideWindow::setSaveChooser(SaveChooser chooser) {
 }
 
 void GuideWindow::buildLayout() {
-    tuningBox_ = new QComboBox(this);
+    tuningBox_ = new TuningChooser(session_, {}, QStringLiteral("Stemning"), this);
     tuningBox_->setObjectName(QStringLiteral("TuningBox"));
-    tuningBox_->setAccessibleName(QStringLiteral("Stemning"));
-    for (const TuningChoice &choice : tunings_)
-        tuningBox_->addItem(choice.caption);
     octaveBox_ = new QComboBox(this);
     octaveBox_->setObjectName(QStringLiteral("OctaveBox"));
     octaveBox_->setAccessibleName(QStringLiteral("Tempereringsoktav"));
     octaveBox_->addItem(QStringLiteral("F3\u2013F4"));
     octaveBox_->addItem(QStringLiteral("C4\u2013C5"));
-    connect(tuningBox_, &QComboBox::currentIndexChanged, this, [this] { rebuild(); });
+    connect(tuningBox_, &TuningChooser::chosen, this, [this] { rebuild(); });
     connect(octaveBox_, &QComboBox::currentIndexChanged, this, [this] { rebuild(); });
 
     titleLabel_ = new QLabel(this);
@@ -151,7 +148,7 @@ void GuideWindow::buildLayout() {
 }
 
 TuningChoice GuideWindow::choice() const {
-    return tunings_.at(static_cast<std::size_t>(std::max(0, tuningBox_->currentIndex())));
+    return tuningBox_->choice();
 }
 
 TemperamentOctave GuideWindow::octave() const {

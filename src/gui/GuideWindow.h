@@ -7,9 +7,10 @@
 // an A4 sheet in PDF or as CSV.
 #pragma once
 
+#include "core/held_chord_output.h"
 #include "core/session.h"
+#include "core/tuning_choice.h"
 #include "core/tuning_guide.h"
-#include "gui/tuning_choices.h"
 
 #include <QString>
 #include <QWidget>
@@ -26,14 +27,14 @@ class QTableWidget;
 
 namespace harmovik {
 
-class HeldChordPlayer;
+class TuningChooser;
 
 class GuideWindow : public QWidget {
     Q_OBJECT
 public:
     // A top-level window of its own; the rows sound through `player`, which
     // must outlive it, at the session's volume.
-    GuideWindow(TuningSession &session, HeldChordPlayer &player, QWidget *parent = nullptr);
+    GuideWindow(TuningSession &session, HeldChordOutput &player, QWidget *parent = nullptr);
     ~GuideWindow() override;
 
     // Asks for the file to save to (caption, name filter, suffix); empty:
@@ -77,14 +78,13 @@ private:
     TuningChoice choice() const;
 
     TuningSession &session_;
-    HeldChordPlayer &player_;
+    HeldChordOutput &player_;
     SessionSubscription subscription_;
-    std::vector<TuningChoice> tunings_;
     std::vector<GuideRow> rows_;
     SaveChooser chooser_;
     TunerReading tunerReading_;
 
-    QComboBox *tuningBox_ = nullptr;
+    TuningChooser *tuningBox_ = nullptr;
     QComboBox *octaveBox_ = nullptr;
     QLabel *titleLabel_ = nullptr;
     QLabel *tunerLabel_ = nullptr;

@@ -3,21 +3,22 @@
 #include "core/builtin_tunings.h"
 #include "core/file_io.h"
 #include "core/note_names.h"
-#include "core/scala.h"
-#include "core/scala_paths.h"
 #include "core/temperaments.h"
 #include "gui/error_messages.h"
+#include "gui/file_names.h"
 #include "gui/frozen_columns_view.h"
 #include "gui/interval_table_model.h"
+#include "gui/scala_file_loader.h"
 #include "gui/special_files.h"
 #include "gui/temperament_wheel.h"
 #include "gui/temperament_wheel_widget.h"
+#include "gui/tuning_choices.h"
+#include "gui/tuning_chooser.h"
 #include "gui/window_controls.h"
 
 #include <QAction>
 #include <QComboBox>
 #include <QContextMenuEvent>
-#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -28,7 +29,6 @@
 #include <QMessageBox>
 #include <QScrollBar>
 #include <QSplitter>
-#include <QStandardItemModel>
 #include <QStyle>
 #include <QTimer>
 #include <QTreeView>
@@ -51,35 +51,8 @@ const QString kWindowTitle = QStringLiteral("Intervaller og svævninger");
 // 1024 x 768 screen.
 constexpr QSize kOpeningSize(1000, 700);
 
-// The compare box's entries are told apart by these keys.
-const QString kNoCompare = QString();
-const QString kStoreKey = QStringLiteral("store:%1");
-const QString kTuningKey = QStringLiteral("tuning:");
-const QString kChooseFileKey = QStringLiteral("file:choose");
-const QString kLoadedFileKey = QStringLiteral("file:loaded");
-
-int StoreNumber(StoreId id) {
-    return id == StoreId::One ? 1 : 2;
-}
-
 QString FromUtf8(std::string_view text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
-std::filesystem::path FsPath(const QString &path) {
-#ifdef _WIN32
-    return std::filesystem::path(path.toStdWString());
-#else
-    return std::filesystem::path(QFile::encodeName(path).toStdString());
-#endif
-}
-
-QString ShownPath(const std::filesystem::path &path) {
-#ifdef _WIN32
-    return QString::fromStdWString(path.wstring());
-#else
-    return QFile::decodeName(QByteArray::fromStdString(path.string()));
-#endif
 }
 
 char SeparatorOf(const QLocale &locale) {
@@ -95,7 +68,6 @@ IntervalsWindow::IntervalsWindow(TuningSession &session, HeldChordOutput &player
     setWindowTitle(kWindowTitle);
     setAccessibleName(kWindowTitle);
     createControls();
-    fillCompareBox();
     showTuning();
     for (int column = 0; column < kIntervalColumnCount; ++column)
         table_->resizeColumnToContents(column);
@@ -128,13 +100,16 @@ void IntervalsWindow::createControls() {
     tuningLine_->installEventFilter(this);
 
     compareLabel_ = new QLabel(QStringLiteral("&Sammenlign med:"), this);
-    compareBox_ = new QComboBox(this);
+    // Nothing compared, a store, a tuning by name or a Scala file: the
+    // working tuning is already there.
+    compareBox_ =
+        new TuningChooser(session_, {.none = true, .working = false, .stores = true, .files = true},
+                          QStringLiteral("Sammenlign med"), this);
     compareBox_->setObjectName(QStringLiteral("CompareBox"));
-    compareBox_->setAccessibleName(QStringLiteral("Sammenlign med"));
     compareBox_->setToolTip(QStringLiteral("En anden stemning at stille ved siden af"));
     compareBox_->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     compareLabel_->setBuddy(compareBox_);
-    connect(compareBox_, &QComboBox::activated, this, &IntervalsWindow::compareChosen);
+    connect(compareBox_, &TuningChooser::chosen, this, &IntervalsWindow::compareChosen);
 
     orderLabel_ = new QLabel(QStringLiteral("&Rækkefølge:"), this);
     orderBox_ = new QComboBox(this);
@@ -318,78 +293,54 @@ QString IntervalsWindow::comparedName() const {
 
 // ---- The compared tuning ---------------------------------------------------
 
-void IntervalsWindow::fillCompareBox() {
-    compareBox_->clear();
-    compareBox_->addItem(QStringLiteral("Ingen"), kNoCompare);
-    for (StoreId id : kStoreIds)
-        compareBox_->addItem(QString(), kStoreKey.arg(StoreNumber(id)));
-    compareBox_->insertSeparator(compareBox_->count());
-    for (const TuningListEntry &entry : TuningList())
-        compareBox_->addItem(FromUtf8(entry.title), kTuningKey + FromUtf8(entry.name));
-    compareBox_->insertSeparator(compareBox_->count());
-    compareBox_->addItem(QStringLiteral("Fra fil..."), kChooseFileKey);
-    showStoreEntries();
-}
-
 void IntervalsWindow::showStoreEntries() {
-    auto *items = qobject_cast<QStandardItemModel *>(compareBox_->model());
-    for (StoreId id : kStoreIds) {
-        const int row = compareBox_->findData(kStoreKey.arg(StoreNumber(id)));
-        if (row < 0)
-            continue;
-        const TuningStore &store = session_.store(id);
-        compareBox_->setItemText(
-            row, store.used
-                     ? QStringLiteral("Lager %1: %2").arg(StoreNumber(id)).arg(FromUtf8(store.name))
-                     : QStringLiteral("Lager %1 (tomt)").arg(StoreNumber(id)));
-        if (items)
-            if (QStandardItem *item = items->item(row))
-                item->setEnabled(store.used);
-        // A compared store follows what it holds; emptied, there is nothing
-        // left to compare with.
-        if (compared_ && compared_->key == kStoreKey.arg(StoreNumber(id))) {
-            if (store.used) {
-                compared_->name = FromUtf8(store.name);
-                compared_->exact = session_.storeExactPitches(id);
-            } else {
-                compared_.reset();
-                selectCompareEntry(kNoCompare);
-            }
-            showCompared();
-        }
+    compareBox_->refresh();
+    // A compared store follows what it holds; emptied, there is nothing left
+    // to compare with.
+    if (!compared_ || compared_->choice.kind != TuningChoice::Kind::Store)
+        return;
+    const StoreId id = compared_->choice.store;
+    const TuningStore &store = session_.store(id);
+    if (store.used) {
+        compared_->name = FromUtf8(store.name);
+        compared_->exact = session_.storeExactPitches(id);
+    } else {
+        compared_.reset();
+        compareBox_->setChoice(TuningChoice::none());
     }
+    showCompared();
 }
 
-void IntervalsWindow::selectCompareEntry(const QString &key) {
-    const int row = compareBox_->findData(key);
-    compareBox_->setCurrentIndex(row < 0 ? 0 : row);
-    compareIndexBefore_ = compareBox_->currentIndex();
-}
-
-void IntervalsWindow::compareChosen(int index) {
-    const QString key = compareBox_->itemData(index).toString();
+void IntervalsWindow::compareChosen() {
+    const TuningChoice choice = compareBox_->choice();
     std::optional<Compared> chosen;
-    if (key.startsWith(QLatin1String("store:"))) {
-        const StoreId id = key.endsWith(QLatin1Char('1')) ? StoreId::One : StoreId::Two;
-        const TuningStore &store = session_.store(id);
-        if (store.used)
-            chosen = Compared{key, FromUtf8(store.name), session_.storeExactPitches(id)};
-    } else if (key.startsWith(kTuningKey)) {
-        const std::string name = key.mid(kTuningKey.size()).toStdString();
-        if (const std::optional<NamedTuning> tuning = FindNamedTuning(name))
-            chosen = Compared{key, compareBox_->itemText(index), tuning->exact};
-    } else if (key == kChooseFileKey) {
+    switch (choice.kind) {
+    case TuningChoice::Kind::Store:
+        if (const TuningStore &store = session_.store(choice.store); store.used)
+            chosen =
+                Compared{choice, FromUtf8(store.name), session_.storeExactPitches(choice.store)};
+        break;
+    case TuningChoice::Kind::Named:
+        if (const std::optional<NamedTuning> tuning = FindNamedTuning(choice.name))
+            chosen = Compared{choice, NamedTuningTitle(choice.name), tuning->exact};
+        break;
+    case TuningChoice::Kind::OpenFile:
         chosen = comparedFromFile();
         if (!chosen) {
             // Cancelled or refused: the comparison stays as it was.
-            compareBox_->setCurrentIndex(compareIndexBefore_);
+            compareBox_->restore();
             return;
         }
-    } else if (key == kLoadedFileKey) {
+        break;
+    case TuningChoice::Kind::File:
         chosen = loadedFile_;
+        break;
+    case TuningChoice::Kind::None:
+    case TuningChoice::Kind::Working:
+        break;
     }
     compared_ = chosen;
-    selectCompareEntry(compared_ ? compared_->key : kNoCompare);
+    compareBox_->setChoice(compared_ ? compared_->choice : TuningChoice::none());
     showCompared();
 }
 
@@ -410,32 +361,18 @@ std::optional<IntervalsWindow::Compared> IntervalsWindow::comparedFromFile() {
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return std::nullopt;
     lastFolder_ = dialog.directory().absolutePath();
-    const QString path = dialog.selectedFiles().front();
-    try {
-        const std::filesystem::path scalePath = FsPath(path);
-        const ScalaText scale{QFileInfo(path).fileName().toStdString(),
-                              ReadWholeFile(scalePath, kMaxScalaFileSize)};
-        std::optional<ScalaText> mapping;
-        if (const auto beside = FindMappingBeside(scalePath))
-            mapping = ScalaText{QFileInfo(ShownPath(*beside)).fileName().toStdString(),
-                                ReadWholeFile(*beside, kMaxScalaFileSize)};
-        const ScalaTuning tuning = ReadScalaTuning(scale, mapping);
-        const QString name = FromUtf8(tuning.name);
-        // One entry for the file last chosen, just before "Fra fil...".
-        const QString entry = QStringLiteral("Fil: ") + name;
-        int row = compareBox_->findData(kLoadedFileKey);
-        if (row < 0) {
-            row = compareBox_->findData(kChooseFileKey);
-            compareBox_->insertItem(row, entry, kLoadedFileKey);
-        } else {
-            compareBox_->setItemText(row, entry);
-        }
-        loadedFile_ = Compared{kLoadedFileKey, name, tuning.exact};
-        return loadedFile_;
-    } catch (const std::exception &error) {
-        reportError(error);
+    const std::vector<std::filesystem::path> chosen{PathFromText(dialog.selectedFiles().front())};
+    ScalaLoad load = LoadScalaFiles(chosen);
+    if (!load.loaded) {
+        reportError(load.refusal);
         return std::nullopt;
     }
+    const ScalaTuning &tuning = load.loaded->tuning;
+    const QString name = FromUtf8(tuning.name);
+    // One entry for the file last chosen, just before "Fra fil...".
+    compareBox_->setFileTitles({name});
+    loadedFile_ = Compared{TuningChoice::ofFile(0), name, tuning.exact};
+    return loadedFile_;
 }
 
 // ---- Hearing a row ---------------------------------------------------------
@@ -550,7 +487,7 @@ QString IntervalsWindow::askSaveFile(const QString &caption, const QStringList &
 }
 
 void IntervalsWindow::writeFile(const QString &path, const QByteArray &bytes) {
-    WriteFileReplacing(FsPath(path),
+    WriteFileReplacing(PathFromText(path),
                        std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
 }
 
@@ -595,8 +532,11 @@ void IntervalsWindow::saveImage() {
 }
 
 void IntervalsWindow::reportError(const std::exception &error) {
-    QMessageBox box(QMessageBox::Critical, kWindowTitle, DanishErrorMessage(error), QMessageBox::Ok,
-                    this);
+    reportError(DanishErrorMessage(error));
+}
+
+void IntervalsWindow::reportError(const QString &message) {
+    QMessageBox box(QMessageBox::Critical, kWindowTitle, message, QMessageBox::Ok, this);
     box.setObjectName(QStringLiteral("IntervalsError"));
     // The message can quote a file name or a file's text.
     box.setTextFormat(Qt::PlainText);

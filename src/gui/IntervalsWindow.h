@@ -10,6 +10,8 @@
 #include "core/intervals.h"
 #include "core/session.h"
 #include "core/tuning.h"
+#include "core/tuning_choice.h"
+#include "gui/tuning_chooser.h"
 
 #include <QString>
 #include <QWidget>
@@ -74,7 +76,7 @@ public:
     // The note columns laid over the table's left edge, in view while its
     // other columns scroll sideways.
     QTreeView *noteColumns() const;
-    QComboBox *compareBox() const { return compareBox_; }
+    TuningChooser *compareBox() const { return compareBox_; }
     // "Kromatisk" or "Kvintcirklen": the order of each group's rows.
     QComboBox *orderBox() const { return orderBox_; }
     TemperamentWheelWidget *wheel() const { return wheel_; }
@@ -93,7 +95,7 @@ protected:
 
 private:
     struct Compared {
-        QString key; // the compare box's entry
+        TuningChoice choice; // the compare box's entry
         QString name;
         ExactPitches exact;
     };
@@ -106,11 +108,9 @@ private:
     void showCompared();
     QString workingName() const;
 
-    void fillCompareBox();
     void showStoreEntries();
-    void compareChosen(int index);
+    void compareChosen();
     std::optional<Compared> comparedFromFile();
-    void selectCompareEntry(const QString &key);
     void orderChosen(int index);
 
     void rowChosen(const QModelIndex &proxyIndex);
@@ -122,6 +122,7 @@ private:
                         const QStringList &suffixes, int &chosenFilter);
     void writeFile(const QString &path, const QByteArray &bytes);
     void reportError(const std::exception &error);
+    void reportError(const QString &message);
 
     TuningSession &session_;
     HeldChordOutput &player_;
@@ -131,7 +132,6 @@ private:
     // back without reading it again.
     std::optional<Compared> loadedFile_;
     QString lastFolder_;
-    int compareIndexBefore_ = 0;
     // The player's state as last seen: a failure ends the held interval.
     HeldChordStatus lastSound_;
     QTimer *soundPoll_ = nullptr;
@@ -140,7 +140,7 @@ private:
     IntervalSortModel *sorted_ = nullptr;
     QLabel *tuningLine_ = nullptr;
     QLabel *compareLabel_ = nullptr;
-    QComboBox *compareBox_ = nullptr;
+    TuningChooser *compareBox_ = nullptr;
     QTreeView *table_ = nullptr;
     FrozenColumnsView *noteColumns_ = nullptr;
     QLabel *orderLabel_ = nullptr;

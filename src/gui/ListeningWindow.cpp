@@ -3,21 +3,22 @@
 #include "core/builtin_tunings.h"
 #include "core/file_io.h"
 #include "core/note_names.h"
-#include "core/scala.h"
-#include "core/scala_paths.h"
 #include "core/temperaments.h"
 #include "gui/ElidedLabel.h"
 #include "gui/KeyboardStrip.h"
 #include "gui/error_messages.h"
+#include "gui/file_names.h"
 #include "gui/save_dialog.h"
+#include "gui/scala_file_loader.h"
 #include "gui/special_files.h"
+#include "gui/tuning_choices.h"
+#include "gui/tuning_chooser.h"
 
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGridLayout>
@@ -62,14 +63,6 @@ std::int64_t steadyMs() {
 
 QString fromUtf8(const std::string &text) {
     return QString::fromUtf8(text.data(), text.size());
-}
-
-std::filesystem::path fsPath(const QString &path) {
-#ifdef _WIN32
-    return std::filesystem::path(path.toStdWString());
-#else
-    return std::filesystem::path(QFile::encodeName(path).toStdString());
-#endif
 }
 
 QString sideLetter(ListeningWindow::Side side) {
@@ -181,19 +174,20 @@ void ListeningWindow::buildLayout() {
 
     auto *tunings = new QGroupBox(QStringLiteral("Stemninger"), this);
     auto *tuningGrid = new QGridLayout(tunings);
-    auto addTuningRow = [&](int row, const QString &caption, QComboBox *&box, ElidedLabel *&name,
-                            Side side) {
+    auto addTuningRow = [&](int row, const QString &caption, harmovik::TuningChooser *&box,
+                            ElidedLabel *&name, Side side) {
         auto *label = new QLabel(caption, tunings);
-        box = new QComboBox(tunings);
-        box->setAccessibleName(QStringLiteral("Stemning ") + sideLetter(side));
         // As wide as the longest of the choices every run has; a store's
         // or a file's longer name is cut short there and shown in full in
         // the list, so that the window keeps its width.
-        box->setSizeAdjustPolicy(QComboBox::AdjustToContents);
-        box->addItem(choiceCaption(Choice::working()));
-        for (const harmovik::TuningListEntry &entry : harmovik::TuningList())
-            box->addItem(choiceCaption(Choice::named(entry.name)));
-        box->setMinimumWidth(box->sizeHint().width());
+        {
+            harmovik::TuningChooser everyRun(session_, {}, QString());
+            everyRun.setSizeAdjustPolicy(QComboBox::AdjustToContents);
+            box = new harmovik::TuningChooser(session_, {.stores = true, .files = true},
+                                              QStringLiteral("Stemning ") + sideLetter(side),
+                                              tunings);
+            box->setMinimumWidth(everyRun.sizeHint().width());
+        }
         box->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
         box->setMinimumContentsLength(1);
         label->setBuddy(box);
@@ -202,8 +196,7 @@ void ListeningWindow::buildLayout() {
         tuningGrid->addWidget(label, row, 0);
         tuningGrid->addWidget(box, row, 1);
         tuningGrid->addWidget(name, row, 2);
-        connect(box, &QComboBox::currentIndexChanged, this,
-                [this, side](int index) { choiceMade(side, index); });
+        connect(box, &harmovik::TuningChooser::chosen, this, [this, side] { choiceMade(side); });
     };
     addTuningRow(0, QStringLiteral("Stemning &A:"), boxA_, nameA_, Side::A);
     addTuningRow(1, QStringLiteral("Stemning &B:"), boxB_, nameB_, Side::B);
@@ -416,65 +409,22 @@ void ListeningWindow::closeEvent(QCloseEvent *event) {
 
 // ---- The choices of A and B ---------------------------------------------
 
-std::vector<ListeningWindow::Choice> ListeningWindow::choices() const {
-    std::vector<Choice> list;
-    list.push_back(Choice::working());
-    for (StoreId store : harmovik::kStoreIds)
-        if (session_.store(store).used)
-            list.push_back(Choice::ofStore(store));
-    for (const harmovik::TuningListEntry &entry : harmovik::TuningList())
-        list.push_back(Choice::named(entry.name));
-    for (std::size_t file = 0; file < kept_.files.size(); ++file)
-        list.push_back(Choice::ofFile(file));
-    list.push_back(Choice::openFile());
-    return list;
-}
-
-QString ListeningWindow::choiceCaption(const Choice &choice) const {
-    switch (choice.kind) {
-    case Choice::Kind::Working:
-        return QStringLiteral("Arbejdsstemning");
-    case Choice::Kind::Store:
-        return QStringLiteral("Gemt stemning %1: %2")
-            .arg(choice.store == StoreId::One ? 1 : 2)
-            .arg(fromUtf8(session_.store(choice.store).name));
-    case Choice::Kind::Named:
-        for (const harmovik::TuningListEntry &entry : harmovik::TuningList())
-            if (entry.name == choice.name)
-                return fromUtf8(entry.title);
-        return fromUtf8(choice.name);
-    case Choice::Kind::File:
-        return QStringLiteral("Fil: ") + fromUtf8(titleFor(choice));
-    case Choice::Kind::OpenFile:
-        return QStringLiteral("Fra fil...");
-    }
-    return {};
-}
-
 void ListeningWindow::fillChoices() {
-    const std::vector<Choice> list = choices();
-    // A store cleared while chosen leaves the choice: the working tuning
-    // takes its place.
-    for (Side side : {Side::A, Side::B})
-        if (std::find(list.begin(), list.end(), choiceOf(side)) == list.end())
-            choiceOf(side) = Choice::working();
-    fillChoices(boxA_, choiceOf(Side::A));
-    fillChoices(boxB_, choiceOf(Side::B));
+    std::vector<QString> titles;
+    for (const harmovik::ListeningFile &file : kept_.files)
+        titles.push_back(fromUtf8(file.title));
+    // A store cleared while chosen leaves the choice: the working tuning,
+    // the first entry, takes its place.
+    for (Side side : {Side::A, Side::B}) {
+        harmovik::TuningChooser *box = side == Side::A ? boxA_ : boxB_;
+        box->setFileTitles(titles);
+        box->setChoice(choiceOf(side));
+        choiceOf(side) = box->choice();
+        // The whole caption where the box cuts it short.
+        box->setToolTip(box->currentText());
+    }
     nameA_->setFullText(titleOf(Side::A));
     nameB_->setFullText(titleOf(Side::B));
-}
-
-void ListeningWindow::fillChoices(QComboBox *box, const Choice &selected) {
-    const QSignalBlocker quiet(box);
-    box->clear();
-    const std::vector<Choice> list = choices();
-    for (std::size_t i = 0; i < list.size(); ++i) {
-        box->addItem(choiceCaption(list[i]));
-        if (list[i] == selected)
-            box->setCurrentIndex(static_cast<int>(i));
-    }
-    // The whole caption where the box cuts it short.
-    box->setToolTip(box->currentText());
 }
 
 const ListeningWindow::Choice &ListeningWindow::chosen(Side side) const {
@@ -500,11 +450,8 @@ bool ListeningWindow::trialRunning() const {
     return hiddenNow().has_value();
 }
 
-void ListeningWindow::choiceMade(Side side, int index) {
-    const std::vector<Choice> list = choices();
-    if (index < 0 || static_cast<std::size_t>(index) >= list.size())
-        return;
-    Choice choice = list[static_cast<std::size_t>(index)];
+void ListeningWindow::choiceMade(Side side) {
+    Choice choice = (side == Side::A ? boxA_ : boxB_)->choice();
     Choice &target = choiceOf(side);
     if (choice.kind == Choice::Kind::OpenFile) {
         if (openFile())
@@ -535,33 +482,18 @@ bool ListeningWindow::openFile() {
     }
     if (path.isEmpty())
         return false;
-    // Reading one would hold the window until another program wrote to it.
-    if (const QString refusal = harmovik::SpecialFileRefusal(fsPath(path)); !refusal.isEmpty()) {
-        fileMessage_ = QStringLiteral("Filen kan ikke bruges: ") + refusal;
+    const std::vector<std::filesystem::path> chosen{harmovik::PathFromText(path)};
+    harmovik::ScalaLoad load = harmovik::LoadScalaFiles(chosen);
+    if (!load.loaded) {
+        fileMessage_ = QStringLiteral("Filen kan ikke bruges: ") + load.refusal;
         showStatus();
         return false;
     }
-    try {
-        const std::filesystem::path scalePath = fsPath(path);
-        const harmovik::ScalaText scale{
-            QFileInfo(path).fileName().toStdString(),
-            harmovik::ReadWholeFile(scalePath, harmovik::kMaxScalaFileSize)};
-        std::optional<harmovik::ScalaText> mapping;
-        if (const auto beside = harmovik::FindMappingBeside(scalePath))
-            mapping =
-                harmovik::ScalaText{beside->filename().string(),
-                                    harmovik::ReadWholeFile(*beside, harmovik::kMaxScalaFileSize)};
-        const harmovik::ScalaTuning tuning = harmovik::ReadScalaTuning(scale, mapping);
-        kept_.files.push_back({tuning.middleOctave, tuning.exact, tuning.name});
-        fileMessage_.clear();
-        showStatus();
-        return true;
-    } catch (const std::exception &error) {
-        fileMessage_ =
-            QStringLiteral("Filen kan ikke bruges: ") + harmovik::DanishErrorMessage(error);
-        showStatus();
-        return false;
-    }
+    const harmovik::ScalaTuning &tuning = load.loaded->tuning;
+    kept_.files.push_back({tuning.middleOctave, tuning.exact, tuning.name});
+    fileMessage_.clear();
+    showStatus();
+    return true;
 }
 
 FreqTable ListeningWindow::tableFor(const Choice &choice) const {
@@ -576,6 +508,7 @@ FreqTable ListeningWindow::tableFor(const Choice &choice) const {
         if (choice.file < kept_.files.size())
             return harmovik::TableFromMiddleOctave(kept_.files[choice.file].middleOctave);
         break;
+    case Choice::Kind::None:
     case Choice::Kind::Working:
     case Choice::Kind::OpenFile:
         break;
@@ -595,6 +528,7 @@ harmovik::ExactPitches ListeningWindow::exactFor(const Choice &choice) const {
         if (choice.file < kept_.files.size())
             return kept_.files[choice.file].exact;
         break;
+    case Choice::Kind::None:
     case Choice::Kind::Working:
     case Choice::Kind::OpenFile:
         break;
@@ -611,9 +545,10 @@ std::string ListeningWindow::titleFor(const Choice &choice) const {
     case Choice::Kind::Store:
         return session_.store(choice.store).name;
     case Choice::Kind::Named:
-        return choiceCaption(choice).toStdString();
+        return harmovik::NamedTuningTitle(choice.name).toStdString();
     case Choice::Kind::File:
         return choice.file < kept_.files.size() ? kept_.files[choice.file].title : std::string();
+    case Choice::Kind::None:
     case Choice::Kind::OpenFile:
         break;
     }
@@ -933,7 +868,8 @@ void ListeningWindow::saveTrials() {
         return;
     lastFolder_ = QFileInfo(path).absolutePath();
     try {
-        harmovik::WriteFileReplacing(fsPath(path), harmovik::BlindTrialsCsv(*blind_));
+        harmovik::WriteFileReplacing(harmovik::PathFromText(path),
+                                     harmovik::BlindTrialsCsv(*blind_));
     } catch (const std::exception &error) {
         QMessageBox box(QMessageBox::Critical, windowTitle(), harmovik::DanishErrorMessage(error),
                         QMessageBox::Ok, this);

@@ -23,6 +23,9 @@
 #include <vector>
 
 class ElidedLabel;
+namespace harmovik {
+class TuningChooser;
+}
 class KeyboardStrip;
 class QCheckBox;
 class QComboBox;
@@ -88,13 +91,11 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    using Choice = harmovik::ListeningChoice;
+    using Choice = harmovik::TuningChoice;
 
     void buildLayout();
     void addShortcut(const QKeySequence &keys, const std::function<void()> &act);
-    std::vector<Choice> choices() const;
     void fillChoices();
-    void fillChoices(QComboBox *box, const Choice &selected);
     const Choice &chosen(Side side) const;
     Choice &choiceOf(Side side);
     // What X is now, in a running test or practice.
@@ -105,12 +106,11 @@ private:
     double chordFactor() const;
     double phraseFactor() const;
     std::vector<harmovik::TimedChord> phraseTimelineOf(Side side) const;
-    void choiceMade(Side side, int index);
+    void choiceMade(Side side);
     bool openFile();
     harmovik::FreqTable tableFor(const Choice &choice) const;
     harmovik::ExactPitches exactFor(const Choice &choice) const;
     std::string titleFor(const Choice &choice) const;
-    QString choiceCaption(const Choice &choice) const;
     char decimalSeparator() const;
 
     void sessionChanged(const harmovik::SessionChange &change);
@@ -148,8 +148,8 @@ private:
     harmovik::HeldChordStatus lastStatus_;
     QString fileMessage_; // why the last file could not be used
 
-    QComboBox *boxA_ = nullptr;
-    QComboBox *boxB_ = nullptr;
+    harmovik::TuningChooser *boxA_ = nullptr;
+    harmovik::TuningChooser *boxB_ = nullptr;
     ElidedLabel *nameA_ = nullptr;
     ElidedLabel *nameB_ = nullptr;
     QCheckBox *sameRootBox_ = nullptr;

@@ -4,6 +4,7 @@
 #include "core/note_names.h"
 #include "gui/TunerNeedle.h"
 #include "gui/tuning_choices.h"
+#include "gui/tuning_chooser.h"
 
 #include <QAccessible>
 #include <QCloseEvent>
@@ -49,19 +50,18 @@ QString NoteCaption(const NoteTarget &target) {
 
 } // namespace
 
-TunerWindow::TunerWindow(harmovik::TuningSession &session, std::string serverName, QWidget *parent)
-    : QWidget(parent, Qt::Window), session_(session), serverName_(std::move(serverName)),
-      recorder_("Harmovik", serverName_), chunk_(4096) {
+TunerWindow::TunerWindow(harmovik::TuningSession &session,
+                         std::unique_ptr<harmovik::SoundInput> input, QWidget *parent)
+    : QWidget(parent, Qt::Window), session_(session), input_(std::move(input)), chunk_(4096) {
     setObjectName(QStringLiteral("TunerWindow"));
     setWindowTitle(kWindowTitle);
     setAccessibleName(kWindowTitle);
-    tunings_ = harmovik::TargetTuningChoices();
     buildLayout();
     timer_ = new QTimer(this);
     timer_->setInterval(kPollMs);
     connect(timer_, &QTimer::timeout, this, &TunerWindow::poll);
     timer_->start();
-    recorder_.start();
+    input_->start();
     listSources();
     showStatus(kNoTone);
 }
@@ -85,9 +85,7 @@ void TunerWindow::buildLayout() {
     sourceBox_->addItem(QStringLiteral("Standardindgangen"));
     sourceNames_ = {std::string()};
     row(QStringLiteral("Indgang"), sourceBox_, "SourceBox");
-    tuningBox_ = new QComboBox;
-    for (const harmovik::TuningChoice &choice : tunings_)
-        tuningBox_->addItem(choice.caption);
+    tuningBox_ = new harmovik::TuningChooser(session_, {}, QStringLiteral("Stemning"));
     row(QStringLiteral("Stemning"), tuningBox_, "TuningBox");
     partialBox_ = new QComboBox;
     partialBox_->addItem(QStringLiteral("1. (grundtonen)"));
@@ -95,7 +93,7 @@ void TunerWindow::buildLayout() {
         partialBox_->addItem(QStringLiteral("%1.").arg(n));
     row(QStringLiteral("Deltone"), partialBox_, "PartialBox");
     connect(sourceBox_, &QComboBox::activated, this, &TunerWindow::sourceChosen);
-    connect(tuningBox_, &QComboBox::currentIndexChanged, this, [this] { measure(); });
+    connect(tuningBox_, &harmovik::TuningChooser::chosen, this, [this] { measure(); });
     connect(partialBox_, &QComboBox::currentIndexChanged, this, [this] { recent_.clear(); });
 
     const auto label = [this](const char *name, const QString &accessible) {
@@ -150,8 +148,8 @@ void TunerWindow::buildLayout() {
 // Away from the window's thread: the listing waits for the server (2 s at
 // most). The window takes the list when it is there, on its next poll.
 void TunerWindow::listSources() {
-    sourceListing_ = std::async(
-        std::launch::async, [server = serverName_] { return harmovik::ListSoundSources(server); });
+    sourceListing_ =
+        std::async(std::launch::async, [input = input_.get()] { return input->listSources(); });
 }
 
 void TunerWindow::sourcesListed(const harmovik::SoundSources &sources) {
@@ -179,7 +177,7 @@ void TunerWindow::sourceChosen(int index) {
         return;
     history_.clear();
     recent_.clear();
-    recorder_.start(sourceNames_[static_cast<std::size_t>(index)]);
+    input_->start(sourceNames_[static_cast<std::size_t>(index)]);
 }
 
 // ---- Listening ---------------------------------------------------------------
@@ -188,14 +186,14 @@ void TunerWindow::poll() {
     if (sourceListing_.valid() &&
         sourceListing_.wait_for(std::chrono::seconds(0)) == std::future_status::ready)
         sourcesListed(sourceListing_.get());
-    const harmovik::PulseRecorder::Status status = recorder_.status();
-    if (status.state == harmovik::PulseRecorder::State::Failed) {
+    const harmovik::SoundInputStatus status = input_->status();
+    if (status.state == harmovik::SoundInputStatus::State::Failed) {
         showReading(std::nullopt);
         showStatus(QStringLiteral("Kan ikke lytte: lydkilden svarer ikke"),
                    QString::fromStdString(status.error));
         return;
     }
-    const int rate = recorder_.sampleRate();
+    const int rate = input_->sampleRate();
     if (rate > 0 && (!detector_ || detector_->sampleRate() != rate)) {
         detector_ = std::make_unique<harmovik::PitchDetector>(std::clamp<double>(
             rate, harmovik::kLowestDetectorRate, harmovik::kHighestDetectorRate));
@@ -210,7 +208,7 @@ void TunerWindow::poll() {
     const bool deaf =
         heardHarmovik_ && (harmovikSounds || sinceSounding_.elapsed() < kAfterSoundingMs);
     // Read all the same, so that nothing of Harmovik's own is left over.
-    while (const std::size_t count = recorder_.read(chunk_)) {
+    while (const std::size_t count = input_->read(chunk_)) {
         if (deaf || !detector_)
             continue;
         history_.insert(history_.end(), chunk_.begin(),
@@ -250,8 +248,7 @@ void TunerWindow::poll() {
 }
 
 harmovik::ExactMiddleOctave TunerWindow::targetTuning() const {
-    const int index = std::max(0, tuningBox_->currentIndex());
-    return harmovik::ExactMiddleOctaveOf(tunings_.at(static_cast<std::size_t>(index)), session_);
+    return harmovik::ExactMiddleOctaveOf(tuningBox_->choice(), session_);
 }
 
 int TunerWindow::partial() const {
@@ -380,14 +377,16 @@ void TunerWindow::measureBeats() {
 
 void TunerWindow::closeEvent(QCloseEvent *event) {
     timer_->stop();
-    recorder_.stop();
+    input_->stop();
     QWidget::closeEvent(event);
 }
 
 // ---- Opening -------------------------------------------------------------------
 
-TunerWindow *OpenTunerWindow(harmovik::TuningSession &session, QWidget *owner,
-                             TunerWindow::SoundingQuery sounding) {
+TunerWindow *
+OpenTunerWindow(harmovik::TuningSession &session, QWidget *owner,
+                TunerWindow::SoundingQuery sounding,
+                const std::function<std::unique_ptr<harmovik::SoundInput>()> &makeInput) {
     if (owner)
         if (auto *open = owner->findChild<TunerWindow *>(QString(), Qt::FindDirectChildrenOnly)) {
             open->show();
@@ -395,7 +394,7 @@ TunerWindow *OpenTunerWindow(harmovik::TuningSession &session, QWidget *owner,
             open->activateWindow();
             return open;
         }
-    auto *window = new TunerWindow(session, {}, owner);
+    auto *window = new TunerWindow(session, makeInput(), owner);
     window->setSoundingQuery(std::move(sounding));
     window->setAttribute(Qt::WA_DeleteOnClose);
     window->show();

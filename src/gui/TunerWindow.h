@@ -7,11 +7,10 @@
 // its own sound.
 #pragma once
 
-#include "audio/pulse_recorder.h"
 #include "core/pitch_detector.h"
 #include "core/session.h"
+#include "core/sound_input.h"
 #include "core/tuning_target.h"
-#include "gui/tuning_choices.h"
 
 #include <QElapsedTimer>
 #include <QString>
@@ -30,6 +29,9 @@ class QLabel;
 class QPushButton;
 class QTimer;
 class TunerNeedle;
+namespace harmovik {
+class TuningChooser;
+}
 
 class TunerWindow : public QWidget {
     Q_OBJECT
@@ -40,10 +42,10 @@ public:
         harmovik::NoteTarget target;
     };
 
-    // `session` must outlive the window; `serverName` empty: the user's
-    // default sound server.
-    explicit TunerWindow(harmovik::TuningSession &session, std::string serverName = {},
-                         QWidget *parent = nullptr);
+    // `session` must outlive the window; it listens through `input`, which
+    // it ends when it closes.
+    TunerWindow(harmovik::TuningSession &session, std::unique_ptr<harmovik::SoundInput> input,
+                QWidget *parent = nullptr);
     ~TunerWindow() override;
 
     // Whether Harmovik itself sounds now (a phrase, a held chord): then the
@@ -96,15 +98,13 @@ private:
     QString number(double value, int decimals) const;
 
     harmovik::TuningSession &session_;
-    std::string serverName_;
-    harmovik::PulseRecorder recorder_;
+    std::unique_ptr<harmovik::SoundInput> input_;
     std::unique_ptr<harmovik::PitchDetector> detector_;
     SoundingQuery sounding_;
     BeatTargetQuery beatTarget_;
     std::vector<float> beatHistory_; // the last 3 s or more, for the beats
     std::optional<double> beats_;
     int pollsSinceBeats_ = 0;
-    std::vector<harmovik::TuningChoice> tunings_;
     std::vector<std::string> sourceNames_; // by the source box's index; empty: default
     // The sources being listed; its end waits for the listing, if it runs.
     std::future<harmovik::SoundSources> sourceListing_;
@@ -119,7 +119,7 @@ private:
     bool announced_ = false;
 
     QComboBox *sourceBox_ = nullptr;
-    QComboBox *tuningBox_ = nullptr;
+    harmovik::TuningChooser *tuningBox_ = nullptr;
     QComboBox *partialBox_ = nullptr;
     QLabel *noteLabel_ = nullptr;
     QLabel *targetLabel_ = nullptr;
@@ -133,6 +133,10 @@ private:
 };
 
 // Opens the tuner beside `owner` (Ctrl+M and "Stem instrumentet" in its
-// menu), or raises the one open already.
-TunerWindow *OpenTunerWindow(harmovik::TuningSession &session, QWidget *owner,
-                             TunerWindow::SoundingQuery sounding);
+// menu), or raises the one open already; `makeInput` gives a new window
+// what it listens through (a PulseRecorder, audio/pulse_recorder.h, on the
+// desktop).
+TunerWindow *
+OpenTunerWindow(harmovik::TuningSession &session, QWidget *owner,
+                TunerWindow::SoundingQuery sounding,
+                const std::function<std::unique_ptr<harmovik::SoundInput>()> &makeInput);

@@ -16,6 +16,7 @@
 #include "gui/error_messages.h"
 #include "gui/pitch_field.h"
 #include "gui/save_dialog.h"
+#include "gui/scala_file_loader.h"
 #include "gui/special_files.h"
 
 #include <QAction>
@@ -229,10 +230,6 @@ std::string fullPath(const std::filesystem::path &path) {
     std::error_code error;
     const std::filesystem::path full = std::filesystem::absolute(path, error);
     return (error ? path : full.lexically_normal()).string();
-}
-
-ScalaText readScalaText(const std::filesystem::path &path) {
-    return {ShownPath(path.filename()).toStdString(), ReadWholeFile(path, kMaxScalaFileSize)};
 }
 
 } // namespace
@@ -538,40 +535,25 @@ bool TuningFileActions::openTuningFiles(std::span<const std::filesystem::path> p
     // meanwhile is not opened.
     if (link_.phrasePlaying())
         return false;
-    try {
-        // The scale, and the mapping named with it or else the one beside it.
-        const ScalaFiles files = ScalaFilesToOpen(paths);
-        // A FIFO, device or socket would hold the window until another
-        // program took its other end; the command line still reads them.
-        if (refuseSpecialFiles) {
-            std::vector<std::filesystem::path> chosen{files.scale};
-            if (files.mapping)
-                chosen.push_back(*files.mapping);
-            if (const QString refusal = SpecialFileRefusal(chosen); !refusal.isEmpty()) {
-                (reportNow ? link_.report : link_.reportLater)(refusal);
-                return false;
-            }
-        }
-        const ScalaText scale = readScalaText(files.scale);
-        std::optional<ScalaText> mapping;
-        if (files.mapping)
-            mapping = readScalaText(*files.mapping);
-        ScalaTuning tuning = ReadScalaTuning(scale, mapping);
-
-        // Taken: from here on nothing can fail.
-        ScalaFileOrigin origin{
-            fullPath(files.scale), files.mapping ? fullPath(*files.mapping) : "", {}};
-        const MiddleOctave octave = tuning.middleOctave;
-        const ExactPitches exact = tuning.exact;
-        std::string name = tuning.name;
-        // What was read, so that a save can write the file's own pitch lines.
-        origin.source = std::move(tuning);
-        session_.takeScalaTuning(octave, exact, std::move(name), std::move(origin));
-        return true;
-    } catch (const std::exception &error) {
-        (reportNow ? link_.report : link_.reportLater)(DanishErrorMessage(error));
+    ScalaLoad load =
+        LoadScalaFiles(paths, refuseSpecialFiles ? SpecialFiles::Refuse : SpecialFiles::Read);
+    if (!load.loaded) {
+        (reportNow ? link_.report : link_.reportLater)(load.refusal);
         return false;
     }
+    const ScalaFiles &files = load.loaded->files;
+    ScalaTuning &tuning = load.loaded->tuning;
+
+    // Taken: from here on nothing can fail.
+    ScalaFileOrigin origin{
+        fullPath(files.scale), files.mapping ? fullPath(*files.mapping) : "", {}};
+    const MiddleOctave octave = tuning.middleOctave;
+    const ExactPitches exact = tuning.exact;
+    std::string name = tuning.name;
+    // What was read, so that a save can write the file's own pitch lines.
+    origin.source = std::move(tuning);
+    session_.takeScalaTuning(octave, exact, std::move(name), std::move(origin));
+    return true;
 }
 
 void TuningFileActions::mnuAabnScalaClick() {

@@ -15,7 +15,7 @@ void RowScrollingTreeView::scrollTo(const QModelIndex &index, ScrollHint hint) {
 }
 
 FrozenColumnsView::FrozenColumnsView(QTreeView *view, int columns)
-    : QTreeView(view), view_(view), viewport_(view->viewport()), columns_(columns) {
+    : QTreeView(view), view_(view), columns_(columns) {
     setModel(view->model());
     setSelectionModel(view->selectionModel());
     setFocusPolicy(Qt::NoFocus);
@@ -65,7 +65,8 @@ FrozenColumnsView::FrozenColumnsView(QTreeView *view, int columns)
     connect(view, &QTreeView::expanded, this, &QTreeView::expand);
     connect(view, &QTreeView::collapsed, this, &QTreeView::collapse);
 
-    view->viewport()->installEventFilter(this);
+    viewport_ = view->viewport();
+    viewport_->installEventFilter(this);
     view->installEventFilter(this);
     expandAll();
     copySpans();

@@ -40,9 +40,10 @@ private:
     void headerClicked(int section);
 
     QTreeView *view_;
-    // Kept from the start: while the view is being destroyed it is no longer
-    // a scroll area whose viewport could be asked for.
-    QWidget *viewport_;
+    // The view's viewport as it was when watched: asked of the view while
+    // the view is being taken down, it would be a call on a widget that is
+    // no longer a scroll area.
+    QWidget *viewport_ = nullptr;
     int columns_;
 };
 

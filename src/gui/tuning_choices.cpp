@@ -4,15 +4,17 @@
 
 namespace harmovik {
 
-std::vector<TuningChoice> TargetTuningChoices() {
-    std::vector<TuningChoice> choices = {{QStringLiteral("Arbejdsstemning"), {}}};
+QString NamedTuningTitle(const std::string &name) {
     for (const TuningListEntry &entry : TuningList())
-        choices.push_back({QString::fromStdString(entry.title), entry.name});
-    return choices;
+        if (entry.name == name)
+            return QString::fromStdString(entry.title);
+    return QString::fromStdString(name);
 }
 
 ExactPitches ExactPitchesOf(const TuningChoice &choice, const TuningSession &session) {
-    if (!choice.name.empty())
+    if (choice.kind == TuningChoice::Kind::Store && session.store(choice.store).used)
+        return session.storeExactPitches(choice.store);
+    if (choice.kind == TuningChoice::Kind::Named)
         if (const std::optional<NamedTuning> tuning = FindNamedTuning(choice.name))
             return tuning->exact;
     return session.exactPitches();
@@ -24,8 +26,10 @@ ExactMiddleOctave ExactMiddleOctaveOf(const TuningChoice &choice, const TuningSe
 
 QString TuningTitle(const TuningChoice &choice, const TuningSession &session,
                     char decimalSeparator) {
-    if (!choice.name.empty())
-        return choice.caption;
+    if (choice.kind == TuningChoice::Kind::Named)
+        return NamedTuningTitle(choice.name);
+    if (choice.kind == TuningChoice::Kind::Store && session.store(choice.store).used)
+        return QString::fromStdString(session.store(choice.store).name);
     return QString::fromStdString(TuningNameText(session.name(), decimalSeparator));
 }
 

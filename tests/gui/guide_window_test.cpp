@@ -1,10 +1,10 @@
 // "Stemmevejledning" on Qt's offscreen platform, driven from the keyboard:
 // the table against beats worked out by hand, the tuning and octave
-// choosers, and the two saves. Its sound goes to a player whose server is
-// not there (the rows' sound is the held-chord player's, tested with it).
-#include "audio/held_chord_player.h"
+// choosers, the rows heard, and the two saves. Its sound goes to a
+// recording output.
 #include "core/session.h"
 #include "gui/GuideWindow.h"
+#include "support/recording_held_chord.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -17,6 +17,7 @@
 #include <cmath>
 #include <memory>
 #include <optional>
+#include <vector>
 
 using harmovik::GuideWindow;
 
@@ -25,7 +26,7 @@ class GuideWindowTest : public QObject {
 
 private slots:
     void init() {
-        player_ = std::make_unique<harmovik::HeldChordPlayer>("test", "unix:/nonexistent/socket");
+        player_ = std::make_unique<harmovik::testing::RecordingHeldChord>();
         window_ = std::make_unique<GuideWindow>(session_, *player_);
         window_->show();
         QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
@@ -99,6 +100,31 @@ private slots:
         window_->setTunerReading({});
     }
 
+    // The first step, A3 after A4, in equal temperament: "Hør målet" holds
+    // the two notes at 220 and 440 Hz, "Hør rent" the same pure octave, in
+    // the "Fuld" timbre at the session's volume; Esc ends it.
+    void rowsSoundThroughTheOutput() {
+        using Call = harmovik::testing::RecordingHeldChord::Call;
+        QTableWidget *table = window_->findChild<QTableWidget *>("GuideTable");
+        table->selectRow(0);
+        QCOMPARE(player_->volume, session_.volume());
+        QTest::mouseClick(window_->findChild<QPushButton *>("HearTarget"), Qt::LeftButton);
+        QVERIFY(player_->held);
+        QCOMPARE(player_->timbre, harmovik::Timbre::Full);
+        QCOMPARE(player_->entries.back().call, Call::Start);
+        const std::vector<double> target = player_->sounding();
+        QCOMPARE(target.size(), std::size_t{2});
+        QVERIFY(std::abs(target[0] - 220.0) < 1e-9 && std::abs(target[1] - 440.0) < 1e-9);
+
+        QTest::mouseClick(window_->findChild<QPushButton *>("HearPure"), Qt::LeftButton);
+        QCOMPARE(player_->entries.back().call, Call::Retune);
+        QCOMPARE(player_->sounding(), target);
+
+        QTest::keyClick(window_.get(), Qt::Key_Escape);
+        QVERIFY(!player_->held);
+        QCOMPARE(player_->entries.back().call, Call::Stop);
+    }
+
     void savesCsvAndPdf() {
         QTemporaryDir folder;
         QVERIFY(folder.isValid());
@@ -139,7 +165,7 @@ private:
     }
 
     harmovik::TuningSession session_;
-    std::unique_ptr<harmovik::HeldChordPlayer> player_;
+    std::unique_ptr<harmovik::testing::RecordingHeldChord> player_;
     std::unique_ptr<GuideWindow> window_;
 };
 

@@ -576,7 +576,7 @@ private slots:
             << "Werckmeister III (1691), A = 440 Hz"
             << "Werckmeister III (1691), A = 440 Hz" << IntervalKind::MajorThird << 0
             << IntervalColumn::ComparedDeviation << "+3.91";
-        QTest::newRow("store") << "Lager 2: Min rene"
+        QTest::newRow("store") << "Stemning 2: Min rene"
                                << "Min rene" << IntervalKind::MinorThird << 9
                                << IntervalColumn::ComparedDeviation << "-1.97";
         // The meantone file's pure third C-E, 2632 to 3290 tenths: 386.3
@@ -645,14 +645,14 @@ private slots:
         IntervalsWindow window(session, *player);
         window.present();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
-        chooseCompare(window, QStringLiteral("Lager 1: Min rene"));
+        chooseCompare(window, QStringLiteral("Stemning 1: Min rene"));
         QTRY_COMPARE(window.comparedName(), QStringLiteral("Min rene"));
 
         session.clearStore(StoreId::One);
         QVERIFY(window.comparedName().isEmpty());
         QVERIFY(!comparedColumnsShown(window.table()));
         QCOMPARE(window.compareBox()->currentText(), QStringLiteral("Ingen"));
-        QVERIFY(window.compareBox()->findText(QStringLiteral("Lager 1 (tomt)")) >= 0);
+        QVERIFY(window.compareBox()->findText(QStringLiteral("Stemning 1 (tom)")) >= 0);
     }
 
     void sortsByTheNumbers_data() {

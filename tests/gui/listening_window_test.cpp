@@ -75,6 +75,11 @@ bool sameVoices(const std::vector<double> &a, const std::vector<double> &b) {
     return true;
 }
 
+// Whether a person can choose entry `row` of `box`.
+bool entryEnabled(const QComboBox *box, int row) {
+    return (box->model()->flags(box->model()->index(row, 0)) & Qt::ItemIsEnabled) != 0;
+}
+
 QString voicesText(const std::vector<double> &voices) {
     QStringList parts;
     for (double hz : voices)
@@ -423,8 +428,11 @@ void ListeningWindowTest::storesComeAndGoAmongTheChoices() {
             items << tuningB->itemText(i);
         return items;
     };
-    QVERIFY(!captions().join('|').contains("Gemt stemning"));
-    QCOMPARE(captions().front(), QStringLiteral("Arbejdsstemning"));
+    // Both stores shown, empty, neither choosable.
+    QCOMPARE(captions().mid(0, 3),
+             (QStringList{QStringLiteral("Arbejdsstemning"), QStringLiteral("Stemning 1 (tom)"),
+                          QStringLiteral("Stemning 2 (tom)")}));
+    QVERIFY(!entryEnabled(tuningB, 1) && !entryEnabled(tuningB, 2));
     QCOMPARE(captions().back(), QStringLiteral("Fra fil..."));
     // The eight built-ins by their titles, each with its concert pitch.
     QVERIFY(captions().contains(QStringLiteral("Ren stemning, A = 440 Hz")));
@@ -432,18 +440,20 @@ void ListeningWindowTest::storesComeAndGoAmongTheChoices() {
 
     f.session.commitBoxText(9, "430", '.');
     QVERIFY(f.session.saveStore(StoreId::One, "Lavt A"));
-    QVERIFY(captions().contains(QStringLiteral("Gemt stemning 1: Lavt A")));
+    QVERIFY(captions().contains(QStringLiteral("Stemning 1: Lavt A")));
+    QVERIFY(entryEnabled(tuningB, 1));
     // Chosen by keyboard: the list is entered and the store picked.
     f.focus(tuningB);
-    tuningB->setCurrentIndex(tuningB->findText(QStringLiteral("Gemt stemning 1: Lavt A")));
+    tuningB->setCurrentIndex(tuningB->findText(QStringLiteral("Stemning 1: Lavt A")));
     QCOMPARE(f.window->titleOf(Side::B), QStringLiteral("Lavt A"));
     QCOMPARE(f.window->tableOf(Side::B).at(9), 4300);
     f.session.loadBuiltin("equal-415");
     QCOMPARE(f.window->tableOf(Side::B).at(9), 4300); // the store, not the working tuning
 
-    // Cleared, the store leaves the list and B falls back to the working tuning.
+    // Cleared, the store is empty again and B falls back to the working tuning.
     f.session.clearStore(StoreId::One);
-    QVERIFY(!captions().join('|').contains("Gemt stemning"));
+    QCOMPARE(captions().at(1), QStringLiteral("Stemning 1 (tom)"));
+    QVERIFY(!entryEnabled(tuningB, 1));
     QCOMPARE(tuningB->currentText(), QStringLiteral("Arbejdsstemning"));
     QCOMPARE(f.window->tableOf(Side::B).at(9), 4150);
 }
@@ -461,7 +471,7 @@ void ListeningWindowTest::defaultsAtOpening_data() {
     // A: A, C#', E', A' (C#' and E' twice the middle octave's 277.2 and 329.6).
     QTest::newRow("A, store 1 used")
         << 9 << true << QList<int>{9, 13, 16, 21} << QList<double>{440.0, 554.3653, 659.2551, 880.0}
-        << "Gemt stemning 1: Min egen";
+        << "Stemning 1: Min egen";
     // H, the key below C: its root is the middle octave's H.
     QTest::newRow("H, store 1 empty")
         << -1 << false << QList<int>{11, 15, 18, 23}
@@ -1041,7 +1051,7 @@ void ListeningWindowTest::keepsItsWidthWhenALongNameAppears() {
     f.type(Qt::Key_B); // "Lyder nu: akkorden i B – " and the name
     QVERIFY(f.session.saveStore(StoreId::One, longName.toStdString()));
     QComboBox *tuningA = f.widget<QComboBox>("Stemning A");
-    tuningA->setCurrentIndex(tuningA->findText(QStringLiteral("Gemt stemning 1: ") + longName));
+    tuningA->setCurrentIndex(tuningA->findText(QStringLiteral("Stemning 1: ") + longName));
     QApplication::processEvents();
     QApplication::processEvents();
     QCOMPARE(f.window->width(), width);

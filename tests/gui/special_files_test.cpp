@@ -338,7 +338,7 @@ private slots:
         else if (entry == 1)
             window.saveImage();
         else
-            window.compareBox()->activated(
+            window.compareBox()->setCurrentIndex(
                 window.compareBox()->findText(QStringLiteral("Fra fil...")));
         QTRY_VERIFY(driver.cancelled);
         QVERIFY(!watch.froze());

@@ -4,6 +4,7 @@
 // default source, must read it; the window is driven with real key events
 // on Qt's offscreen platform.
 #include "audio/held_chord_player.h"
+#include "audio/pulse_recorder.h"
 #include "core/session.h"
 #include "gui/TunerWindow.h"
 #include "sound/private_sound_server.h"
@@ -73,7 +74,8 @@ void TunerSoundTest::cleanup() {
 }
 
 void TunerSoundTest::open() {
-    window_ = std::make_unique<TunerWindow>(session_, server_->serverName());
+    window_ = std::make_unique<TunerWindow>(
+        session_, std::make_unique<harmovik::PulseRecorder>("Harmovik", server_->serverName()));
     window_->setSoundingQuery([this] { return harmovikSounds_.load(); });
     window_->show();
     QVERIFY(QTest::qWaitForWindowExposed(window_.get()));

@@ -181,7 +181,8 @@ QString throughIntervalsDialog(harmovik::IntervalsWindow &window, const QString 
     });
     dialogs.start(10);
     boxes.start(10);
-    window.compareBox()->activated(window.compareBox()->findText(QStringLiteral("Fra fil...")));
+    window.compareBox()->setCurrentIndex(
+        window.compareBox()->findText(QStringLiteral("Fra fil...")));
     return said;
 }
 
