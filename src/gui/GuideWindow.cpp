@@ -4,6 +4,7 @@
 #include "core/builtin_tunings.h"
 #include "core/file_io.h"
 #include "core/tuning.h"
+#include "gui/accessible_widgets.h"
 #include "gui/error_messages.h"
 #include "gui/file_names.h"
 #include "gui/temperament_wheel.h"
@@ -51,6 +52,7 @@ GuideWindow::GuideWindow(TuningSession &session, HeldChordPlayer &player, QWidge
     setObjectName(QStringLiteral("GuideWindow"));
     setWindowTitle(kWindowTitle);
     setAccessibleName(kWindowTitle);
+    harmovik::InstallAccessibleWidgets();
     buildLayout();
     subscription_ = session_.subscribe([this](const SessionChange &change) {
         if ((change.table || change.name) && choice().name.empty())
@@ -88,7 +90,6 @@ void GuideWindow::buildLayout() {
     titleLabel_->setObjectName(QStringLiteral("TitleLabel"));
     tunerLabel_ = new QLabel(this);
     tunerLabel_->setObjectName(QStringLiteral("TunerLabel"));
-    tunerLabel_->setAccessibleName(QStringLiteral("Stemmeapparatet"));
     auto *timer = new QTimer(this);
     timer->setInterval(100); // as often as the tuner measures
     connect(timer, &QTimer::timeout, this, &GuideWindow::showTunerReading);
