@@ -2,7 +2,9 @@
 
 #include "core/listening.h"
 #include "gui/KeyboardStrip.h"
+#include "gui/screen_reader_notice.h"
 #include "gui/temperament_wheel_widget.h"
+#include "gui/window_controls.h"
 
 #include <QAbstractItemView>
 #include <QAccessible>
@@ -20,12 +22,28 @@ namespace {
 class ChooserAccessible : public QAccessibleWidget {
 public:
     explicit ChooserAccessible(QComboBox *box) : QAccessibleWidget(box, QAccessible::ComboBox) {
-        // The name holds the choice: the screen reader hears of it through
-        // the name's change.
+        // The name holds the choice. A screen reader on Qt 6.4 takes no new
+        // name nor value from the focused chooser as the arrows change it:
+        // the new choice is told as a notice too.
         QObject::connect(box, &QComboBox::currentIndexChanged, box, [box] {
             QAccessibleEvent changed(box, QAccessible::NameChanged);
             QAccessible::updateAccessibility(&changed);
+            if (!box->hasFocus() || !box->window())
+                return;
+            auto *notice = box->window()->findChild<ScreenReaderNotice *>();
+            if (!notice)
+                notice = new ScreenReaderNotice(box->window());
+            notice->announce(SpokenNotes(box->currentText()));
         });
+    }
+
+    // The chooser is called by its own name, which holds the choice, not by
+    // the caption tied to it ("Stemning A:"); Label is "labelled by".
+    QList<QPair<QAccessibleInterface *, QAccessible::Relation>>
+    relations(QAccessible::Relation match) const override {
+        auto found = QAccessibleWidget::relations(match);
+        found.removeIf([](const auto &relation) { return relation.second & QAccessible::Label; });
+        return found;
     }
 
     QString text(QAccessible::Text kind) const override {
@@ -34,8 +52,8 @@ public:
             return box()->currentText();
         if (kind != QAccessible::Name || box()->currentText().isEmpty())
             return own;
-        return own.isEmpty() ? box()->currentText()
-                             : own + QStringLiteral(", ") + box()->currentText();
+        const QString choice = SpokenNotes(box()->currentText());
+        return own.isEmpty() ? choice : own + QStringLiteral(", ") + choice;
     }
 
     QAccessible::State state() const override {

@@ -90,6 +90,9 @@ private slots:
         QVERIFY(a->currentText() != before);
         QCOMPARE(NameOf(a), QStringLiteral("Stemning A, ") + a->currentText());
         QCOMPARE(QAccessible::queryAccessibleInterface(a)->role(), QAccessible::ComboBox);
+        // Told as a notice too, and never named by its caption "Stemning &A:".
+        QCOMPARE(lastNotice(), a->currentText());
+        QVERIFY(QAccessible::queryAccessibleInterface(a)->relations(QAccessible::Label).isEmpty());
 
         OwnChooser own;
         own.setAccessibleName(QStringLiteral("Klang"));
