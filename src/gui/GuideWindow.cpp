@@ -9,6 +9,7 @@
 #include "gui/file_names.h"
 #include "gui/temperament_wheel.h"
 #include "gui/tuning_guide_sheet.h"
+#include "gui/window_controls.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
@@ -117,6 +118,7 @@ void GuideWindow::buildLayout() {
     targetButton_ = button(QStringLiteral("Hør målet"), "HearTarget");
     pureButton_ = button(QStringLiteral("Hør rent"), "HearPure");
     stopButton_ = button(QStringLiteral("Stop"), "StopSound");
+    stopButton_->setAccessibleDescription(QStringLiteral("Escape"));
     auto *csvButton = button(QStringLiteral("Gem som CSV..."), "SaveCsv");
     auto *pdfButton = button(QStringLiteral("Gem som PDF..."), "SavePdf");
     connect(targetButton_, &QPushButton::clicked, this, &GuideWindow::hearTarget);
@@ -189,6 +191,11 @@ void GuideWindow::rebuild() {
             DanishQualityName(row.quality)};
         for (std::size_t c = 0; c < cells.size(); ++c) {
             auto *item = new QTableWidgetItem(cells[c]);
+            // Read with its column's name, the notes the Danish way.
+            const QTableWidgetItem *heading = table_->horizontalHeaderItem(static_cast<int>(c));
+            if (heading && !cells[c].trimmed().isEmpty())
+                item->setData(Qt::AccessibleTextRole, heading->text() + QStringLiteral(": ") +
+                                                          SpokenNotes(cells[c].trimmed()));
             if (c >= 4 && c <= 7)
                 item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
             table_->setItem(static_cast<int>(i), static_cast<int>(c), item);
