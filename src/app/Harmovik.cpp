@@ -14,6 +14,7 @@
 #include "gui/ListeningWindow.h"
 #include "gui/Main.h"
 #include "gui/accessible_line_edit.h"
+#include "gui/accessible_widgets.h"
 #include "gui/file_names.h"
 #include "gui/screen_reader_events.h"
 #include "gui/toolkit_translation.h"
@@ -195,6 +196,7 @@ int main(int argc, char *argv[]) {
     harmovik::InstallToolkitTranslation(application);
     // Before any window: a screen reader asks every text box for its words.
     harmovik::InstallAccessibleLineEdits();
+    harmovik::InstallAccessibleWidgets();
     harmovik::InstallScreenReaderEventFilter();
     // Numbers in the window follow the user's locale through QLocale; the C
     // library's own number handling stays in the neutral form.

@@ -3,12 +3,14 @@
 #include "core/builtin_tunings.h"
 #include "core/file_io.h"
 #include "core/tuning.h"
+#include "gui/accessible_widgets.h"
 #include "gui/error_messages.h"
 #include "gui/file_names.h"
 #include "gui/temperament_wheel.h"
 #include "gui/tuning_choices.h"
 #include "gui/tuning_chooser.h"
 #include "gui/tuning_guide_sheet.h"
+#include "gui/window_controls.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
@@ -51,6 +53,7 @@ GuideWindow::GuideWindow(TuningSession &session, HeldChordOutput &player, QWidge
     setObjectName(QStringLiteral("GuideWindow"));
     setWindowTitle(kWindowTitle);
     setAccessibleName(kWindowTitle);
+    harmovik::InstallAccessibleWidgets();
     buildLayout();
     subscription_ = session_.subscribe([this](const SessionChange &change) {
         if ((change.table || change.name) && choice().kind == TuningChoice::Kind::Working)
@@ -85,7 +88,6 @@ void GuideWindow::buildLayout() {
     titleLabel_->setObjectName(QStringLiteral("TitleLabel"));
     tunerLabel_ = new QLabel(this);
     tunerLabel_->setObjectName(QStringLiteral("TunerLabel"));
-    tunerLabel_->setAccessibleName(QStringLiteral("Stemmeapparatet"));
     auto *timer = new QTimer(this);
     timer->setInterval(100); // as often as the tuner measures
     connect(timer, &QTimer::timeout, this, &GuideWindow::showTunerReading);
@@ -113,6 +115,7 @@ void GuideWindow::buildLayout() {
     targetButton_ = button(QStringLiteral("Hør målet"), "HearTarget");
     pureButton_ = button(QStringLiteral("Hør rent"), "HearPure");
     stopButton_ = button(QStringLiteral("Stop"), "StopSound");
+    stopButton_->setAccessibleDescription(QStringLiteral("Escape"));
     auto *csvButton = button(QStringLiteral("Gem som CSV..."), "SaveCsv");
     auto *pdfButton = button(QStringLiteral("Gem som PDF..."), "SavePdf");
     connect(targetButton_, &QPushButton::clicked, this, &GuideWindow::hearTarget);
@@ -185,6 +188,11 @@ void GuideWindow::rebuild() {
             DanishQualityName(row.quality)};
         for (std::size_t c = 0; c < cells.size(); ++c) {
             auto *item = new QTableWidgetItem(cells[c]);
+            // Read with its column's name, the notes the Danish way.
+            const QTableWidgetItem *heading = table_->horizontalHeaderItem(static_cast<int>(c));
+            if (heading && !cells[c].trimmed().isEmpty())
+                item->setData(Qt::AccessibleTextRole, heading->text() + QStringLiteral(": ") +
+                                                          SpokenNotes(cells[c].trimmed()));
             if (c >= 4 && c <= 7)
                 item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
             table_->setItem(static_cast<int>(i), static_cast<int>(c), item);

@@ -4,6 +4,7 @@
 #include "core/file_io.h"
 #include "core/note_names.h"
 #include "core/temperaments.h"
+#include "gui/accessible_widgets.h"
 #include "gui/error_messages.h"
 #include "gui/file_names.h"
 #include "gui/frozen_columns_view.h"
@@ -16,6 +17,7 @@
 #include "gui/tuning_chooser.h"
 #include "gui/window_controls.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QComboBox>
 #include <QContextMenuEvent>
@@ -67,6 +69,7 @@ IntervalsWindow::IntervalsWindow(TuningSession &session, HeldChordOutput &player
     setObjectName(QStringLiteral("IntervalsWindow"));
     setWindowTitle(kWindowTitle);
     setAccessibleName(kWindowTitle);
+    harmovik::InstallAccessibleWidgets();
     createControls();
     showTuning();
     for (int column = 0; column < kIntervalColumnCount; ++column)
@@ -571,9 +574,53 @@ bool IntervalsWindow::eventFilter(QObject *watched, QEvent *event) {
                 stopInterval();
                 return true;
             }
+            if (key->key() == Qt::Key_Left || key->key() == Qt::Key_Right) {
+                stepAcrossRow(key->key() == Qt::Key_Left ? -1 : 1);
+                return true;
+            }
         }
     }
+    // A screen reader is told the cell the keyboard is on as the focus
+    // enters the table, so that the row is read at once, not the table's
+    // name alone. Queued: the table's own focus is told first.
+    if (watched == table_ && event->type() == QEvent::FocusIn)
+        QMetaObject::invokeMethod(
+            this, [this] { tellCurrentCell(); }, Qt::QueuedConnection);
     return QWidget::eventFilter(watched, event);
+}
+
+void IntervalsWindow::stepAcrossRow(int step) {
+    const QModelIndex current = table_->currentIndex();
+    if (!current.isValid())
+        return;
+    // Rows are chosen whole; the arrows move the cell read within the row,
+    // over the columns shown, and stop at either end.
+    for (int column = current.column() + step; column >= 0 && column < kIntervalColumnCount;
+         column += step) {
+        if (table_->isColumnHidden(column))
+            continue;
+        const QModelIndex next = current.siblingAtColumn(column);
+        if (!next.isValid())
+            return;
+        table_->selectionModel()->setCurrentIndex(next, QItemSelectionModel::NoUpdate);
+        table_->scrollTo(next);
+        return;
+    }
+}
+
+void IntervalsWindow::tellCurrentCell() {
+    const QModelIndex current = table_->currentIndex();
+    if (!table_->hasFocus() || !current.isValid())
+        return;
+    // The tree's cells are numbered as the view tells its own moves: row by
+    // row of the rows shown, the header first, every column counted.
+    int shownRow = 0;
+    for (QModelIndex above = table_->indexAbove(current); above.isValid();
+         above = table_->indexAbove(above))
+        ++shownRow;
+    QAccessibleEvent focus(table_, QAccessible::Focus);
+    focus.setChild((shownRow + 1) * table_->model()->columnCount() + current.column());
+    QAccessible::updateAccessibility(&focus);
 }
 
 void IntervalsWindow::hideEvent(QHideEvent *event) {

@@ -114,6 +114,10 @@ private:
     void orderChosen(int index);
 
     void rowChosen(const QModelIndex &proxyIndex);
+    // Left and Right in the table: the cell before or after in the row.
+    void stepAcrossRow(int step);
+    // The cell the keyboard is on, told to a screen reader as its focus.
+    void tellCurrentCell();
     void sound();
     void pollSound();
     void showStatus();

@@ -2,6 +2,7 @@
 
 #include "core/note_names.h"
 
+#include <QAccessible>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -34,6 +35,16 @@ QString noteLabel(int slot) {
 
 } // namespace
 
+QString KeyboardStrip::spokenKey(int slot) {
+    if (slot < 0 || slot >= harmovik::kStripSlots)
+        return {};
+    const std::string_view name = harmovik::SpokenNoteName(slot % kOctave);
+    QString spoken = QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()));
+    if (slot >= kOctave)
+        spoken += QStringLiteral(" i øverste oktav");
+    return spoken;
+}
+
 KeyboardStrip::KeyboardStrip(QWidget *parent) : QWidget(parent) {
     setFocusPolicy(Qt::StrongFocus);
     setAccessibleName(QStringLiteral("Klaviatur med to oktaver"));
@@ -63,6 +74,20 @@ void KeyboardStrip::setMarked(int slot) {
     cursor_ = slot;
     describe();
     update();
+    tellMarked();
+}
+
+void KeyboardStrip::tellMarked() {
+    if (!hasFocus())
+        return;
+    QAccessibleEvent focus(this, QAccessible::Focus);
+    focus.setChild(cursor_);
+    QAccessible::updateAccessibility(&focus);
+}
+
+void KeyboardStrip::focusInEvent(QFocusEvent *event) {
+    QWidget::focusInEvent(event);
+    tellMarked();
 }
 
 QRect KeyboardStrip::keyRect(int slot) const {
@@ -101,20 +126,33 @@ void KeyboardStrip::toggle(int slot) {
     harmovik::StripNotes notes = notes_;
     notes[static_cast<std::size_t>(slot)] = !notes[static_cast<std::size_t>(slot)];
     setNotes(notes);
+    QAccessible::State changed;
+    changed.checked = true;
+    QAccessibleStateChangeEvent event(this, changed);
+    event.setChild(slot);
+    QAccessible::updateAccessibility(&event);
 }
 
 void KeyboardStrip::describe() {
     QStringList chosen;
     for (int slot = 0; slot < harmovik::kStripSlots; ++slot)
         if (notes_[static_cast<std::size_t>(slot)])
-            chosen << noteLabel(slot);
-    const QString marked = noteLabel(cursor_);
+            chosen << spokenKey(slot);
+    const QString marked = spokenKey(cursor_);
+    // The tool tip shows the names as the keys do.
+    QStringList shown;
+    for (int slot = 0; slot < harmovik::kStripSlots; ++slot)
+        if (notes_[static_cast<std::size_t>(slot)])
+            shown << noteLabel(slot);
+    setToolTip((shown.isEmpty() ? QStringLiteral("Ingen toner valgt")
+                                : QStringLiteral("Valgt: ") + shown.join(QStringLiteral(", "))) +
+               QStringLiteral(". Markeret: ") + noteLabel(cursor_) +
+               QStringLiteral(". Pilene flytter, Enter slår tonen til og fra."));
     setAccessibleDescription((chosen.isEmpty()
                                   ? QStringLiteral("Ingen toner valgt")
                                   : QStringLiteral("Valgt: ") + chosen.join(QStringLiteral(", "))) +
                              QStringLiteral(". Markeret: ") + marked +
                              QStringLiteral(". Pilene flytter, Enter slår tonen til og fra."));
-    setToolTip(accessibleDescription());
 }
 
 void KeyboardStrip::paintEvent(QPaintEvent *) {

@@ -22,6 +22,10 @@ public:
     // Where a slot's key is drawn, for clicking it.
     QRect keyRect(int slot) const;
 
+    // A key's note as a screen reader speaks it: "Cis eller Des", and for
+    // the upper octave "C i øverste oktav"; empty outside 0..23.
+    static QString spokenKey(int slot);
+
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
@@ -32,10 +36,13 @@ protected:
     void paintEvent(QPaintEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
 
 private:
     void toggle(int slot);
     void describe();
+    // Tells a screen reader which key is marked, as the focus in the group.
+    void tellMarked();
 
     harmovik::StripNotes notes_{};
     int cursor_ = 0;

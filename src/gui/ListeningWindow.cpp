@@ -6,10 +6,12 @@
 #include "core/temperaments.h"
 #include "gui/ElidedLabel.h"
 #include "gui/KeyboardStrip.h"
+#include "gui/accessible_widgets.h"
 #include "gui/error_messages.h"
 #include "gui/file_names.h"
 #include "gui/save_dialog.h"
 #include "gui/scala_file_loader.h"
+#include "gui/screen_reader_notice.h"
 #include "gui/special_files.h"
 #include "gui/tuning_choices.h"
 #include "gui/tuning_chooser.h"
@@ -101,9 +103,13 @@ const PhraseRow &phraseRow(ListeningWindow::PhraseChoice phrase) {
     return kPhrases.front();
 }
 
-QPushButton *button(const QString &caption, const QString &accessibleName, QWidget *parent) {
+// `keys`: the shortcut the caption shows, as a screen reader says it, told
+// as the button's description.
+QPushButton *button(const QString &caption, const QString &accessibleName, QWidget *parent,
+                    const QString &keys = QString()) {
     auto *b = new QPushButton(caption, parent);
     b->setAccessibleName(accessibleName);
+    b->setAccessibleDescription(keys);
     b->setAutoDefault(false);
     return b;
 }
@@ -118,6 +124,7 @@ ListeningWindow::ListeningWindow(harmovik::TuningSession &session,
     setWindowFlag(Qt::Window);
     setWindowTitle(QStringLiteral("Lyt og sammenlign"));
     setAccessibleName(QStringLiteral("Lyt og sammenlign"));
+    harmovik::InstallAccessibleWidgets();
 
     // The first opening of the run chooses; later ones show what was left.
     if (!kept_.a)
@@ -192,7 +199,7 @@ void ListeningWindow::buildLayout() {
         box->setMinimumContentsLength(1);
         label->setBuddy(box);
         name = new ElidedLabel(kNameChars, tunings);
-        name->setAccessibleName(QStringLiteral("Navn på stemning ") + sideLetter(side));
+        name->setObjectName(QStringLiteral("Navn på stemning ") + sideLetter(side));
         tuningGrid->addWidget(label, row, 0);
         tuningGrid->addWidget(box, row, 1);
         tuningGrid->addWidget(name, row, 2);
@@ -209,10 +216,10 @@ void ListeningWindow::buildLayout() {
         showSounding();
     });
     rootLabel_ = new QLabel(tunings);
-    rootLabel_->setAccessibleName(QStringLiteral("Grundtonen"));
+    rootLabel_->setObjectName(QStringLiteral("Grundtonen"));
     rootLabel_->setWordWrap(true);
     alikeLabel_ = new QLabel(tunings);
-    alikeLabel_->setAccessibleName(QStringLiteral("A og B ens"));
+    alikeLabel_->setObjectName(QStringLiteral("A og B ens"));
     alikeLabel_->setWordWrap(true);
     QFont bold = alikeLabel_->font();
     bold.setBold(true);
@@ -232,11 +239,15 @@ void ListeningWindow::buildLayout() {
     chordLayout->addWidget(strip_);
     connect(strip_, &KeyboardStrip::notesChanged, this, [this] { retuneSound(); });
     auto *keys = new QHBoxLayout;
-    holdButton_ = button(QStringLiteral("Hold akkorden (mellemrum)"),
-                         QStringLiteral("Hold eller stop akkorden"), chord);
-    buttonA_ = button(QStringLiteral("Spil A (A)"), QStringLiteral("Spil stemning A"), chord);
-    buttonB_ = button(QStringLiteral("Spil B (B)"), QStringLiteral("Spil stemning B"), chord);
-    stopButton_ = button(QStringLiteral("Stop (Esc)"), QStringLiteral("Stop lyden"), chord);
+    holdButton_ =
+        button(QStringLiteral("Hold akkorden (mellemrum)"),
+               QStringLiteral("Hold eller stop akkorden"), chord, QStringLiteral("Mellemrum"));
+    buttonA_ = button(QStringLiteral("Spil A (A)"), QStringLiteral("Spil stemning A"), chord,
+                      QStringLiteral("A"));
+    buttonB_ = button(QStringLiteral("Spil B (B)"), QStringLiteral("Spil stemning B"), chord,
+                      QStringLiteral("B"));
+    stopButton_ = button(QStringLiteral("Stop (Esc)"), QStringLiteral("Stop lyden"), chord,
+                         QStringLiteral("Escape"));
     connect(holdButton_, &QPushButton::clicked, this, [this] { toggleHold(); });
     connect(buttonA_, &QPushButton::clicked, this, [this] { sound(Side::A); });
     connect(buttonB_, &QPushButton::clicked, this, [this] { sound(Side::B); });
@@ -285,11 +296,14 @@ void ListeningWindow::buildLayout() {
     trialCount_->setAccessibleName(QStringLiteral("Antal forsøg"));
     countLabel->setBuddy(trialCount_);
     trialCount_->installEventFilter(this);
-    blindButton_ =
-        button(QStringLiteral("Blindtest (Ctrl+T)"), QStringLiteral("Begynd en blindtest"), blind);
-    buttonX_ = button(QStringLiteral("Spil X (X)"), QStringLiteral("Spil X"), blind);
-    answerA_ = button(QStringLiteral("X er A (1)"), QStringLiteral("Svar: X er A"), blind);
-    answerB_ = button(QStringLiteral("X er B (2)"), QStringLiteral("Svar: X er B"), blind);
+    blindButton_ = button(QStringLiteral("Blindtest (Ctrl+T)"),
+                          QStringLiteral("Begynd en blindtest"), blind, QStringLiteral("Ctrl+T"));
+    buttonX_ =
+        button(QStringLiteral("Spil X (X)"), QStringLiteral("Spil X"), blind, QStringLiteral("X"));
+    answerA_ = button(QStringLiteral("X er A (1)"), QStringLiteral("Svar: X er A"), blind,
+                      QStringLiteral("1"));
+    answerB_ = button(QStringLiteral("X er B (2)"), QStringLiteral("Svar: X er B"), blind,
+                      QStringLiteral("2"));
     connect(blindButton_, &QPushButton::clicked, this, [this] { startBlindTest(); });
     connect(buttonX_, &QPushButton::clicked, this, [this] { sound(Side::X); });
     connect(answerA_, &QPushButton::clicked, this, [this] { answer(BlindChoice::A); });
@@ -322,12 +336,12 @@ void ListeningWindow::buildLayout() {
     blindMore->addStretch(1);
     blindLayout->addLayout(blindMore);
     trialLabel_ = new QLabel(blind);
-    trialLabel_->setAccessibleName(QStringLiteral("Blindtestens forløb"));
+    trialLabel_->setObjectName(QStringLiteral("Blindtestens forløb"));
     trialLabel_->setWordWrap(true);
     trialLabel_->setMinimumHeight(2 * trialLabel_->fontMetrics().lineSpacing());
     trialLabel_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     resultLabel_ = new QLabel(blind);
-    resultLabel_->setAccessibleName(QStringLiteral("Blindtestens resultat"));
+    resultLabel_->setObjectName(QStringLiteral("Blindtestens resultat"));
     resultLabel_->setFont(bold);
     trialList_ = new QListWidget(blind);
     trialList_->setAccessibleName(QStringLiteral("Forsøgene"));
@@ -338,15 +352,16 @@ void ListeningWindow::buildLayout() {
     layout->addWidget(blind, 1);
 
     soundingLabel_ = new ElidedLabel(kSoundingChars, this);
-    soundingLabel_->setAccessibleName(QStringLiteral("Hvad der lyder"));
+    soundingLabel_->setObjectName(QStringLiteral("Hvad der lyder"));
     statusLabel_ = new QLabel(this);
-    statusLabel_->setAccessibleName(QStringLiteral("Lydens tilstand"));
+    statusLabel_->setObjectName(QStringLiteral("Lydens tilstand"));
     statusLabel_->setWordWrap(true);
     // Room for a message from the start, so that one does not push the
     // window's parts about when it comes.
     statusLabel_->setMinimumHeight(2 * statusLabel_->fontMetrics().lineSpacing());
     statusLabel_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     layout->addWidget(soundingLabel_);
+    notice_ = new harmovik::ScreenReaderNotice(this);
     layout->addWidget(statusLabel_);
 
     // The window's keys act whatever control has focus: shortcuts of the
@@ -741,6 +756,15 @@ void ListeningWindow::showSounding() {
             text += QStringLiteral(" – ") + titleOf(side_);
         soundingLabel_->setFullText(text);
     }
+    // The start, the change and the end of what sounds are told as they
+    // come; the focus is on the button or key that made them.
+    // The window's first state is not news.
+    if (soundingLabel_->text() != toldSounding_) {
+        const bool first = toldSounding_.isEmpty();
+        toldSounding_ = soundingLabel_->text();
+        if (!first)
+            notice_->announce(toldSounding_);
+    }
     holdButton_->setText(holding_ ? QStringLiteral("Slip akkorden (mellemrum)")
                                   : QStringLiteral("Hold akkorden (mellemrum)"));
     const bool sounding = holding_ || playingPhrase();
@@ -853,6 +877,10 @@ void ListeningWindow::showBlindTest() {
                                  .arg(titleOf(Side::A), titleOf(Side::B)));
         resultLabel_->setText(
             fromUtf8(harmovik::BlindResultLine(blind_->correctCount(), blind_->trialCount())));
+        if (toldResult_ != resultLabel_->text()) {
+            toldResult_ = resultLabel_->text();
+            notice_->announce(toldResult_);
+        }
     }
 }
 

@@ -34,6 +34,9 @@ class QListWidget;
 class QPushButton;
 class QSpinBox;
 class QTimer;
+namespace harmovik {
+class ScreenReaderNotice;
+}
 
 class ListeningWindow : public QWidget {
     Q_OBJECT
@@ -173,6 +176,10 @@ private:
     QListWidget *trialList_ = nullptr;
     ElidedLabel *soundingLabel_ = nullptr;
     QLabel *statusLabel_ = nullptr;
+    // What a screen reader was last told of the sound and of the result.
+    harmovik::ScreenReaderNotice *notice_ = nullptr;
+    QString toldSounding_;
+    QString toldResult_;
 };
 
 // Opens the listening window beside `owner` (Ctrl+L and "Lyt og sammenlign"

@@ -3,8 +3,10 @@
 #include "core/beat_meter.h"
 #include "core/note_names.h"
 #include "gui/TunerNeedle.h"
+#include "gui/accessible_widgets.h"
 #include "gui/tuning_choices.h"
 #include "gui/tuning_chooser.h"
+#include "gui/window_controls.h"
 
 #include <QAccessible>
 #include <QCloseEvent>
@@ -56,6 +58,7 @@ TunerWindow::TunerWindow(harmovik::TuningSession &session,
     setObjectName(QStringLiteral("TunerWindow"));
     setWindowTitle(kWindowTitle);
     setAccessibleName(kWindowTitle);
+    harmovik::InstallAccessibleWidgets();
     buildLayout();
     timer_ = new QTimer(this);
     timer_->setInterval(kPollMs);
@@ -96,14 +99,16 @@ void TunerWindow::buildLayout() {
     connect(tuningBox_, &harmovik::TuningChooser::chosen, this, [this] { measure(); });
     connect(partialBox_, &QComboBox::currentIndexChanged, this, [this] { recent_.clear(); });
 
-    const auto label = [this](const char *name, const QString &accessible) {
+    // The readouts are read as the texts they show; the note alone has a
+    // name, its reading spoken whole, once one is read out.
+    const auto label = [this](const char *name) {
         auto *l = new QLabel(this);
         l->setObjectName(QString::fromLatin1(name));
-        l->setAccessibleName(accessible);
         l->setAlignment(Qt::AlignCenter);
         return l;
     };
-    noteLabel_ = label("NoteLabel", QStringLiteral("Tone"));
+    noteLabel_ = label("NoteLabel");
+    noteLabel_->setAccessibleName(QStringLiteral("Tone"));
     // The reading takes the focus when it is read out, so that a screen
     // reader says it.
     noteLabel_->setFocusPolicy(Qt::ClickFocus);
@@ -111,15 +116,16 @@ void TunerWindow::buildLayout() {
     big.setPointSizeF(big.pointSizeF() * 2.6);
     big.setBold(true);
     noteLabel_->setFont(big);
-    targetLabel_ = label("TargetLabel", QStringLiteral("Mål"));
-    measuredLabel_ = label("MeasuredLabel", QStringLiteral("Målt"));
-    centsLabel_ = label("CentsLabel", QStringLiteral("Afvigelse"));
-    statusLabel_ = label("StatusLabel", QStringLiteral("Status"));
-    beatsLabel_ = label("BeatsLabel", QStringLiteral("Svævninger"));
+    targetLabel_ = label("TargetLabel");
+    measuredLabel_ = label("MeasuredLabel");
+    centsLabel_ = label("CentsLabel");
+    statusLabel_ = label("StatusLabel");
+    beatsLabel_ = label("BeatsLabel");
     needle_ = new TunerNeedle(this);
     speakButton_ = new QPushButton(QStringLiteral("Læs op"), this);
     speakButton_->setObjectName(QStringLiteral("SpeakButton"));
     speakButton_->setAccessibleName(QStringLiteral("Læs aflæsningen op"));
+    speakButton_->setAccessibleDescription(QStringLiteral("Ctrl+R"));
     connect(speakButton_, &QPushButton::clicked, this, &TunerWindow::speakReading);
     auto *speak = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_R), this);
     connect(speak, &QShortcut::activated, this, &TunerWindow::speakReading);
@@ -323,9 +329,9 @@ QString TunerWindow::statusText() const {
 QString TunerWindow::spokenReading() const {
     if (!reading_)
         return statusText();
-    return NoteCaption(reading_->target) + QStringLiteral(", ") + centsLabel_->text() +
-           QStringLiteral(", målt ") + number(reading_->hz, 2) + QStringLiteral(" Hz, mål ") +
-           number(reading_->target.hz, 2) + QStringLiteral(" Hz");
+    return harmovik::SpokenNotes(NoteCaption(reading_->target)) + QStringLiteral(", ") +
+           centsLabel_->text() + QStringLiteral(", målt ") + number(reading_->hz, 2) +
+           QStringLiteral(" Hz, mål ") + number(reading_->target.hz, 2) + QStringLiteral(" Hz");
 }
 
 void TunerWindow::speakReading() {

@@ -2,10 +2,12 @@
 
 #include "core/note_names.h"
 #include "gui/temperament_wheel.h"
+#include "gui/window_controls.h"
 
 #include <QFont>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <stdexcept>
 #include <string>
@@ -82,6 +84,41 @@ IntervalColumn OwnColumn(int column) {
     default:
         return static_cast<IntervalColumn>(column);
     }
+}
+
+// A cell as a screen reader says it: its column's name, then its value
+// with the unit the header shows under the name, spelt out ("Afvigelse:
+// −2,1 cent"), the notes the Danish way. Nothing for an empty cell.
+QString SpokenCell(int column, const QString &shown) {
+    struct Spoken {
+        const char *name;
+        const char *unit;
+    };
+    static const std::array<Spoken, kIntervalColumnCount> kSpoken = {{
+        {"Nedre tone", ""},
+        {"Øvre tone", ""},
+        {"Nedre", "hertz"},
+        {"Øvre", "hertz"},
+        {"Størrelse", "cent"},
+        {"Afvigelse", "cent"},
+        {"Svævninger", "pr. sekund"},
+        {"Sammenlignet nedre", "hertz"},
+        {"Sammenlignet øvre", "hertz"},
+        {"Sammenlignet størrelse", "cent"},
+        {"Forskel", "cent"},
+        {"Sammenlignet afvigelse", "cent"},
+        {"Sammenlignet svævninger", "pr. sekund"},
+    }};
+    if (column < 0 || column >= kIntervalColumnCount || shown.isEmpty())
+        return {};
+    const Spoken &spoken = kSpoken[static_cast<std::size_t>(column)];
+    QString text = QString::fromUtf8(spoken.name) + QStringLiteral(": ");
+    if (shown == QStringLiteral("–"))
+        return text + QStringLiteral("ingen");
+    text += SpokenNotes(shown);
+    if (*spoken.unit)
+        text += QLatin1Char(' ') + QString::fromUtf8(spoken.unit);
+    return text;
 }
 
 } // namespace
@@ -271,6 +308,10 @@ QVariant IntervalTableModel::data(const QModelIndex &index, int role) const {
         }
     }
 
+    if (role == Qt::AccessibleTextRole) {
+        const QString shown = data(index, Qt::DisplayRole).toString();
+        return SpokenCell(index.column(), shown);
+    }
     const Interval *own = intervalAt(index, false);
     if (!own)
         return {};
@@ -299,7 +340,6 @@ QVariant IntervalTableModel::data(const QModelIndex &index, int role) const {
 
     switch (role) {
     case Qt::DisplayRole:
-    case Qt::AccessibleTextRole:
         switch (column) {
         case IntervalColumn::LowerNote:
             return NoteText(interval->lowerSlot);
@@ -365,7 +405,6 @@ QVariant IntervalTableModel::differenceData(const Interval &own, const QModelInd
         difference = *compared->cents - *own.cents;
     switch (role) {
     case Qt::DisplayRole:
-    case Qt::AccessibleTextRole:
         if (!compared)
             return {};
         return difference ? WheelNumber(*difference, locale_) : QStringLiteral("–");

@@ -39,6 +39,13 @@ bool IsReadoutBarMove(const QAccessibleEvent *event) {
     return event->type() == QAccessible::ValueChanged && IsReadoutBar(event->object());
 }
 
+// The intervals table's note columns are drawn again over its left edge by
+// a second view of the same rows; a reader told of that view's selection
+// would read the row as those two columns alone.
+bool IsFromOverlayView(const QAccessibleEvent *event) {
+    return event->object() && event->object()->inherits("harmovik::FrozenColumnsView");
+}
+
 void SiftAndPass(QAccessibleEvent *event) {
     if (event->type() == QAccessible::Focus)
         LastFocus() = event->object();
@@ -46,7 +53,7 @@ void SiftAndPass(QAccessibleEvent *event) {
     // calls a handler, and the bridge does nothing with it: passing it on
     // would apply it twice.
     if (event->type() == QAccessible::TableModelChanged || IsFocusMoveSelection(event) ||
-        IsTextRewrittenUnchanged(event) || IsReadoutBarMove(event))
+        IsTextRewrittenUnchanged(event) || IsReadoutBarMove(event) || IsFromOverlayView(event))
         return;
     // The bridge is reached through the ordinary path, with this handler
     // out of the way for the one call.

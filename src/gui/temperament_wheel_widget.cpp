@@ -18,13 +18,21 @@ QString Name(int pitchClass) {
     return QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()));
 }
 
+QString SpokenName(int pitchClass) {
+    const std::string_view name = SpokenNoteName(pitchClass);
+    return QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()));
+}
+
 } // namespace
 
 TemperamentWheelWidget::TemperamentWheelWidget(QWidget *parent) : QWidget(parent) {
     setObjectName(QStringLiteral("TemperamentWheel"));
     setAccessibleName(QStringLiteral("Temperamenthjul"));
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    // A stop of Tab, so that a screen reader reaches the picture's list.
+    setFocusPolicy(Qt::TabFocus);
     tuning_ = MakeWheelTuning(QString(), ExactPitches{});
+    describe();
 }
 
 void TemperamentWheelWidget::setTunings(const WheelTuning &tuning,
@@ -36,16 +44,26 @@ void TemperamentWheelWidget::setTunings(const WheelTuning &tuning,
 }
 
 // What a screen reader says for the picture: each fifth's deviation, as the
-// wheel writes it, around the circle.
+// wheel writes it, around the circle; in the description as one line, and
+// as the wheel's items one by one.
 void TemperamentWheelWidget::describe() {
     QStringList parts;
+    spokenFifths_.clear();
+    const auto deviation = [this](const WheelTuning &tuning, int p) {
+        const Interval &fifth = FindInterval(tuning.intervals, IntervalKind::Fifth, p);
+        return fifth.deviationCents ? WheelNumber(*fifth.deviationCents, locale())
+                                    : QStringLiteral("–");
+    };
     for (std::size_t i = 0; i < kCircleOfFifths.size(); ++i) {
         const int p = kCircleOfFifths[i];
-        const Interval &fifth = FindInterval(tuning_.intervals, IntervalKind::Fifth, p);
-        parts << Name(p) + QStringLiteral("–") + Name(kCircleOfFifths[(i + 1) % 12]) +
-                     QLatin1Char(' ') +
-                     (fifth.deviationCents ? WheelNumber(*fifth.deviationCents, locale())
-                                           : QStringLiteral("–"));
+        const int q = kCircleOfFifths[(i + 1) % kCircleOfFifths.size()];
+        parts << Name(p) + QStringLiteral("–") + Name(q) + QLatin1Char(' ') + deviation(tuning_, p);
+        QString spoken = SpokenName(p) + QStringLiteral(" til ") + SpokenName(q) +
+                         QStringLiteral(": ") + deviation(tuning_, p) + QStringLiteral(" cent");
+        if (compared_)
+            spoken += QStringLiteral(", sammenlignet ") + deviation(*compared_, p) +
+                      QStringLiteral(" cent");
+        spokenFifths_ << spoken;
     }
     setAccessibleDescription(QStringLiteral("Kvinternes afvigelse fra ren i cent: ") +
                              parts.join(QStringLiteral(", ")));

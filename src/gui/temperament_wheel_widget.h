@@ -5,6 +5,7 @@
 
 #include "gui/temperament_wheel.h"
 
+#include <QStringList>
 #include <QWidget>
 
 #include <optional>
@@ -24,6 +25,10 @@ public:
     const WheelTuning &tuning() const { return tuning_; }
     const std::optional<WheelTuning> &compared() const { return compared_; }
 
+    // Each fifth around the circle as a screen reader says it, "Fis eller
+    // Ges til Cis eller Des: −2,0 cent", and the compared tuning's after it.
+    const QStringList &spokenFifths() const { return spokenFifths_; }
+
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
@@ -35,6 +40,7 @@ private:
 
     WheelTuning tuning_;
     std::optional<WheelTuning> compared_;
+    QStringList spokenFifths_;
 };
 
 } // namespace harmovik

@@ -50,6 +50,22 @@ private slots:
         QCOMPARE(table->item(0, 3)->text(), QStringLiteral("oktav"));
     }
 
+    // A screen reader reads each cell with its column's name, as the
+    // header shows it.
+    void cellsAreReadWithTheirColumns() {
+        QTableWidget *table = window_->findChild<QTableWidget *>("GuideTable");
+        QVERIFY(table);
+        const struct {
+            int column;
+            const char *spoken;
+        } cells[] = {{0, "Trin: 1"}, {1, "Stem: A3"}, {2, "Efter: A4"}, {3, "Interval: oktav"}};
+        for (const auto &cell : cells)
+            QCOMPARE(table->item(0, cell.column)->data(Qt::AccessibleTextRole).toString(),
+                     QString::fromUtf8(cell.spoken));
+        QCOMPARE(window_->findChild<QPushButton *>("StopSound")->accessibleDescription(),
+                 QStringLiteral("Escape"));
+    }
+
     // Equal temperament by name, exactly: |5 * 174.614 - 4 * 220| = 6.93 and
     // |5 * 261.626 - 4 * 329.628| = 10.38; Werckmeister III at 440 from the
     // keyboard: 1.99 and 2.98; then C4-C5, whose first step is E4 from A4.

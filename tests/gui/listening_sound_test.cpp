@@ -39,7 +39,7 @@ const std::vector<double> kChord415 = {246.8, 311.1, 370.0, 493.6};
 
 template <typename T> T *byName(QWidget *window, const QString &accessibleName) {
     for (T *widget : window->findChildren<T *>())
-        if (widget->accessibleName() == accessibleName)
+        if (widget->accessibleName() == accessibleName || widget->objectName() == accessibleName)
             return widget;
     return nullptr;
 }

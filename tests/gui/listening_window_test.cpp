@@ -89,7 +89,7 @@ QString voicesText(const std::vector<double> &voices) {
 
 template <typename T> T *byName(QWidget *window, const QString &accessibleName) {
     for (T *widget : window->findChildren<T *>())
-        if (widget->accessibleName() == accessibleName)
+        if (widget->accessibleName() == accessibleName || widget->objectName() == accessibleName)
             return widget;
     return nullptr;
 }

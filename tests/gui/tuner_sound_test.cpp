@@ -161,7 +161,7 @@ void TunerSoundTest::readsAgainstTheTuningChosenAndReadsOut() {
     QTest::keyClick(tuning, Qt::Key_R, Qt::ControlModifier);
     QLabel *note = window_->findChild<QLabel *>("NoteLabel");
     QTRY_VERIFY(note->hasFocus());
-    QVERIFY2(note->accessibleName().startsWith(QStringLiteral("A#/Bb4, +") +
+    QVERIFY2(note->accessibleName().startsWith(QStringLiteral("Ais eller B4, +") +
                                                window_->locale().toString(9.1, 'f', 1)),
              qPrintable(note->accessibleName()));
 }

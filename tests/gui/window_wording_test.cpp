@@ -225,7 +225,7 @@ class WindowWordingTest : public QObject {
             box->setCurrentIndex(box->findText(QStringLiteral("Fra fil...")));
             QLabel *status = nullptr;
             for (QLabel *label : window.findChildren<QLabel *>())
-                if (label->accessibleName() == QLatin1String("Lydens tilstand"))
+                if (label->objectName() == QLatin1String("Lydens tilstand"))
                     status = label;
             QVERIFY(status);
             verifyDanish(status->text(), refusal);
@@ -333,7 +333,7 @@ private slots:
             sound->currentStatus = status;
             QLabel *line = nullptr;
             for (QLabel *label : window.findChildren<QLabel *>())
-                if (label->accessibleName() == QLatin1String("Lydens tilstand"))
+                if (label->objectName() == QLatin1String("Lydens tilstand"))
                     line = label;
             QVERIFY(line);
             const QString expected =

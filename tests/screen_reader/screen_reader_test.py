@@ -2,8 +2,11 @@
 """Harmovik with the Orca screen reader, as a blind Danish user meets it:
 what Orca speaks at each Tab stop of the main window (a table of words that
 must and must not be heard), a word move in a text box that must not stop
-the program, the bars, the notices after an action, and the menu from the
-keyboard.
+the program, the bars, the notices after an action, the menu from the
+keyboard, and the keyboard-only tasks of the listening and intervals
+windows: tunings chosen, chord notes picked, the chord held and stopped, a
+five-trial blind test and its score, three rows of the interval table read
+with their columns.
 
     screen_reader_test.py PROGRAM [--keep-logs]
 
@@ -42,6 +45,23 @@ MAIN_STOPS = {
 }
 for note, value in BOXES:
     MAIN_STOPS[note + ", frekvens i hertz"] = ([note + ", frekvens i hertz", value], NOT_IN_A_BOX)
+
+
+# The listening window's stops, by the start of their names -> words that
+# must be heard there, words that must not.
+LISTEN_STOPS = {
+    "Stemning A, ": (["Stemning A, Arbejdsstemning"], []),
+    "Stemning B, ": (["Stemning B, Ren stemning"], []),
+    "Klaviatur med to oktaver": (["Klaviatur med to oktaver"], ["C#/Db", "nummer"]),
+    "Hold eller stop akkorden": (["Hold eller stop akkorden", "Mellemrum"], []),
+    "Spil stemning A": (["Spil stemning A"], []),
+    "Begynd en blindtest": (["Begynd en blindtest", "Ctrl+T"], []),
+    "Klang, ": (["Klang, Fuld"], []),
+}
+
+# Words of the intervals table's first rows: each cell with its column.
+TABLE_WORDS = (["Nedre tone: ", "Øvre tone: ", "hertz", "Afvigelse: ", "cent"],
+               ["#", "nummer", "skråstreg"])
 
 
 def focused(pyatspi):
@@ -97,6 +117,18 @@ class Run:
                 return True
             self.desk.press("Tab")
         return focused(self.pyatspi)[1] == name
+
+    def tab_to_start(self, start, most=40):
+        """Tabs until the focused control's name begins with `start`; what
+        Orca said on the last step."""
+        spoken = []
+        for _ in range(most):
+            name = focused(self.pyatspi)[1] or ""
+            if name.startswith(start):
+                return spoken
+            spoken = self.desk.press("Tab")
+        self.check(False, "no stop whose name begins %r" % start)
+        return spoken
 
     # ---- the checks -----------------------------------------------------
     def main_window_stops(self):
@@ -174,6 +206,98 @@ class Run:
         self.desk.xdotool("type", "--delay", "60", "261,6")
         self.desk.press("Tab")
 
+    def listening_window(self):
+        print("# The listening window, one line per Tab stop")
+        since = self.desk.log_size()
+        self.desk.press("ctrl+l")
+        self.heard("Ctrl+L", self.desk.quiet(since, longest=10.0), ["Lyt og sammenlign"])
+        stops = []
+        for _ in range(40):
+            spoken = [u for u in self.desk.press("Tab") if u.lower() not in ("tab", "tabulator")]
+            stop = focused(self.pyatspi)
+            if stops and stop == stops[0][0]:
+                break
+            stops.append((stop, spoken))
+        seen = set()
+        for number, ((role, name), spoken) in enumerate(stops):
+            print("%02d  %s %r  ::  %s" % (number, role, name, " / ".join(spoken) or "(silence)"))
+            for start, (must, must_not) in LISTEN_STOPS.items():
+                if (name or "").startswith(start):
+                    seen.add(start)
+                    self.heard("listening stop %r" % name, spoken, must, must_not)
+        for start in LISTEN_STOPS:
+            self.check(start in seen, "no listening stop whose name begins %r" % start)
+
+        # Tunings A and B chosen with the arrows: the new choice is heard.
+        self.tab_to_start("Stemning A, ")
+        heard = self.desk.press("Down")
+        self.check(bool(heard) and any(u for u in heard if u.strip()), "tuning A changed in silence")
+        print("# Stemning A, Down :: %s" % " / ".join(heard))
+        self.desk.press("Up")
+        self.tab_to_start("Stemning B, ")
+        heard = self.desk.press("Up")
+        print("# Stemning B, Up :: %s" % " / ".join(heard))
+        self.check(bool(heard), "tuning B changed in silence")
+        self.desk.press("Down")
+        # Chord notes: the keys are named the Danish way and say when they
+        # are chosen.
+        self.tab_to_start("Klaviatur med to oktaver")
+        self.desk.press("Home")
+        heard = self.desk.press("Right")
+        print("# the strip, Right :: %s" % " / ".join(heard))
+        self.heard("the strip, Right", heard, ["Cis eller Des"], ["C#/Db"])
+        heard = self.desk.press("Return")
+        print("# the strip, Enter :: %s" % " / ".join(heard))
+        self.check(bool(heard), "Enter on a key: silence")
+        self.desk.press("Return")
+        # Hold and stop.
+        self.tab_to_start("Hold eller stop akkorden")
+        since = self.desk.log_size()
+        self.desk.xdotool("key", "space")
+        self.heard("hold", self.desk.until_spoken(since, "Lyder nu"), ["Lyder nu: akkorden i A"])
+        since = self.desk.log_size()
+        self.desk.xdotool("key", "space")
+        self.heard("stop", self.desk.until_spoken(since, "intet"), ["Lyder nu: intet"])
+        # A blind test of five trials, and its score.
+        self.tab_to_start("Antal forsøg")
+        self.desk.press("ctrl+a")
+        self.desk.xdotool("type", "5")
+        self.tab_to_start("Begynd en blindtest")
+        self.desk.press("ctrl+t")
+        since = self.desk.log_size()
+        for _ in range(5):
+            self.desk.press("x")
+            self.desk.press("1")
+        spoken = self.desk.until_spoken(since, "rigtige")
+        print("# five trials answered :: %s" % " / ".join(spoken[-3:]))
+        self.heard("the blind test's score", spoken, ["af 5 rigtige"])
+        self.desk.press("Escape")
+        self.desk.press("alt+F4")
+        self.desk.quiet(self.desk.log_size())
+
+    def intervals_window(self):
+        since = self.desk.log_size()
+        self.desk.press("ctrl+i")
+        # The table may have the focus as the window opens.
+        spoken = self.desk.quiet(since, longest=10.0)
+        self.heard("Ctrl+I", spoken, ["Intervaller og svævninger"])
+        for _ in range(12):
+            role, name = focused(self.pyatspi)
+            if name == "Intervaltabel" or role in ("tree table", "table", "tree"):
+                break
+            spoken = self.desk.press("Tab")
+        print("# the intervals table, entered :: %s" % " / ".join(spoken))
+        self.heard("the intervals table, entered", spoken, ["Nedre tone: C", "Øvre tone: G"], TABLE_WORDS[1])
+        for row in (2, 3):
+            heard = self.desk.press("Down")
+            print("# the intervals table, row %d :: %s" % (row, " / ".join(heard)))
+            self.heard("the intervals table, row %d" % row, heard, *TABLE_WORDS)
+        heard = self.desk.press("Right")
+        print("# the intervals table, Right :: %s" % " / ".join(heard))
+        self.heard("the intervals table, Right", heard, ["Øvre tone: "])
+        self.desk.press("alt+F4")
+        self.desk.quiet(self.desk.log_size())
+
     def menu_from_the_keyboard(self):
         self.check(self.tab_to("Gem stemning 1"), "could not reach 'Gem stemning 1'")
         self.heard("Shift+F10 on a button", self.desk.press("shift+F10"), ["Åbn Scala-fil"])
@@ -203,7 +327,8 @@ def main():
         import pyatspi  # once the buses exist
         run = Run(desk, pyatspi)
         for check in (run.main_window_stops, run.word_moves_do_not_freeze, run.bars_speak_their_readout,
-                      run.notices_after_actions, run.menu_from_the_keyboard):
+                      run.notices_after_actions, run.menu_from_the_keyboard, run.listening_window,
+                      run.intervals_window):
             check()
     except NotReady as problem:
         desk.stop(keep_logs=True)
