@@ -568,11 +568,10 @@ void TForm1::describeControls() {
         const std::optional<harmovik::NamedTuning> tuning = harmovik::FindBuiltinTuning(row.tuning);
         if (!tuning)
             throw std::logic_error("a preset button names no built-in tuning");
-        constexpr std::size_t kSlotOfA = 9;
         describe(findChild<QPushButton *>(QLatin1String(row.name)),
                  QStringLiteral("%1, A = %2 Hz")
                      .arg(qs(tuning->name))
-                     .arg(tuning->middleOctave[kSlotOfA] / 10));
+                     .arg(tuning->middleOctave[harmovik::kSlotOfA] / 10));
     }
     for (const PhraseButton &row : kPhraseButtons)
         describe(findChild<QPushButton *>(QLatin1String(row.name)),

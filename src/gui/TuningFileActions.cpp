@@ -99,15 +99,19 @@ QString hertzText(Tenths pitch, char decimalSeparator) {
 }
 
 // Why the working tuning cannot be moved to `pitch`, in Danish.
-QString concertPitchRefusal(const TuningSession &session, Tenths pitch, char decimalSeparator) {
-    if (pitch < kLowestConcertPitch || pitch > kHighestConcertPitch)
+QString concertPitchRefusal(ConcertPitchReason reason, Tenths pitch, char decimalSeparator) {
+    switch (reason) {
+    case ConcertPitchReason::PitchOutOfRange:
+    case ConcertPitchReason::PitchNotPositive:
         return QStringLiteral("Kammertonen skal ligge mellem 100 og 1000 Hz, ikke %1 Hz")
             .arg(hertzText(pitch, decimalSeparator));
-    constexpr std::size_t kSlotOfA = 9;
-    if (session.base()[kSlotOfA] <= 0)
+    case ConcertPitchReason::ANotPositive:
         return QStringLiteral("Stemningen kan ikke flyttes til A = %1 Hz, for dens A er ikke "
                               "en positiv frekvens")
             .arg(hertzText(pitch, decimalSeparator));
+    case ConcertPitchReason::NoteOutsideTable:
+        break;
+    }
     return QStringLiteral("Stemningen kan ikke flyttes til A = %1 Hz, for en af dens toner ville "
                           "komme uden for de frekvenser, tabellen kan rumme")
         .arg(hertzText(pitch, decimalSeparator));
@@ -730,7 +734,6 @@ void TuningFileActions::mnuKammertoneClick() {
     // The pitch moves the tuning as a box last committed it.
     if (link_.phrasePlaying() || !link_.commitEditedBox())
         return;
-    constexpr int kSlotOfA = 9;
     const Tenths current = session_.table().at(kSlotOfA);
     const std::optional<Tenths> chosen =
         pitchAsker_ ? pitchAsker_(&window_, current) : askConcertPitch(&window_, current);
@@ -738,8 +741,8 @@ void TuningFileActions::mnuKammertoneClick() {
         return;
     try {
         session_.setConcertPitch(*chosen);
-    } catch (const ConcertPitchError &) {
-        link_.report(concertPitchRefusal(session_, *chosen, link_.decimalSeparator()));
+    } catch (const ConcertPitchError &error) {
+        link_.report(concertPitchRefusal(error.reason(), *chosen, link_.decimalSeparator()));
     }
 }
 

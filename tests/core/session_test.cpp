@@ -527,15 +527,17 @@ TEST(TuningSession, ARefusedConcertPitchChangesNothing) {
         int editedPitchClass; // -1: none
         Tenths editedValue;
         Tenths pitch;
+        ConcertPitchReason reason;
     };
+    using enum ConcertPitchReason;
     for (const Case &c : {
-             Case{"below 100 Hz", -1, 0, 999},
-             Case{"above 1000 Hz", -1, 0, 10001},
-             Case{"zero", -1, 0, 0},
-             Case{"A of the base zero", 9, 0, 4420},
-             Case{"A of the base negative", 9, -4400, 4420},
+             Case{"below 100 Hz", -1, 0, 999, PitchOutOfRange},
+             Case{"above 1000 Hz", -1, 0, 10001, PitchOutOfRange},
+             Case{"zero", -1, 0, 0, PitchOutOfRange},
+             Case{"A of the base zero", 9, 0, 4420, ANotPositive},
+             Case{"A of the base negative", 9, -4400, 4420, ANotPositive},
              // 2000000000 * 10000 / 4150 is beyond 2^31.
-             Case{"a note leaves the range", 0, 2000000000, 10000},
+             Case{"a note leaves the range", 0, 2000000000, 10000, NoteOutsideTable},
          }) {
         SCOPED_TRACE(c.label);
         TuningSession session;
@@ -545,7 +547,12 @@ TEST(TuningSession, ARefusedConcertPitchChangesNothing) {
             session.editNote(c.editedPitchClass, c.editedValue);
         const Snapshot before(session);
         Recorder recorder(session);
-        EXPECT_THROW(session.setConcertPitch(c.pitch), ConcertPitchError);
+        try {
+            session.setConcertPitch(c.pitch);
+            ADD_FAILURE() << "no ConcertPitchError";
+        } catch (const ConcertPitchError &error) {
+            EXPECT_EQ(error.reason(), c.reason);
+        }
         EXPECT_EQ(Snapshot(session), before);
         EXPECT_TRUE(recorder.changes.empty());
     }
