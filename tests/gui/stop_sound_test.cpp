@@ -127,7 +127,7 @@ private slots:
         QVERIFY(recorder.waitForTrailingSilence(3000, 10s));
         const Bytes all = recorder.stop();
         const Bytes clip = harmovik::BuildClip({2616, 3296, 3920, 2616}, 2500, 60);
-        const Bytes samples(clip.begin() + harmovik::kWavHeaderSize, clip.end());
+        const Bytes samples(clip.begin() + harmovik::kWavClipHeadSize, clip.end());
         const auto found = std::search(all.begin() + static_cast<std::ptrdiff_t>(stopped.size()),
                                        all.end(), samples.begin(), samples.end());
         QVERIFY2(found != all.end(), "the triad after the stop was not heard");

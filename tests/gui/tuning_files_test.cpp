@@ -1127,7 +1127,7 @@ private slots:
         QTRY_VERIFY(!form->phrasePlaying());
         std::vector<std::uint8_t> played;
         for (const auto &clip : output->clips)
-            played.insert(played.end(), clip.begin() + harmovik::kWavHeaderSize, clip.end());
+            played.insert(played.end(), clip.begin() + harmovik::kWavClipHeadSize, clip.end());
         QVERIFY(!played.empty());
         QCOMPARE(std::size_t{dataSize}, played.size());
         QVERIFY(std::equal(played.begin(), played.end(), wav.begin() + 44));
