@@ -130,7 +130,7 @@ void TuningSession::setTuning(const MiddleOctave &middleOctave, const ExactPitch
     name_ = {std::move(title), std::nullopt};
     titlePitch_ = middleOctave[kSlotOfA];
     origin_ = {std::move(source), false};
-    notify({.table = true, .name = true, .origin = true});
+    notify({.load = true, .table = true, .name = true, .origin = true});
 }
 
 bool TuningSession::loadBuiltin(std::string_view id) {
@@ -346,6 +346,13 @@ void TuningSession::setKeyPosition(int position) {
         return;
     keyPosition_ = position;
     notify({.key = true});
+}
+
+void TuningSession::setTimbre(Timbre timbre) {
+    if (timbre == timbre_)
+        return;
+    timbre_ = timbre;
+    notify({.timbre = true});
 }
 
 Key TuningSession::key() const {

@@ -7,7 +7,6 @@
 
 #include <gtest/gtest.h>
 
-#include <any>
 #include <array>
 #include <memory>
 #include <optional>
@@ -33,7 +32,7 @@ using testing::kEqual440;
 using testing::kJust415;
 using testing::kJust440;
 
-constexpr SessionChange kTuningLoaded{.table = true, .name = true, .origin = true};
+constexpr SessionChange kTuningLoaded{.load = true, .table = true, .name = true, .origin = true};
 
 // Every change the session reports, in order.
 class Recorder {
@@ -205,14 +204,22 @@ TEST(TuningSession, TakesAScalaTuningWithItsNameAndFiles) {
     // 5-limit just intonation on C = 261.6 Hz, as a reader gives it.
     const MiddleOctave octave = {2616, 2790, 2943, 3139, 3270, 3488,
                                  3679, 3924, 4186, 4360, 4709, 4905};
-    session.takeScalaTuning(octave, "5-limit", {"/scales/ji.scl", "/scales/ji.kbm", 42});
+    Scale scale;
+    scale.fileName = "ji.scl";
+    scale.description = "5-limit";
+    KeyboardMapping mapping;
+    mapping.fileName = "ji.kbm";
+    session.takeScalaTuning(octave, "5-limit",
+                            {"/scales/ji.scl", "/scales/ji.kbm", scale, mapping});
     EXPECT_EQ(session.middleOctave(), octave);
     EXPECT_EQ(session.table().at(-1), 2452); // H one octave down: 4905 / 2 = 2452.5, to even
     EXPECT_EQ(session.name(), (TuningName{"5-limit", std::nullopt}));
     const auto &origin = std::get<ScalaFileOrigin>(session.origin().source);
     EXPECT_EQ(origin.scalePath, "/scales/ji.scl");
     EXPECT_EQ(origin.mappingPath, "/scales/ji.kbm");
-    EXPECT_EQ(std::any_cast<int>(origin.source), 42);
+    ASSERT_TRUE(origin.scale && origin.mapping);
+    EXPECT_EQ(origin.scale->fileName, "ji.scl");
+    EXPECT_EQ(origin.mapping->fileName, "ji.kbm");
     EXPECT_EQ(session.base(), octave);
     EXPECT_EQ(recorder.changes, Once(kTuningLoaded));
 }
@@ -715,6 +722,20 @@ TEST(TuningSession, TheKeyFollowsTheTranspositionBar) {
         EXPECT_EQ(session.key().name, c.name) << c.position;
         EXPECT_EQ(session.keyOffset(), c.offset) << c.position;
     }
+}
+
+TEST(TuningSession, TheTimbreStartsSoftAndIsToldOnlyWhenItChanges) {
+    TuningSession session;
+    EXPECT_EQ(session.timbre(), Timbre::Soft);
+    Recorder recorder(session);
+    session.setTimbre(Timbre::Soft);
+    EXPECT_TRUE(recorder.changes.empty());
+    session.setTimbre(Timbre::Full);
+    EXPECT_EQ(session.timbre(), Timbre::Full);
+    EXPECT_EQ(recorder.changes, Once({.timbre = true}));
+    // A new tuning keeps the timbre the phrases are played in.
+    session.loadBuiltin("just-440");
+    EXPECT_EQ(session.timbre(), Timbre::Full);
 }
 
 // --- Observers --------------------------------------------------------------
