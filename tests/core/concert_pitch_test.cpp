@@ -13,10 +13,8 @@ namespace harmovik {
 namespace {
 
 using testing::kJust440;
-constexpr MiddleOctave kPythagorean440 = {2607, 2784, 2933, 3090, 3299, 3480,
-                                          3712, 3911, 4177, 4400, 4636, 4950};
-constexpr MiddleOctave kWellTempered415 = {2473, 2613, 2774, 2939, 3107, 3300,
-                                           3484, 3708, 3919, 4150, 4403, 4651};
+using testing::kPythagorean440;
+using testing::kWellTempered415;
 
 struct RescaleCase {
     const char *label;
