@@ -8,6 +8,7 @@
 #include "gui/Main.h"
 #include "gui/accessible_line_edit.h"
 #include "gui/screen_reader_notice.h"
+#include "support/clicks.h"
 #include "support/locale_text.h"
 #include "support/message_boxes.h"
 #include "support/recording_output.h"
@@ -66,6 +67,7 @@ using harmovik::testing::kWellTempered440;
 using harmovik::testing::local;
 using harmovik::testing::onNextMessageBox;
 using harmovik::testing::part;
+using harmovik::testing::pressWaitRelease;
 using harmovik::testing::RecordingOutput;
 using harmovik::testing::typeAndLeave;
 using harmovik::testing::typeInto;
@@ -150,18 +152,6 @@ private:
     QString seenMessage; // the text of the last message box a row answered
 
     QLineEdit *box(int p) const { return freqBox(*form, p); }
-
-    // A click as a person makes it, through the window as the window system
-    // delivers it: press, a moment held, release; at `at` in the window, or
-    // at the middle of `target`.
-    void pressWaitRelease(QWidget *target, QPoint at = {}) {
-        QWindow *window = form->windowHandle();
-        if (at.isNull())
-            at = target->mapTo(form.get(), target->rect().center());
-        QTest::mousePress(window, Qt::LeftButton, {}, at);
-        QTest::qWait(120);
-        QTest::mouseRelease(window, Qt::LeftButton, {}, at);
-    }
 
     // A quick click through the window.
     void clickInWindow(QWidget *target) {
