@@ -102,7 +102,7 @@ LoadedTuning LoadTuning(const TuningOptions &source) {
     try {
         // The name says the pitch where it moved the tuning, as the window's does.
         TuningName name{std::move(tuning.name), std::nullopt};
-        if (*source.pitch != tuning.middleOctave[9])
+        if (*source.pitch != tuning.middleOctave[kSlotOfA])
             name.concertPitch = *source.pitch;
         return Loaded(RescaleToConcertPitch(tuning.middleOctave, *source.pitch),
                       TuningNameText(name, '.'),

@@ -57,14 +57,15 @@ void Guide(const ModeContext &context) {
     }
     const LoadedTuning named = context.loadTuning();
     if (format == GuideFormat::Text) {
-        context.writeOutput(TuningGuideText(rows, named.name, tuning[9], octave));
+        context.writeOutput(TuningGuideText(rows, named.name, tuning[kSlotOfA], octave));
         return;
     }
     QByteArray pdf;
     {
         const OffscreenDrawing drawing("the tuning guide");
         const QString title = QString::fromStdString(named.name);
-        pdf = TuningGuidePdf(title, tuning[9], octave, rows, MakeWheelTuning(title, named.exact));
+        pdf = TuningGuidePdf(title, tuning[kSlotOfA], octave, rows,
+                             MakeWheelTuning(title, named.exact));
     }
     context.writeOutput(std::span(reinterpret_cast<const std::uint8_t *>(pdf.constData()),
                                   static_cast<std::size_t>(pdf.size())),

@@ -21,14 +21,31 @@ std::int64_t DivideRoundingHalfEven(std::int64_t numerator, std::int64_t denomin
     return quotient;
 }
 
+const char *ReasonText(ConcertPitchReason reason) {
+    switch (reason) {
+    case ConcertPitchReason::PitchOutOfRange:
+        return "the concert pitch must lie between 100 and 1000 Hz";
+    case ConcertPitchReason::PitchNotPositive:
+        return "the concert pitch is not a positive frequency";
+    case ConcertPitchReason::ANotPositive:
+        return "the tuning's A is not a positive frequency";
+    case ConcertPitchReason::NoteOutsideTable:
+        return "a note would leave the range of the frequency table";
+    }
+    return "the tuning cannot be moved to that concert pitch";
+}
+
 } // namespace
 
+ConcertPitchError::ConcertPitchError(ConcertPitchReason reason)
+    : std::runtime_error(ReasonText(reason)), reason_(reason) {}
+
 MiddleOctave RescaleToConcertPitch(const MiddleOctave &base, Tenths pitchA) {
-    const Tenths baseA = base[9];
+    const Tenths baseA = base[kSlotOfA];
     if (baseA <= 0)
-        throw ConcertPitchError("the tuning's A is not a positive frequency");
+        throw ConcertPitchError(ConcertPitchReason::ANotPositive);
     if (pitchA <= 0)
-        throw ConcertPitchError("the concert pitch is not a positive frequency");
+        throw ConcertPitchError(ConcertPitchReason::PitchNotPositive);
     MiddleOctave result{};
     for (std::size_t p = 0; p < base.size(); ++p) {
         // |base[p]| < 2^31 and pitchA < 2^31: the product fits 63 bits.
@@ -36,7 +53,7 @@ MiddleOctave RescaleToConcertPitch(const MiddleOctave &base, Tenths pitchA) {
             DivideRoundingHalfEven(std::int64_t{base[p]} * pitchA, std::int64_t{baseA});
         if (value < kLowestUnwrappedNote || value > kHighestUnwrappedNote ||
             (base[p] > 0 && value == 0))
-            throw ConcertPitchError("a note would leave the range of the frequency table");
+            throw ConcertPitchError(ConcertPitchReason::NoteOutsideTable);
         result[p] = static_cast<Tenths>(value);
     }
     return result;
@@ -44,11 +61,11 @@ MiddleOctave RescaleToConcertPitch(const MiddleOctave &base, Tenths pitchA) {
 
 ExactPitches ConcertPitchExactPitches(const MiddleOctave &base, const ExactPitches &baseExact,
                                       Tenths pitchA) {
-    if (pitchA == base[9])
+    if (pitchA == base[kSlotOfA])
         return baseExact;
-    const ExactPitch &a = baseExact[9];
+    const ExactPitch &a = baseExact[kSlotOfA];
     if (!(a.hertz > 0.0))
-        throw ConcertPitchError("the tuning's A is not a positive frequency");
+        throw ConcertPitchError(ConcertPitchReason::ANotPositive);
 
     std::optional<ExactRatio> exactFactor;
     if (a.ratio && a.ratio->numerator > 0)

@@ -13,15 +13,28 @@ namespace harmovik {
 inline constexpr Tenths kLowestConcertPitch = 1000;
 inline constexpr Tenths kHighestConcertPitch = 10000;
 
-// A tuning that cannot be moved to the pitch asked for; what() says why.
+// Why a tuning cannot be moved to the pitch asked for.
+enum class ConcertPitchReason {
+    PitchOutOfRange,  // outside kLowestConcertPitch..kHighestConcertPitch
+    PitchNotPositive, // no frequency at all
+    ANotPositive,     // the tuning's own A is not a positive frequency
+    NoteOutsideTable, // a note would leave the range of the frequency table
+};
+
+// A tuning that cannot be moved to the pitch asked for: reason() for a view
+// to word, what() the same in English.
 class ConcertPitchError : public std::runtime_error {
 public:
-    using std::runtime_error::runtime_error;
+    explicit ConcertPitchError(ConcertPitchReason reason);
+    ConcertPitchReason reason() const { return reason_; }
+
+private:
+    ConcertPitchReason reason_;
 };
 
 // `base` with every note multiplied by pitchA / base[A]: note p becomes
-// RoundHalfEven(base[p] * pitchA / base[9]), worked out exactly in integers,
-// so A lands exactly on pitchA and moving back to base[9] gives `base` again
+// RoundHalfEven(base[p] * pitchA / base[kSlotOfA]), worked out exactly in integers,
+// so A lands exactly on pitchA and moving back to base[kSlotOfA] gives `base` again
 // whenever no note was rounded twice. Throws ConcertPitchError when base's A
 // is not a positive frequency, pitchA is not, or a note would leave the
 // table: land outside kLowestUnwrappedNote..kHighestUnwrappedNote, where its

@@ -159,7 +159,7 @@ KeyFrequencies KeyFrequenciesOf(const ExactPitches &pitches, const Scale &scale,
         const std::optional<double> fileA = tuning.hertz(kKeyOfA);
         if (!fileA || !(*fileA > 0))
             return keys;
-        const long double moved = static_cast<long double>(pitches[9].hertz) / *fileA;
+        const long double moved = static_cast<long double>(pitches[kSlotOfA].hertz) / *fileA;
         for (int key = 0; key < kMidiKeyCount; ++key)
             if (const std::optional<double> hertz = tuning.hertz(key))
                 keys[static_cast<std::size_t>(key)] = static_cast<double>(*hertz * moved);

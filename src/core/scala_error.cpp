@@ -1,7 +1,7 @@
 #include "core/scala_error.h"
 
 #include "core/note_names.h"
-#include "core/scala_text.h"
+#include "core/text.h"
 #include "core/tuning.h"
 
 #include <array>

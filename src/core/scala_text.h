@@ -47,22 +47,4 @@ private:
     int number_ = 0;
 };
 
-bool IsUtf8(std::string_view s);
-
-// `s` in UTF-8 as it is, or else read as Windows Latin-1 (see above).
-std::string Utf8OrLatin1(std::string_view s);
-
-// `s` with every ill-formed UTF-8 sequence replaced by U+FFFD, as file
-// names are shown.
-std::string Utf8OrReplacement(std::string_view s);
-
-// Control characters (tabs, stray carriage returns) as blanks, so that a
-// name shows on one line.
-std::string BlankControls(std::string s);
-
-// Text from a file as a message shows it: control characters as ?, cut
-// after 40 characters (at a character boundary) with "..." added. `s` is
-// UTF-8.
-std::string ShownText(std::string_view s);
-
 } // namespace harmovik

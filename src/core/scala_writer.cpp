@@ -2,6 +2,7 @@
 
 #include "core/file_io.h"
 #include "core/scala_text.h"
+#include "core/text.h"
 
 #include <array>
 #include <charconv>

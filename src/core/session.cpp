@@ -37,11 +37,7 @@ struct SessionObservers {
 
 } // namespace detail
 
-namespace {
-
-constexpr std::size_t kSlotOfA = 9;
-
-} // namespace
+namespace {} // namespace
 
 std::string_view DefaultStoreName(StoreId store) {
     switch (store) {
@@ -134,7 +130,7 @@ void TuningSession::setTuning(const MiddleOctave &middleOctave, const ExactPitch
     name_ = {std::move(title), std::nullopt};
     titlePitch_ = middleOctave[kSlotOfA];
     origin_ = {std::move(source), false};
-    notify({.table = true, .name = true, .origin = true});
+    notify({.load = true, .table = true, .name = true, .origin = true});
 }
 
 bool TuningSession::loadBuiltin(std::string_view id) {
@@ -203,7 +199,7 @@ void TuningSession::editNote(int pitchClass, Tenths value) {
 
 void TuningSession::setConcertPitch(Tenths pitchA) {
     if (pitchA < kLowestConcertPitch || pitchA > kHighestConcertPitch)
-        throw ConcertPitchError("the concert pitch must lie between 100 and 1000 Hz");
+        throw ConcertPitchError(ConcertPitchReason::PitchOutOfRange);
     const MiddleOctave octave = RescaleToConcertPitch(base_, pitchA); // throws before any change
     const ExactPitches exact = ConcertPitchExactPitches(base_, baseExact_, pitchA);
     TuningName name{name_.title, std::nullopt};
@@ -273,7 +269,7 @@ bool TuningSession::saveStoreFromBoxes(
         TuningName working{std::move(name), std::nullopt};
         if (working != name_) {
             name_ = std::move(working);
-            titlePitch_ = table_.at(static_cast<int>(kSlotOfA));
+            titlePitch_ = table_.at(kSlotOfA);
             notify({.name = true});
         }
         throw;
@@ -289,7 +285,7 @@ bool TuningSession::saveStoreFromBoxes(
     target = {values, std::move(name), true};
     storeExact_[static_cast<std::size_t>(id)] = exact;
     name_ = std::move(working);
-    titlePitch_ = table_.at(static_cast<int>(kSlotOfA));
+    titlePitch_ = table_.at(kSlotOfA);
     notify({.name = nameChanged, .stores = true});
     return true;
 }
@@ -310,7 +306,7 @@ void TuningSession::clearStore(StoreId id) {
     const TuningName working{};
     const SessionChange change{.name = working != name_, .stores = target != before};
     name_ = working;
-    titlePitch_ = table_.at(static_cast<int>(kSlotOfA));
+    titlePitch_ = table_.at(kSlotOfA);
     if (change != SessionChange{})
         notify(change);
 }
@@ -350,6 +346,13 @@ void TuningSession::setKeyPosition(int position) {
         return;
     keyPosition_ = position;
     notify({.key = true});
+}
+
+void TuningSession::setTimbre(Timbre timbre) {
+    if (timbre == timbre_)
+        return;
+    timbre_ = timbre;
+    notify({.timbre = true});
 }
 
 Key TuningSession::key() const {

@@ -9,9 +9,10 @@
 #include "core/exact_pitch.h"
 #include "core/keys.h"
 #include "core/phrases.h"
+#include "core/scala_reader.h"
+#include "core/tone.h"
 #include "core/tuning.h"
 
-#include <any>
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -57,10 +58,12 @@ struct EqualTemperamentOrigin {
 struct ScalaFileOrigin {
     std::string scalePath;
     std::string mappingPath; // empty when the scale came without a mapping
-    // The file's contents as read, for a window that shows its ratios or
-    // retunes keys from it without reading the file again; empty when the
-    // reader gave none. Its type is the Scala reader's to choose.
-    std::any source;
+    // The files as read, for a window that shows their ratios, a save that
+    // writes the scale's own pitch lines, or keys retuned from them without
+    // reading the files again; no scale when the reader gave none, no
+    // mapping when the scale came alone.
+    std::optional<Scale> scale;
+    std::optional<KeyboardMapping> mapping;
 };
 
 struct StoreOrigin {
@@ -104,6 +107,9 @@ std::string TuningNameText(const TuningName &name, char decimalSeparator);
 // notifies nothing (see saveStoreFromBoxes for the one that changes the name
 // before it fails).
 struct SessionChange {
+    // The whole working tuning replaced, by a load, a recall or an opened
+    // file; always with table, name and origin.
+    bool load = false;
     bool table = false;  // a value of the working table, or its exact pitches
     bool name = false;   // the working tuning's name
     bool origin = false; // where it came from (with a load, recall or edit)
@@ -111,6 +117,7 @@ struct SessionChange {
     bool volume = false;
     bool length = false;
     bool key = false; // the transposition bar's position
+    bool timbre = false;
     bool operator==(const SessionChange &) const = default;
 };
 
@@ -246,6 +253,11 @@ public:
     int keyOffset() const { return key().offset; }
     PhraseSettings phraseSettings() const { return {volume_, length_}; }
 
+    // The timbre the main window's phrases, its WAV files included, sound
+    // in: "Blød" at start.
+    Timbre timbre() const { return timbre_; }
+    void setTimbre(Timbre timbre);
+
     // Calls `observer` after every change until the subscription ends.
     [[nodiscard]] SessionSubscription subscribe(SessionObserver observer);
 
@@ -269,6 +281,7 @@ private:
     int volume_ = kVolumeBar.start;
     int length_ = kLengthBar.start;
     int keyPosition_ = kTranspositionBar.start;
+    Timbre timbre_ = Timbre::Soft;
     std::shared_ptr<detail::SessionObservers> observers_;
 };
 

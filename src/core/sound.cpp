@@ -34,7 +34,7 @@ std::uint8_t SampleByte(double waveform, std::uint8_t volume) {
 
 std::vector<std::uint8_t> ClipHeader(std::uint32_t samples) {
     std::vector<std::uint8_t> image;
-    image.reserve(kWavHeaderSize + samples);
+    image.reserve(kWavClipHeadSize + samples);
     AppendWavHead(image, samples, WavHeadForm::Clip);
     return image;
 }
@@ -105,8 +105,8 @@ void RenderFast(const Voices &f, std::uint32_t samples, std::uint8_t volume,
     for (std::size_t k = 0; k < 4; ++k)
         voice[k] = sine[static_cast<std::size_t>(source[k])].data();
 
-    image.resize(kWavHeaderSize + samples);
-    std::uint8_t *out = image.data() + kWavHeaderSize;
+    image.resize(kWavClipHeadSize + samples);
+    std::uint8_t *out = image.data() + kWavClipHeadSize;
     std::array<double, kBlock> scaled{};
     const double gain = volume;
     for (std::uint32_t start = 0; start < samples; start += kBlock) {
@@ -183,7 +183,7 @@ double FullToneSample(const Voices &f, const PartialCounts &counts, std::uint32_
 void RenderFull(const Voices &f, std::uint32_t samples, std::uint8_t volume,
                 std::vector<std::uint8_t> &image) {
     const PartialCounts counts = FullPartialCounts(f);
-    image.reserve(kWavHeaderSize + samples);
+    image.reserve(kWavClipHeadSize + samples);
     for (std::uint32_t t = 0; t < samples; ++t)
         image.push_back(SampleByte(FullToneSample(f, counts, t), volume));
 }
@@ -234,7 +234,7 @@ std::vector<std::uint8_t> BuildClip(const Voices &frequencies, std::int32_t dura
                                         frequencies[2] == 0 && frequencies[3] == 0);
     if (silent) {
         std::vector<std::uint8_t> image = ClipHeader(samples);
-        image.resize(kWavHeaderSize + samples, kRestingLevel);
+        image.resize(kWavClipHeadSize + samples, kRestingLevel);
         return image;
     }
     if (timbre == Timbre::Full) {
@@ -302,7 +302,7 @@ void ClipSink::chord(const SoundingChord &chord) {
 void ClipRenderSink::chord(const SoundingChord &chord) {
     const std::vector<std::uint8_t> clip =
         BuildClip(ClipVoices(chord.frequencies), chord.durationMs, chord.volume, timbre_);
-    samples_.insert(samples_.end(), clip.begin() + kWavHeaderSize, clip.end());
+    samples_.insert(samples_.end(), clip.begin() + kWavClipHeadSize, clip.end());
 }
 
 void ClipRenderSink::reserve(std::uint64_t sampleCount) {

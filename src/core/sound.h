@@ -7,6 +7,7 @@
 #include "core/chord_sink.h"
 #include "core/tone.h"
 #include "core/tuning.h"
+#include "core/wav.h"
 
 #include <array>
 #include <cstdint>
@@ -15,9 +16,6 @@
 
 namespace harmovik {
 
-inline constexpr std::int32_t SampleRate = 11025;
-inline constexpr std::int32_t ChannelCount = 1;
-inline constexpr std::size_t kWavHeaderSize = 46;  // RIFF head, 18-byte fmt chunk, data head
 inline constexpr std::uint8_t kRestingLevel = 127; // the byte of silence in every clip
 
 using Voices = std::array<Tenths, 4>;

@@ -301,7 +301,7 @@ ExactPitches TemperamentExactPitches(const TemperamentDefinition &temperament, T
     ExactPitches pitches{};
     if (temperament.ratios) {
         // pitchA / 10 * (n_p / d_p) / (n_A / d_A)
-        const Fraction &a = (*temperament.ratios)[9];
+        const Fraction &a = (*temperament.ratios)[kSlotOfA];
         for (std::size_t p = 0; p < 12; ++p) {
             const Fraction &r = (*temperament.ratios)[p];
             const std::optional<ExactRatio> ratio =
@@ -316,7 +316,7 @@ ExactPitches TemperamentExactPitches(const TemperamentDefinition &temperament, T
     const std::array<long double, 12> cents = TemperamentCentsLong(temperament);
     for (std::size_t p = 0; p < 12; ++p)
         pitches[p].hertz = static_cast<double>(static_cast<long double>(pitchA) / 10.0L *
-                                               std::exp2((cents[p] - cents[9]) / 1200.0L));
+                                               std::exp2((cents[p] - cents[kSlotOfA]) / 1200.0L));
     return pitches;
 }
 
@@ -326,7 +326,7 @@ MiddleOctave TemperamentMiddleOctave(const TemperamentDefinition &temperament, T
     MiddleOctave octave{};
     if (temperament.ratios) {
         // pitchA * (n_p / d_p) / (n_A / d_A) = pitchA * n_p * d_A / (d_p * n_A)
-        const Fraction &a = (*temperament.ratios)[9];
+        const Fraction &a = (*temperament.ratios)[kSlotOfA];
         for (std::size_t p = 0; p < 12; ++p) {
             const Fraction &r = (*temperament.ratios)[p];
             const std::int64_t numerator = Multiply(Multiply(pitchA, r.numerator), a.denominator);
@@ -345,7 +345,7 @@ MiddleOctave TemperamentMiddleOctave(const TemperamentDefinition &temperament, T
     const std::size_t circleA = CircleIndex(9);
     for (std::size_t p = 0; p < 12; ++p) {
         const std::size_t circleP = CircleIndex(static_cast<int>(p));
-        const double octaves = (cents[p] - cents[9]) / 1200.0;
+        const double octaves = (cents[p] - cents[kSlotOfA]) / 1200.0;
         if (const std::optional<Monzo> ratio =
                 RationalRatioToA(circleP, circleA, sums[circleP], sums[circleA], octaves)) {
             octave[p] = CheckedTenths(ScaleExactly(pitchA, *ratio));
@@ -376,8 +376,8 @@ std::vector<TuningListEntry> TuningList() {
     std::vector<TuningListEntry> list;
     for (std::string_view builtin : kBuiltinTuningNames)
         if (const std::optional<NamedTuning> tuning = FindBuiltinTuning(builtin))
-            list.push_back(
-                {std::string(builtin), TitleWithPitch(tuning->name, tuning->middleOctave[9] / 10)});
+            list.push_back({std::string(builtin),
+                            TitleWithPitch(tuning->name, tuning->middleOctave[kSlotOfA] / 10)});
     for (const TemperamentDefinition &temperament : kTemperaments)
         for (int pitch : kHistoricalPitches)
             list.push_back({std::string(temperament.name) + PitchSuffix(pitch),

@@ -52,4 +52,31 @@ std::string FixedDecimals(double value, int decimals);
 std::string AlignedColumns(const std::vector<std::vector<std::string>> &rows,
                            std::size_t leftColumns);
 
+// ---- UTF-8 ----------------------------------------------------------------
+
+// U+FFFD, what an ill-formed sequence or an unpaired surrogate is shown as.
+inline constexpr std::uint32_t kReplacementCharacter = 0xFFFD;
+
+// Appends the code point `cp` (at most U+10FFFF) to `out` in UTF-8.
+void AppendUtf8(std::string &out, std::uint32_t cp);
+
+bool IsUtf8(std::string_view s);
+
+// `s` in UTF-8 as it is, or else read as Latin-1 with 0x80 to 0x9F as the Windows variant has them
+// (the quotes, dashes and euro sign old files hold).
+std::string Utf8OrLatin1(std::string_view s);
+
+// `s` with every ill-formed UTF-8 sequence replaced by U+FFFD, as file
+// names are shown.
+std::string Utf8OrReplacement(std::string_view s);
+
+// Control characters (tabs, stray carriage returns) as blanks, so that a
+// name shows on one line.
+std::string BlankControls(std::string s);
+
+// Text from a file as a message shows it: control characters as ?, cut
+// after 40 characters (at a character boundary) with "..." added. `s` is
+// UTF-8.
+std::string ShownText(std::string_view s);
+
 } // namespace harmovik

@@ -40,7 +40,6 @@ constexpr std::array<Tenths, 12> kPythagorean = {2490, 2659, 2801, 2951, 3151, 3
                                                  3545, 3735, 3989, 4202, 4427, 4727};
 constexpr std::array<Tenths, 12> kWellTempered = {2490, 2631, 2793, 2960, 3129, 3323,
                                                   3508, 3734, 3946, 4179, 4434, 4684};
-constexpr int kSlotOfA = 9;
 
 void CheckPitch(int pitchA) {
     // Far beyond any concert pitch, but keeps every product inside the range.
@@ -265,7 +264,7 @@ std::optional<double> CentsFromEqualTemperament(const MiddleOctave &middleOctave
     if (pitchClass < 0 || pitchClass >= 12)
         return std::nullopt;
     const Tenths note = middleOctave[static_cast<std::size_t>(pitchClass)];
-    const Tenths a = middleOctave[9];
+    const Tenths a = middleOctave[kSlotOfA];
     if (note <= 0 || a <= 0)
         return std::nullopt;
     const double equal = static_cast<double>(a) * std::exp2((pitchClass - 9) / 12.0);
@@ -276,7 +275,7 @@ std::optional<double> CentsFromEqualTemperament(const ExactPitches &pitches, int
     if (pitchClass < 0 || pitchClass >= 12)
         return std::nullopt;
     const double note = pitches[static_cast<std::size_t>(pitchClass)].hertz;
-    const double a = pitches[9].hertz;
+    const double a = pitches[kSlotOfA].hertz;
     if (!(note > 0) || !(a > 0))
         return std::nullopt;
     const double equal = a * std::exp2((pitchClass - 9) / 12.0);

@@ -47,6 +47,10 @@ private:
 // The twelve frequencies of the middle octave, C to H: all a tuning is.
 using MiddleOctave = std::array<Tenths, FreqTable::kPitchClasses>;
 
+// Pitch class 9, the A: the note a concert pitch names and every tuning is
+// placed by.
+inline constexpr int kSlotOfA = 9;
+
 // Cents of pitch class p (0 = C ... 11 = H) above (+) or below (-) equal
 // temperament placed at the middle octave's own A. Nothing when the note or
 // A is not a positive frequency.

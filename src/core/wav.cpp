@@ -1,7 +1,5 @@
 #include "core/wav.h"
 
-#include "core/sound.h"
-
 #include <algorithm>
 #include <bit>
 #include <cmath>

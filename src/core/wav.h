@@ -50,9 +50,13 @@ public:
 // anything else, a float sample that is not a finite number included.
 WavRecording ReadWavRecording(std::span<const std::uint8_t> image);
 
-// The two WAV heads the program writes, both for 8-bit mono samples at
-// 11025 Hz; each file or clip starts with one of them, written by
-// AppendWavHead alone.
+// The format of every clip and file the program renders: 8-bit mono samples
+// at 11025 Hz.
+inline constexpr std::int32_t SampleRate = 11025;
+inline constexpr std::int32_t ChannelCount = 1;
+
+// The two WAV heads the program writes, both in that format; each file or clip starts with one of
+// them, written by AppendWavHead alone.
 enum class WavHeadForm {
     // A file for other programs (44 bytes): the plain 16-byte PCM "fmt "
     // chunk, and a RIFF size that counts the pad byte an odd data chunk is
@@ -65,7 +69,7 @@ enum class WavHeadForm {
 };
 
 inline constexpr std::size_t kWavFileHeadSize = 44;
-inline constexpr std::size_t kWavClipHeadSize = 46;
+inline constexpr std::size_t kWavClipHeadSize = 46; // RIFF head, 18-byte fmt chunk, data head
 
 // Appends the head of `form` for `sampleCount` samples to `out`. Throws
 // std::length_error, with `out` unchanged, when the sizes do not fit the

@@ -169,9 +169,9 @@ QString GuideWindow::number(double value, int decimals) const {
 void GuideWindow::rebuild() {
     const ExactMiddleOctave tuning = ExactMiddleOctaveOf(choice(), session_);
     rows_ = TuningGuide(tuning, octave());
-    titleLabel_->setText(
-        QStringLiteral("%1, A4 = %2 Hz. Derefter oktaverne udad, rene.")
-            .arg(TuningTitle(choice(), session_, SeparatorOf(locale())), number(tuning[9], 2)));
+    titleLabel_->setText(QStringLiteral("%1, A4 = %2 Hz. Derefter oktaverne udad, rene.")
+                             .arg(TuningTitle(choice(), session_, SeparatorOf(locale())),
+                                  number(tuning[kSlotOfA], 2)));
     table_->setRowCount(static_cast<int>(rows_.size()));
     for (std::size_t i = 0; i < rows_.size(); ++i) {
         const GuideRow &row = rows_[i];
@@ -320,7 +320,7 @@ void GuideWindow::savePdf() {
         const ExactMiddleOctave tuning = ExactMiddleOctaveOf(choice(), session_);
         const QString title = TuningTitle(choice(), session_, SeparatorOf(locale()));
         const QByteArray pdf =
-            TuningGuidePdf(title, tuning[9], octave(), rows_,
+            TuningGuidePdf(title, tuning[kSlotOfA], octave(), rows_,
                            MakeWheelTuning(title, ExactPitchesOf(choice(), session_)));
         WriteFileReplacing(PathFromText(path),
                            std::string_view(pdf.constData(), static_cast<std::size_t>(pdf.size())));

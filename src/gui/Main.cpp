@@ -299,7 +299,6 @@ TForm1::TForm1(harmovik::TuningSession &session, harmovik::PhrasePlayer &player,
                     reportMessage(message, harmovik::MessageKind::Notice);
                 },
             .decimalSeparator = [this] { return DecimalSeparator; },
-            .tuningName = [this] { return TuningName; },
             .stopPhrase = [this] { stopPhrase(); },
         });
     Presenter = [](QWidget *window, const QString &message, harmovik::MessageKind kind) {
@@ -568,11 +567,10 @@ void TForm1::describeControls() {
         const std::optional<harmovik::NamedTuning> tuning = harmovik::FindBuiltinTuning(row.tuning);
         if (!tuning)
             throw std::logic_error("a preset button names no built-in tuning");
-        constexpr std::size_t kSlotOfA = 9;
         describe(findChild<QPushButton *>(QLatin1String(row.name)),
                  QStringLiteral("%1, A = %2 Hz")
                      .arg(qs(tuning->name))
-                     .arg(tuning->middleOctave[kSlotOfA] / 10));
+                     .arg(tuning->middleOctave[harmovik::kSlotOfA] / 10));
     }
     for (const PhraseButton &row : kPhraseButtons)
         describe(findChild<QPushButton *>(QLatin1String(row.name)),
@@ -717,14 +715,14 @@ void TForm1::showSession(const SessionChange &change) {
     }
     // A load puts its values into every box, a box being corrected among
     // them; an edit or a new concert pitch only into the boxes it changed.
-    if (change.table && change.name && change.origin)
+    if (change.load)
         ShownOctave.fill(std::nullopt);
     if (change.table || change.origin)
         btnRestenAfFREKClick();
     if (change.name || change.origin)
         showTuningName(Session.name(), sourceFiles(Session.origin()));
     // A load, a recall or an opened file names the tuning it brought.
-    if (change.table && change.name && change.origin && isVisible())
+    if (change.load && isVisible())
         Notice->announce(qs(harmovik::TuningNameText(Session.name(), DecimalSeparator)));
     if (change.stores) {
         for (const StoreId id : harmovik::kStoreIds)
@@ -1075,8 +1073,8 @@ void TForm1::play(const harmovik::Phrase &phrase) {
         return;
     // The phrase sounds in the tuning it started in, whatever another window
     // does to the session meanwhile.
-    harmovik::PhraseClips clips = harmovik::PhraseClipImages(
-        phrase, Session.table(), Session.keyOffset(), FileActions->timbre());
+    harmovik::PhraseClips clips =
+        harmovik::PhraseClipImages(phrase, Session.table(), Session.keyOffset(), Session.timbre());
     // While it sounds, the window goes on repainting and answering the
     // desktop, and a close request ends the phrase; mouse and keys are held
     // back (HeldInput) until it is over.

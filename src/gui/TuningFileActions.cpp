@@ -43,7 +43,6 @@
 #include <QWidget>
 
 #include <algorithm>
-#include <any>
 #include <array>
 #include <cmath>
 #include <cstddef>
@@ -100,15 +99,19 @@ QString hertzText(Tenths pitch, char decimalSeparator) {
 }
 
 // Why the working tuning cannot be moved to `pitch`, in Danish.
-QString concertPitchRefusal(const TuningSession &session, Tenths pitch, char decimalSeparator) {
-    if (pitch < kLowestConcertPitch || pitch > kHighestConcertPitch)
+QString concertPitchRefusal(ConcertPitchReason reason, Tenths pitch, char decimalSeparator) {
+    switch (reason) {
+    case ConcertPitchReason::PitchOutOfRange:
+    case ConcertPitchReason::PitchNotPositive:
         return QStringLiteral("Kammertonen skal ligge mellem 100 og 1000 Hz, ikke %1 Hz")
             .arg(hertzText(pitch, decimalSeparator));
-    constexpr std::size_t kSlotOfA = 9;
-    if (session.base()[kSlotOfA] <= 0)
+    case ConcertPitchReason::ANotPositive:
         return QStringLiteral("Stemningen kan ikke flyttes til A = %1 Hz, for dens A er ikke "
                               "en positiv frekvens")
             .arg(hertzText(pitch, decimalSeparator));
+    case ConcertPitchReason::NoteOutsideTable:
+        break;
+    }
     return QStringLiteral("Stemningen kan ikke flyttes til A = %1 Hz, for en af dens toner ville "
                           "komme uden for de frekvenser, tabellen kan rumme")
         .arg(hertzText(pitch, decimalSeparator));
@@ -348,10 +351,11 @@ void TuningFileActions::addTuningEntries() {
              {"actKlangFuld", "Fuld", Timbre::Full},
          }}) {
         QAction *action = addAction(
-            name, QString::fromUtf8(text), {}, [this, t = timbre] { timbre_ = t; }, timbres);
+            name, QString::fromUtf8(text), {}, [this, t = timbre] { session_.setTimbre(t); },
+            timbres);
         window_.removeAction(action);
         action->setCheckable(true);
-        action->setChecked(timbre == timbre_);
+        action->setChecked(timbre == session_.timbre());
         group->addAction(action);
     }
 }
@@ -544,15 +548,12 @@ bool TuningFileActions::openTuningFiles(std::span<const std::filesystem::path> p
     const ScalaFiles &files = load.loaded->files;
     ScalaTuning &tuning = load.loaded->tuning;
 
-    // Taken: from here on nothing can fail.
-    ScalaFileOrigin origin{
-        fullPath(files.scale), files.mapping ? fullPath(*files.mapping) : "", {}};
-    const MiddleOctave octave = tuning.middleOctave;
-    const ExactPitches exact = tuning.exact;
-    std::string name = tuning.name;
-    // What was read, so that a save can write the file's own pitch lines.
-    origin.source = std::move(tuning);
-    session_.takeScalaTuning(octave, exact, std::move(name), std::move(origin));
+    // Taken: from here on nothing can fail. What was read goes with it, so
+    // that a save can write the file's own pitch lines.
+    ScalaFileOrigin origin{fullPath(files.scale), files.mapping ? fullPath(*files.mapping) : "",
+                           std::move(tuning.scale), std::move(tuning.mapping)};
+    session_.takeScalaTuning(tuning.middleOctave, tuning.exact, std::move(tuning.name),
+                             std::move(origin));
     return true;
 }
 
@@ -602,12 +603,12 @@ void TuningFileActions::mnuGemScalaClick() {
         // A table that cannot be written is said so before a name is asked for.
         // A scale opened and shown since is written with its own pitch lines
         // while the table still agrees with it.
-        const std::string description = link_.tuningName().toStdString();
+        const std::string description = TuningNameText(session_.name(), link_.decimalSeparator());
         const auto *file = std::get_if<ScalaFileOrigin>(&session_.origin().source);
-        const auto *read = file ? std::any_cast<ScalaTuning>(&file->source) : nullptr;
+        const bool read = file && file->scale;
         const ScalaPair pair =
             read ? WriteScalaTuning(session_.middleOctave(), session_.exactPitches(), description,
-                                    read->scale, read->mapping)
+                                    *file->scale, file->mapping)
                  : WriteScalaTuning(session_.middleOctave(), session_.exactPitches(), description);
         const QString chosen =
             askForFile(FileDialogKind::SaveScala, QStringLiteral("Gem som Scala-fil"),
@@ -642,7 +643,7 @@ void TuningFileActions::saveWavClick(std::size_t phrase) {
         }
         const std::vector<std::uint8_t> samples =
             RenderPhrase(kind.chords(session_.phraseSettings()), session_.table(),
-                         session_.keyOffset(), timbre_);
+                         session_.keyOffset(), session_.timbre());
         WriteFileReplacing(PathFromText(path), WavFile(samples));
     } catch (const std::exception &error) {
         link_.report(DanishErrorMessage(error));
@@ -666,14 +667,13 @@ void TuningFileActions::mnuGemMtsClick() {
         // A Scala mapping whose size is not 12 gives keys of its own, as
         // long as the tuning is still the file's.
         const auto *scalaFile = std::get_if<ScalaFileOrigin>(&session_.origin().source);
-        const auto *read = scalaFile && !session_.origin().handEdited
-                               ? std::any_cast<ScalaTuning>(&scalaFile->source)
-                               : nullptr;
+        const bool read = scalaFile && scalaFile->scale && !session_.origin().handEdited;
         const KeyFrequencies keys =
-            read ? KeyFrequenciesOf(session_.exactPitches(), read->scale, read->mapping)
+            read ? KeyFrequenciesOf(session_.exactPitches(), *scalaFile->scale, scalaFile->mapping)
                  : KeyFrequenciesOf(session_.exactPitches());
         const MtsExport file =
-            BuildMtsFile(keys, session_.exactPitches(), link_.tuningName().toStdString());
+            BuildMtsFile(keys, session_.exactPitches(),
+                         TuningNameText(session_.name(), link_.decimalSeparator()));
         WriteFileReplacing(PathFromText(path), file.bytes);
         if (const QString notice = mtsNotice(file); !notice.isEmpty())
             link_.notice(notice);
@@ -712,7 +712,6 @@ void TuningFileActions::mnuKammertoneClick() {
     // The pitch moves the tuning as a box last committed it.
     if (link_.phrasePlaying() || !link_.commitEditedBox())
         return;
-    constexpr int kSlotOfA = 9;
     const Tenths current = session_.table().at(kSlotOfA);
     const std::optional<Tenths> chosen =
         pitchAsker_ ? pitchAsker_(&window_, current) : askConcertPitch(&window_, current);
@@ -720,8 +719,8 @@ void TuningFileActions::mnuKammertoneClick() {
         return;
     try {
         session_.setConcertPitch(*chosen);
-    } catch (const ConcertPitchError &) {
-        link_.report(concertPitchRefusal(session_, *chosen, link_.decimalSeparator()));
+    } catch (const ConcertPitchError &error) {
+        link_.report(concertPitchRefusal(error.reason(), *chosen, link_.decimalSeparator()));
     }
 }
 

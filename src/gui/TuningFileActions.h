@@ -71,8 +71,6 @@ struct WindowLink {
     std::function<void(const QString &message)> notice;
     // The decimal separator the window shows numbers with.
     std::function<char()> decimalSeparator;
-    // The working tuning's whole name as the window shows it.
-    std::function<QString()> tuningName;
     // Ends the phrase that is playing, dropping the input held during it.
     std::function<void()> stopPhrase;
 };
@@ -100,9 +98,6 @@ public:
     void setTunerWindowFactory(WindowFactory factory);
     // "Stemmevejledning" (Ctrl+G), likewise.
     void setGuideWindowFactory(WindowFactory factory);
-
-    // The timbre "Klang" has chosen for the phrases: "Blød" at start.
-    Timbre timbre() const { return timbre_; }
 
     // Reads a scale and at most one mapping, in either order, told apart by
     // their suffix (with no mapping, the .kbm of the same base name beside
@@ -159,7 +154,6 @@ private:
     QAction *intervalsAction_ = nullptr;
     QAction *tunerAction_ = nullptr;
     QAction *guideAction_ = nullptr;
-    Timbre timbre_ = Timbre::Soft;
     QMenu *menu_ = nullptr;
     QString lastFolder_;
 };

@@ -13,10 +13,8 @@ namespace harmovik {
 namespace {
 
 using testing::kJust440;
-constexpr MiddleOctave kPythagorean440 = {2607, 2784, 2933, 3090, 3299, 3480,
-                                          3712, 3911, 4177, 4400, 4636, 4950};
-constexpr MiddleOctave kWellTempered415 = {2473, 2613, 2774, 2939, 3107, 3300,
-                                           3484, 3708, 3919, 4150, 4403, 4651};
+using testing::kPythagorean440;
+using testing::kWellTempered415;
 
 struct RescaleCase {
     const char *label;
@@ -108,20 +106,32 @@ TEST(RescaleToConcertPitch, RefusesWhatCannotBeMoved) {
         const char *label;
         MiddleOctave base;
         Tenths pitch;
+        ConcertPitchReason reason;
     };
+    using enum ConcertPitchReason;
     for (const Case &c : {
-             Case{"A of the tuning zero", zeroA, 4420},
-             Case{"A of the tuning negative", negativeA, 4420},
-             Case{"pitch zero", kJust440, 0},
-             Case{"pitch negative", kJust440, -4420},
-             Case{"a note above the range", highest, 4401},
-             Case{"a note below the range", lowest, 4401},
-             Case{"a note whose octaves overflow, at its own pitch", aboveHighest, 4400},
-             Case{"a note whose octaves underflow, at its own pitch", belowLowest, 4400},
-             Case{"a positive note rounded to zero", tenthC, 1000},
-             Case{"a positive note rounded to zero from two tenths", twoTenthsC, 1000},
-         })
-        EXPECT_THROW(RescaleToConcertPitch(c.base, c.pitch), ConcertPitchError) << c.label;
+             Case{"A of the tuning zero", zeroA, 4420, ANotPositive},
+             Case{"A of the tuning negative", negativeA, 4420, ANotPositive},
+             Case{"pitch zero", kJust440, 0, PitchNotPositive},
+             Case{"pitch negative", kJust440, -4420, PitchNotPositive},
+             Case{"a note above the range", highest, 4401, NoteOutsideTable},
+             Case{"a note below the range", lowest, 4401, NoteOutsideTable},
+             Case{"a note whose octaves overflow, at its own pitch", aboveHighest, 4400,
+                  NoteOutsideTable},
+             Case{"a note whose octaves underflow, at its own pitch", belowLowest, 4400,
+                  NoteOutsideTable},
+             Case{"a positive note rounded to zero", tenthC, 1000, NoteOutsideTable},
+             Case{"a positive note rounded to zero from two tenths", twoTenthsC, 1000,
+                  NoteOutsideTable},
+         }) {
+        SCOPED_TRACE(c.label);
+        try {
+            (void)RescaleToConcertPitch(c.base, c.pitch);
+            ADD_FAILURE() << "no ConcertPitchError";
+        } catch (const ConcertPitchError &error) {
+            EXPECT_EQ(error.reason(), c.reason);
+        }
+    }
 
     // At the tuning's own pitch even the range's ends stay.
     EXPECT_EQ(RescaleToConcertPitch(highest, 4400), highest);

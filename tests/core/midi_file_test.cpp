@@ -208,7 +208,7 @@ TEST(PhraseAsMidiFile, TheCadenceKeepsTheTimesOfItsWav) {
     std::uint64_t wavEnd = 0;
     for (const Chord &chord : cadence) {
         clipStarts.push_back(wavEnd);
-        wavEnd += ChordClip(table, 0, chord).size() - kWavHeaderSize;
+        wavEnd += ChordClip(table, 0, chord).size() - kWavClipHeadSize;
     }
     EXPECT_EQ(wavEnd, RenderPhrase(cadence, table, 0).size());
 

@@ -331,8 +331,7 @@ TEST(ScaleOctaveTuning, OffsetsFromEqualTemperamentAt440) {
         // E -0.145 = 8180 = 3F 74, G# -13.411 = 7093 = 37 35, A 40 00, ...
         {"just", testing::kJust440,
          "48 60 44 08 4B 32 52 7C 3F 74 47 68 42 5B 4A 12 37 35 40 00 46 3E 41 31"},
-        {"well-tempered",
-         {2622, 2770, 2941, 3117, 3294, 3499, 3694, 3931, 4155, 4400, 4668, 4932},
+        {"well-tempered", testing::kWellTempered440,
          "42 37 3F 23 41 52 42 05 3F 1E 42 11 3E 1C 43 0F 40 43 40 00 41 41 3E 3C"},
         // Near the ends: C 247.0 Hz is -99.59 cents (8192 - 8158.4 = 34 =
         // 00 22), D 311.1 Hz +99.85 cents (8192 + 8179.7 = 16372 = 7F 74).

@@ -226,7 +226,7 @@ TEST(WavClipHead, IsTheHeadOfEveryClipTheSoundBuilds) {
         AppendWavHead(head, clip.size() - kWavClipHeadSize, WavHeadForm::Clip);
         EXPECT_EQ(head, Bytes(clip.begin(), clip.begin() + kWavClipHeadSize)) << ms << " ms";
     }
-    EXPECT_EQ(kWavClipHeadSize, kWavHeaderSize);
+    EXPECT_EQ(kWavClipHeadSize, kWavClipHeadSize);
 }
 
 TEST(WavClipHead, SizesThatDoNotFitThirtyTwoBitsAreRefusedAndNothingIsWritten) {

@@ -3,6 +3,7 @@
 // the tuning of every key.
 #include "core/scala_reader.h"
 
+#include "core/text.h"
 #include "core/tuning.h"
 #include "support/file_bytes.h"
 #include "support/tunings.h"

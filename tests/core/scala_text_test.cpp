@@ -1,6 +1,7 @@
 // The text of a Scala file: line ends, byte order marks, UTF-16, Latin-1,
 // binary data, and text as messages show it.
 #include "core/scala_text.h"
+#include "core/text.h"
 
 #include "core/scala_error.h"
 

@@ -7,7 +7,6 @@
 
 #include <gtest/gtest.h>
 
-#include <any>
 #include <array>
 #include <memory>
 #include <optional>
@@ -33,7 +32,7 @@ using testing::kEqual440;
 using testing::kJust415;
 using testing::kJust440;
 
-constexpr SessionChange kTuningLoaded{.table = true, .name = true, .origin = true};
+constexpr SessionChange kTuningLoaded{.load = true, .table = true, .name = true, .origin = true};
 
 // Every change the session reports, in order.
 class Recorder {
@@ -130,21 +129,11 @@ INSTANTIATE_TEST_SUITE_P(
         BuiltinCase{"equal-415", "Ligesvævende stemning", kEqual415, 617},
         BuiltinCase{"just-440", "Ren stemning", kJust440, 659},
         BuiltinCase{"just-415", "Ren stemning", kJust415, 622},
-        BuiltinCase{"pythagorean-440",
-                    "Pytagoræisk stemning",
-                    {2607, 2784, 2933, 3090, 3299, 3480, 3712, 3911, 4177, 4400, 4636, 4950},
-                    652},
-        BuiltinCase{"pythagorean-415",
-                    "Pytagoræisk stemning",
-                    {2459, 2626, 2766, 2914, 3112, 3282, 3501, 3689, 3940, 4150, 4372, 4669},
-                    615},
-        BuiltinCase{"well-tempered-440",
-                    "\"Wohltemperiert\" stemning",
-                    {2622, 2770, 2941, 3117, 3294, 3499, 3694, 3931, 4155, 4400, 4668, 4932},
+        BuiltinCase{"pythagorean-440", "Pytagoræisk stemning", testing::kPythagorean440, 652},
+        BuiltinCase{"pythagorean-415", "Pytagoræisk stemning", testing::kPythagorean415, 615},
+        BuiltinCase{"well-tempered-440", "\"Wohltemperiert\" stemning", testing::kWellTempered440,
                     656},
-        BuiltinCase{"well-tempered-415",
-                    "\"Wohltemperiert\" stemning",
-                    {2473, 2613, 2774, 2939, 3107, 3300, 3484, 3708, 3919, 4150, 4403, 4651},
+        BuiltinCase{"well-tempered-415", "\"Wohltemperiert\" stemning", testing::kWellTempered415,
                     618}),
     [](const auto &param) { return testing::TestNameOf(param.param.id); });
 
@@ -205,14 +194,22 @@ TEST(TuningSession, TakesAScalaTuningWithItsNameAndFiles) {
     // 5-limit just intonation on C = 261.6 Hz, as a reader gives it.
     const MiddleOctave octave = {2616, 2790, 2943, 3139, 3270, 3488,
                                  3679, 3924, 4186, 4360, 4709, 4905};
-    session.takeScalaTuning(octave, "5-limit", {"/scales/ji.scl", "/scales/ji.kbm", 42});
+    Scale scale;
+    scale.fileName = "ji.scl";
+    scale.description = "5-limit";
+    KeyboardMapping mapping;
+    mapping.fileName = "ji.kbm";
+    session.takeScalaTuning(octave, "5-limit",
+                            {"/scales/ji.scl", "/scales/ji.kbm", scale, mapping});
     EXPECT_EQ(session.middleOctave(), octave);
     EXPECT_EQ(session.table().at(-1), 2452); // H one octave down: 4905 / 2 = 2452.5, to even
     EXPECT_EQ(session.name(), (TuningName{"5-limit", std::nullopt}));
     const auto &origin = std::get<ScalaFileOrigin>(session.origin().source);
     EXPECT_EQ(origin.scalePath, "/scales/ji.scl");
     EXPECT_EQ(origin.mappingPath, "/scales/ji.kbm");
-    EXPECT_EQ(std::any_cast<int>(origin.source), 42);
+    ASSERT_TRUE(origin.scale && origin.mapping);
+    EXPECT_EQ(origin.scale->fileName, "ji.scl");
+    EXPECT_EQ(origin.mapping->fileName, "ji.kbm");
     EXPECT_EQ(session.base(), octave);
     EXPECT_EQ(recorder.changes, Once(kTuningLoaded));
 }
@@ -527,15 +524,17 @@ TEST(TuningSession, ARefusedConcertPitchChangesNothing) {
         int editedPitchClass; // -1: none
         Tenths editedValue;
         Tenths pitch;
+        ConcertPitchReason reason;
     };
+    using enum ConcertPitchReason;
     for (const Case &c : {
-             Case{"below 100 Hz", -1, 0, 999},
-             Case{"above 1000 Hz", -1, 0, 10001},
-             Case{"zero", -1, 0, 0},
-             Case{"A of the base zero", 9, 0, 4420},
-             Case{"A of the base negative", 9, -4400, 4420},
+             Case{"below 100 Hz", -1, 0, 999, PitchOutOfRange},
+             Case{"above 1000 Hz", -1, 0, 10001, PitchOutOfRange},
+             Case{"zero", -1, 0, 0, PitchOutOfRange},
+             Case{"A of the base zero", 9, 0, 4420, ANotPositive},
+             Case{"A of the base negative", 9, -4400, 4420, ANotPositive},
              // 2000000000 * 10000 / 4150 is beyond 2^31.
-             Case{"a note leaves the range", 0, 2000000000, 10000},
+             Case{"a note leaves the range", 0, 2000000000, 10000, NoteOutsideTable},
          }) {
         SCOPED_TRACE(c.label);
         TuningSession session;
@@ -545,7 +544,12 @@ TEST(TuningSession, ARefusedConcertPitchChangesNothing) {
             session.editNote(c.editedPitchClass, c.editedValue);
         const Snapshot before(session);
         Recorder recorder(session);
-        EXPECT_THROW(session.setConcertPitch(c.pitch), ConcertPitchError);
+        try {
+            session.setConcertPitch(c.pitch);
+            ADD_FAILURE() << "no ConcertPitchError";
+        } catch (const ConcertPitchError &error) {
+            EXPECT_EQ(error.reason(), c.reason);
+        }
         EXPECT_EQ(Snapshot(session), before);
         EXPECT_TRUE(recorder.changes.empty());
     }
@@ -708,6 +712,20 @@ TEST(TuningSession, TheKeyFollowsTheTranspositionBar) {
         EXPECT_EQ(session.key().name, c.name) << c.position;
         EXPECT_EQ(session.keyOffset(), c.offset) << c.position;
     }
+}
+
+TEST(TuningSession, TheTimbreStartsSoftAndIsToldOnlyWhenItChanges) {
+    TuningSession session;
+    EXPECT_EQ(session.timbre(), Timbre::Soft);
+    Recorder recorder(session);
+    session.setTimbre(Timbre::Soft);
+    EXPECT_TRUE(recorder.changes.empty());
+    session.setTimbre(Timbre::Full);
+    EXPECT_EQ(session.timbre(), Timbre::Full);
+    EXPECT_EQ(recorder.changes, Once({.timbre = true}));
+    // A new tuning keeps the timbre the phrases are played in.
+    session.loadBuiltin("just-440");
+    EXPECT_EQ(session.timbre(), Timbre::Full);
 }
 
 // --- Observers --------------------------------------------------------------

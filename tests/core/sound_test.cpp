@@ -21,7 +21,7 @@ using Bytes = std::vector<std::uint8_t>;
 const Voices kStartTriad = {2616, 3296, 3920, 2616};
 
 Bytes Samples(const Bytes &image) {
-    return Bytes(image.begin() + kWavHeaderSize, image.end());
+    return Bytes(image.begin() + kWavClipHeadSize, image.end());
 }
 
 std::uint32_t Le32(const Bytes &b, std::size_t at) {
@@ -77,7 +77,7 @@ TEST(BuildClip, SizesFollowTheLength) {
     for (Case c : {Case{0, 0}, Case{1, 11}, Case{250, 2756}, Case{2500, 27562}, Case{5000, 55125},
                    Case{-1, 0}, Case{-2147483647 - 1, 0}}) {
         const Bytes image = BuildClip(kStartTriad, c.ms, 0);
-        ASSERT_EQ(image.size(), kWavHeaderSize + c.samples) << c.ms;
+        ASSERT_EQ(image.size(), kWavClipHeadSize + c.samples) << c.ms;
         EXPECT_EQ(Le32(image, 4), c.samples + 38) << c.ms;
         EXPECT_EQ(Le32(image, 42), c.samples) << c.ms;
     }
@@ -328,8 +328,8 @@ TEST(FullClip, KeepsTheClipsHeadRestAndRange) {
     const Bytes soft = BuildClip(kStartTriad, 2500, 60);
     const Bytes full = BuildClip(kStartTriad, 2500, 60, Timbre::Full);
     ASSERT_EQ(full.size(), soft.size());
-    EXPECT_TRUE(std::equal(soft.begin(), soft.begin() + kWavHeaderSize, full.begin()));
-    EXPECT_EQ(full.at(kWavHeaderSize), 127);
+    EXPECT_TRUE(std::equal(soft.begin(), soft.begin() + kWavClipHeadSize, full.begin()));
+    EXPECT_EQ(full.at(kWavClipHeadSize), 127);
     EXPECT_NE(full, soft);
     // At full volume four voices in unison stay within 127 -+ 117 (4 x 1.151
     // x 255 / 10 = 117.4), like the soft tone's.

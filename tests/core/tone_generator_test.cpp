@@ -444,7 +444,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(BandLimitedRender, FullClipHasNoFoldedPartial) {
     const Bytes image = BuildClip({5873, 7400, 0, 0}, 1000, 127, Timbre::Full);
     Samples s;
-    for (std::size_t i = kWavHeaderSize; i < image.size(); ++i)
+    for (std::size_t i = kWavClipHeadSize; i < image.size(); ++i)
         s.push_back(static_cast<float>((int{image[i]} - 127) / 128.0));
     const int rate = SampleRate;
     const std::size_t from = 1000;

@@ -1,5 +1,7 @@
 #include "core/tuning.h"
 
+#include "support/tunings.h"
+
 #include <gtest/gtest.h>
 
 #include <array>
@@ -170,7 +172,7 @@ const std::vector<TuningCase> &TuningCases() {
          Temperament::Pythagorean,
          440,
          "Pytagoræisk stemning",
-         {2607, 2784, 2933, 3090, 3299, 3480, 3712, 3911, 4177, 4400, 4636, 4950},
+         testing::kPythagorean440,
          {"260.7", "278.4", "293.3", "309", "329.9", "348", "371.2", "391.1", "417.7", "440",
           "463.6", "495"},
          652,
@@ -180,7 +182,7 @@ const std::vector<TuningCase> &TuningCases() {
          Temperament::Pythagorean,
          415,
          "Pytagoræisk stemning",
-         {2459, 2626, 2766, 2914, 3112, 3282, 3501, 3689, 3940, 4150, 4372, 4669},
+         testing::kPythagorean415,
          {"245.9", "262.6", "276.6", "291.4", "311.2", "328.2", "350.1", "368.9", "394", "415",
           "437.2", "466.9"},
          615,
@@ -190,7 +192,7 @@ const std::vector<TuningCase> &TuningCases() {
          Temperament::WellTempered,
          440,
          "\"Wohltemperiert\" stemning",
-         {2622, 2770, 2941, 3117, 3294, 3499, 3694, 3931, 4155, 4400, 4668, 4932},
+         testing::kWellTempered440,
          {"262.2", "277", "294.1", "311.7", "329.4", "349.9", "369.4", "393.1", "415.5", "440",
           "466.8", "493.2"},
          656,
@@ -200,7 +202,7 @@ const std::vector<TuningCase> &TuningCases() {
          Temperament::WellTempered,
          415,
          "\"Wohltemperiert\" stemning",
-         {2473, 2613, 2774, 2939, 3107, 3300, 3484, 3708, 3919, 4150, 4403, 4651},
+         testing::kWellTempered415,
          {"247.3", "261.3", "277.4", "293.9", "310.7", "330", "348.4", "370.8", "391.9", "415",
           "440.3", "465.1"},
          618,

@@ -79,7 +79,7 @@ int Find(char **argv, std::size_t from) {
                                           static_cast<std::uint8_t>(std::atoi(argv[6])));
     return FindSamples(
         argv[0],
-        Bytes(clip.begin() + static_cast<std::ptrdiff_t>(harmovik::kWavHeaderSize), clip.end()),
+        Bytes(clip.begin() + static_cast<std::ptrdiff_t>(harmovik::kWavClipHeadSize), clip.end()),
         from);
 }
 

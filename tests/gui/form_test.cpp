@@ -8,6 +8,7 @@
 #include "gui/Main.h"
 #include "gui/accessible_line_edit.h"
 #include "gui/screen_reader_notice.h"
+#include "support/clicks.h"
 #include "support/locale_text.h"
 #include "support/message_boxes.h"
 #include "support/recording_output.h"
@@ -55,10 +56,18 @@ namespace {
 using harmovik::StoreId;
 using harmovik::testing::expectedSeparator;
 using harmovik::testing::freqBox;
+using harmovik::testing::kEqual415;
 using harmovik::testing::kEqual440;
+using harmovik::testing::kJust415;
+using harmovik::testing::kJust440;
+using harmovik::testing::kPythagorean415;
+using harmovik::testing::kPythagorean440;
+using harmovik::testing::kWellTempered415;
+using harmovik::testing::kWellTempered440;
 using harmovik::testing::local;
 using harmovik::testing::onNextMessageBox;
 using harmovik::testing::part;
+using harmovik::testing::pressWaitRelease;
 using harmovik::testing::RecordingOutput;
 using harmovik::testing::typeAndLeave;
 using harmovik::testing::typeInto;
@@ -143,18 +152,6 @@ private:
     QString seenMessage; // the text of the last message box a row answered
 
     QLineEdit *box(int p) const { return freqBox(*form, p); }
-
-    // A click as a person makes it, through the window as the window system
-    // delivers it: press, a moment held, release; at `at` in the window, or
-    // at the middle of `target`.
-    void pressWaitRelease(QWidget *target, QPoint at = {}) {
-        QWindow *window = form->windowHandle();
-        if (at.isNull())
-            at = target->mapTo(form.get(), target->rect().center());
-        QTest::mousePress(window, Qt::LeftButton, {}, at);
-        QTest::qWait(120);
-        QTest::mouseRelease(window, Qt::LeftButton, {}, at);
-    }
 
     // A quick click through the window.
     void clickInWindow(QWidget *target) {
@@ -394,27 +391,13 @@ private slots:
         const QString pyth = QStringLiteral("Pytagoræisk stemning");
         const QString well = QStringLiteral("\"Wohltemperiert\" stemning");
         QTest::newRow("equal 440") << "btnIndsaetLigesvaev" << equal << toList(kEqual440);
-        QTest::newRow("equal 415")
-            << "btnLigesvaev415" << equal
-            << QList<int>{2468, 2614, 2770, 2934, 3109, 3294, 3490, 3697, 3917, 4150, 4397, 4658};
-        QTest::newRow("just 440") << "btnRen440" << just
-                                  << QList<int>{2637, 2782, 2967, 3165, 3296, 3517,
-                                                3709, 3956, 4121, 4400, 4689, 4945};
-        QTest::newRow("just 415") << "btnRen415" << just
-                                  << QList<int>{2488, 2623, 2798, 2985, 3109, 3317,
-                                                3499, 3731, 3887, 4150, 4423, 4665};
-        QTest::newRow("pythagorean 440")
-            << "btnPyt440" << pyth
-            << QList<int>{2607, 2784, 2933, 3090, 3299, 3480, 3712, 3911, 4177, 4400, 4636, 4950};
-        QTest::newRow("pythagorean 415")
-            << "btnPyt415" << pyth
-            << QList<int>{2459, 2626, 2766, 2914, 3112, 3282, 3501, 3689, 3940, 4150, 4372, 4669};
-        QTest::newRow("well-tempered 440")
-            << "btnVohltemp440" << well
-            << QList<int>{2622, 2770, 2941, 3117, 3294, 3499, 3694, 3931, 4155, 4400, 4668, 4932};
-        QTest::newRow("well-tempered 415")
-            << "btnVohltemp415" << well
-            << QList<int>{2473, 2613, 2774, 2939, 3107, 3300, 3484, 3708, 3919, 4150, 4403, 4651};
+        QTest::newRow("equal 415") << "btnLigesvaev415" << equal << toList(kEqual415);
+        QTest::newRow("just 440") << "btnRen440" << just << toList(kJust440);
+        QTest::newRow("just 415") << "btnRen415" << just << toList(kJust415);
+        QTest::newRow("pythagorean 440") << "btnPyt440" << pyth << toList(kPythagorean440);
+        QTest::newRow("pythagorean 415") << "btnPyt415" << pyth << toList(kPythagorean415);
+        QTest::newRow("well-tempered 440") << "btnVohltemp440" << well << toList(kWellTempered440);
+        QTest::newRow("well-tempered 415") << "btnVohltemp415" << well << toList(kWellTempered415);
     }
 
     void presets() {

@@ -301,7 +301,7 @@ private slots:
         const QString title =
             QStringLiteral("Meget lang stemning ") + QString(200, QLatin1Char('M'));
         session.takeScalaTuning(tuning.middleOctave, title.toStdString(),
-                                ScalaFileOrigin{"lang.scl", {}, {}});
+                                ScalaFileOrigin{"lang.scl", {}, {}, {}});
         session.setConcertPitch(4425);
         IntervalsWindow window(session, *player);
         window.present();
@@ -539,7 +539,7 @@ private slots:
         case Change::OpenedFile: {
             const ScalaTuning tuning = meantoneFile();
             session.takeScalaTuning(tuning.middleOctave, tuning.exact, tuning.name,
-                                    ScalaFileOrigin{"meantone-quarter.scl", {}, {}});
+                                    ScalaFileOrigin{"meantone-quarter.scl", {}, {}, {}});
             break;
         }
         }

@@ -6,6 +6,7 @@
 #include "core/sound.h"
 #include "core/temperaments.h"
 #include "gui/Main.h"
+#include "support/clicks.h"
 #include "support/locale_text.h"
 #include "support/recording_output.h"
 #include "support/tunings.h"
@@ -83,11 +84,7 @@ private:
     }
     QString label4() const { return part<QLabel>(*form, "Label4")->text(); }
 
-    static void click(QWidget *widget) {
-        QTest::mousePress(widget, Qt::LeftButton);
-        QTest::qWait(60);
-        QTest::mouseRelease(widget, Qt::LeftButton);
-    }
+    static void click(QWidget *widget) { harmovik::testing::pressWaitRelease(widget); }
 
 private slots:
     void initTestCase() {

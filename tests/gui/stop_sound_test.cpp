@@ -8,6 +8,7 @@
 #include "core/wav.h"
 #include "gui/Main.h"
 #include "sound/private_sound_server.h"
+#include "support/clicks.h"
 #include "support/window_parts.h"
 
 #include <QApplication>
@@ -47,14 +48,7 @@ std::size_t soundSpan(const Bytes &recording) {
     return static_cast<std::size_t>(recording.rend() - last - (first - recording.begin()));
 }
 
-// A click as a person makes it, through the window: press, a moment, release.
-void clickInWindow(QWidget *button) {
-    QWindow *window = button->window()->windowHandle();
-    const QPoint at = button->mapTo(button->window(), button->rect().center());
-    QTest::mousePress(window, Qt::LeftButton, {}, at);
-    QTest::qWait(80);
-    QTest::mouseRelease(window, Qt::LeftButton, {}, at);
-}
+using harmovik::testing::pressWaitRelease;
 
 } // namespace
 
@@ -92,7 +86,7 @@ private slots:
         connect(cadence, &QPushButton::released, &form, [&] { sincePhrase.start(); });
         QTimer::singleShot(500, &form, [&] {
             clickedDuringPhrase = form.phrasePlaying();
-            clickInWindow(triad);
+            pressWaitRelease(triad);
         });
         QTimer::singleShot(1000, &form, [&] {
             QVERIFY(form.phrasePlaying());
@@ -100,7 +94,7 @@ private slots:
             escAfterMs = sincePhrase.elapsed();
             QTest::keyClick(form.windowHandle(), Qt::Key_Escape);
         });
-        clickInWindow(cadence);
+        pressWaitRelease(cadence);
         QTRY_VERIFY_WITH_TIMEOUT(sinceEsc.isValid() && !form.phrasePlaying(), 15000);
         qInfo("the phrase returned %lld ms after Esc", static_cast<long long>(sinceEsc.elapsed()));
         QVERIFY(clickedDuringPhrase);
@@ -122,12 +116,12 @@ private slots:
                   static_cast<long long>(escAfterMs));
 
         // A click after the stop plays the triad, whole.
-        clickInWindow(triad);
+        pressWaitRelease(triad);
         QTRY_VERIFY(!form.phrasePlaying());
         QVERIFY(recorder.waitForTrailingSilence(3000, 10s));
         const Bytes all = recorder.stop();
         const Bytes clip = harmovik::BuildClip({2616, 3296, 3920, 2616}, 2500, 60);
-        const Bytes samples(clip.begin() + harmovik::kWavHeaderSize, clip.end());
+        const Bytes samples(clip.begin() + harmovik::kWavClipHeadSize, clip.end());
         const auto found = std::search(all.begin() + static_cast<std::ptrdiff_t>(stopped.size()),
                                        all.end(), samples.begin(), samples.end());
         QVERIFY2(found != all.end(), "the triad after the stop was not heard");

@@ -8,6 +8,7 @@
 #include "core/tuning.h"
 #include "gui/Main.h"
 #include "gui/toolkit_translation.h"
+#include "support/clicks.h"
 #include "support/locale_text.h"
 #include "support/message_boxes.h"
 #include "support/recording_output.h"
@@ -172,12 +173,7 @@ QStringList plainLines(const QString &richText) {
     return text.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 }
 
-// A click as a person makes it: press, a moment, release.
-void pressWaitRelease(QWidget *widget) {
-    QTest::mousePress(widget, Qt::LeftButton);
-    QTest::qWait(100);
-    QTest::mouseRelease(widget, Qt::LeftButton);
-}
+using harmovik::testing::pressWaitRelease;
 
 // Drives Qt's own save dialog as a person does, from the moment it opens:
 // types `typed` into its name box key by key and presses Enter; answers the
@@ -313,12 +309,8 @@ private:
         QVERIFY(QFile::copy(from, inFolder(name)));
     }
 
-    // A click as a person makes it: press, a moment, release.
-    static void click(QWidget *widget) {
-        QTest::mousePress(widget, Qt::LeftButton);
-        QTest::qWait(100);
-        QTest::mouseRelease(widget, Qt::LeftButton);
-    }
+    // A click as a person makes it.
+    static void click(QWidget *widget) { pressWaitRelease(widget); }
 
     // Drags local files onto `target` and lets them go there, as a file
     // manager does (it offers the paths as text too). True when the window
@@ -1127,7 +1119,7 @@ private slots:
         QTRY_VERIFY(!form->phrasePlaying());
         std::vector<std::uint8_t> played;
         for (const auto &clip : output->clips)
-            played.insert(played.end(), clip.begin() + harmovik::kWavHeaderSize, clip.end());
+            played.insert(played.end(), clip.begin() + harmovik::kWavClipHeadSize, clip.end());
         QVERIFY(!played.empty());
         QCOMPARE(std::size_t{dataSize}, played.size());
         QVERIFY(std::equal(played.begin(), played.end(), wav.begin() + 44));

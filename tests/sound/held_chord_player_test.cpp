@@ -60,13 +60,27 @@ struct Sink {
 
 class HeldChordPlayerTest : public soundtest::SoundServerTest {
 protected:
-    // Holds `chord` until the stream plays, then for `ms` more.
-    static void HoldFor(HeldChordPlayer &player, const std::vector<double> &chord,
-                        std::chrono::milliseconds ms) {
+    // Holds `chord` until the stream plays, then until the recording holds
+    // `ms` of its sound.
+    void HoldFor(HeldChordPlayer &player, const std::vector<double> &chord,
+                 std::chrono::milliseconds ms) {
         player.start(chord);
         ASSERT_TRUE(WaitUntil([&] { return player.status().state == State::Playing; }, 5s))
             << player.status().error;
-        std::this_thread::sleep_for(ms);
+        WaitForSound(ms);
+    }
+
+    // Waits until the recording holds `ms` of sound from its first sounding
+    // sample on: a length of what the server played, however late the test
+    // itself runs.
+    void WaitForSound(std::chrono::milliseconds ms) {
+        const auto heard = [&] {
+            const Bytes r = recorder_->contents();
+            const std::size_t start = FirstSound(r);
+            return start < r.size() &&
+                   r.size() - start >= static_cast<std::size_t>(ms.count()) * kPerMs;
+        };
+        ASSERT_TRUE(WaitUntil(heard, ms + 5s)) << ms.count() << " ms of sound never arrived";
     }
 
     // Until the sound has faded and the stream is paused: everything
@@ -101,7 +115,7 @@ TEST_P(HeldChordPlayerSinkTest, RetuningWhileHoldingChangesThePitchesWithoutAGap
     HoldFor(player, kTriad440, 700ms);
     EXPECT_EQ(player.sampleRate(), GetParam().rate) << "not at the sink's own rate";
     player.retune(kTriad415);
-    std::this_thread::sleep_for(700ms);
+    WaitForSound(1400ms);
     player.stop();
     const Bytes r = finishRecording();
 
@@ -205,7 +219,7 @@ TEST_F(HeldChordPlayerTest, ARetuneNeverLandsBehindWhatTheServerHasRead) {
     HoldFor(player, low, kFirst);
     for (int k = 0; k < kSwitches; ++k) {
         player.retune(k % 2 == 0 ? high : low);
-        std::this_thread::sleep_for(kStretch);
+        WaitForSound(kFirst + (k + 1) * kStretch);
     }
     player.stop();
     const Bytes r = finishRecording();
@@ -244,8 +258,10 @@ TEST_F(HeldChordPlayerTest, StopAndCloseEndTheSound) {
             player.reset();
         else
             player->stop();
-        std::this_thread::sleep_for(300ms);
+        // Silent once the server has played out what it had read.
+        recorder_->waitForTrailingSilence(2000, 5s);
         const auto requests = player ? player->writeRequests() : 0;
+        // Nothing more may happen; a while with nothing to wait for shows it.
         std::this_thread::sleep_for(200ms);
         if (player) { // silent and corked: the server asks for nothing more
             EXPECT_EQ(player->writeRequests(), requests) << "an idle stream keeps running";
@@ -300,7 +316,9 @@ TEST_F(HeldChordPlayerTest, AStopEndsAPhraseAtOnce) {
               10 * ChordStrength(r, end - 30 * kPerMs - window, end - 30 * kPerMs, kTriad440))
         << "the switch did not retune the sounding chord";
     // After it, a held chord as before.
-    HoldFor(player, kTriad440, 100ms);
+    player.start(kTriad440);
+    ASSERT_TRUE(WaitUntil([&] { return player.status().state == State::Playing; }, 5s))
+        << player.status().error;
     EXPECT_TRUE(player.holding());
     player.stop();
 }
@@ -308,12 +326,13 @@ TEST_F(HeldChordPlayerTest, AStopEndsAPhraseAtOnce) {
 // Held again after a stop, the chord sounds again on the same connection.
 TEST_F(HeldChordPlayerTest, HoldsAgainAfterAStop) {
     HeldChordPlayer player("Harmovik test", server_->serverName());
+    startRecorder();
     HoldFor(player, kTriad440, 200ms);
     player.stop();
-    std::this_thread::sleep_for(300ms);
+    finishRecording(); // the first hold has faded out
     startRecorder();
     player.start(kTriad415);
-    std::this_thread::sleep_for(500ms);
+    WaitForSound(500ms);
     player.stop();
     const Bytes r = finishRecording();
     const std::size_t start = FirstSound(r);
@@ -362,6 +381,7 @@ TEST_F(HeldChordPlayerTest, AStoppedServerNeverHoldsTheCaller) {
     testing::internal::CaptureStderr();
     CallTimes calls;
     auto player = std::make_unique<HeldChordPlayer>("Harmovik test", server_->serverName());
+    startRecorder();
     HoldFor(*player, kTriad440, 200ms);
     server_->pause();
     const auto paused = Clock::now();
@@ -395,6 +415,7 @@ TEST_F(HeldChordPlayerTest, AStoppedServerNeverHoldsTheCaller) {
 TEST_F(HeldChordPlayerTest, AServerKilledMidHoldIsReportedOnceAndTheNextHoldPlays) {
     HeldChordPlayer player("Harmovik test", server_->serverName());
     testing::internal::CaptureStderr();
+    startRecorder();
     HoldFor(player, kTriad440, 300ms);
     server_->stop(true);
     EXPECT_TRUE(WaitUntil([&] { return player.status().state == State::Failed; }, 2s));

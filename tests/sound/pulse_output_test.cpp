@@ -250,7 +250,7 @@ TEST_F(PulseOutputTest, FormatChangeWithinAPhraseReopensTheStream) {
     const std::vector<std::uint8_t> third = BuildClip({4400, 0, 0, 0}, 80, 100);
     const Bytes middleSamples = ClipData(BuildClip({3296, 3920, 0, 0}, 100, 90));
 
-    std::vector<std::uint8_t> wide(first.begin(), first.begin() + kWavHeaderSize);
+    std::vector<std::uint8_t> wide(first.begin(), first.begin() + kWavClipHeadSize);
     auto put32 = [&](std::size_t at, std::uint32_t v) {
         for (int i = 0; i < 4; ++i)
             wide.at(at + static_cast<std::size_t>(i)) = static_cast<std::uint8_t>(v >> (8 * i));

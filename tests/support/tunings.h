@@ -22,6 +22,17 @@ inline constexpr MiddleOctave kJust440 = {2637, 2782, 2967, 3165, 3296, 3517,
 inline constexpr MiddleOctave kJust415 = {2488, 2623, 2798, 2985, 3109, 3317,
                                           3499, 3731, 3887, 4150, 4423, 4665};
 
+// "Pytagoræisk" and "Wohltemperiert", the other two tabulated tunings, as
+// tabulated at each concert pitch.
+inline constexpr MiddleOctave kPythagorean440 = {2607, 2784, 2933, 3090, 3299, 3480,
+                                                 3712, 3911, 4177, 4400, 4636, 4950};
+inline constexpr MiddleOctave kPythagorean415 = {2459, 2626, 2766, 2914, 3112, 3282,
+                                                 3501, 3689, 3940, 4150, 4372, 4669};
+inline constexpr MiddleOctave kWellTempered440 = {2622, 2770, 2941, 3117, 3294, 3499,
+                                                  3694, 3931, 4155, 4400, 4668, 4932};
+inline constexpr MiddleOctave kWellTempered415 = {2473, 2613, 2774, 2939, 3107, 3300,
+                                                  3484, 3708, 3919, 4150, 4403, 4651};
+
 // The twelve 5-limit just ratios on C as a Scala file has them: 16/15 9/8
 // 6/5 5/4 4/3 45/32 3/2 8/5 5/3 9/5 15/8 and the octave.
 inline constexpr const char *kFiveLimitScala = "! five-limit.scl\n"
