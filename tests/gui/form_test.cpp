@@ -5,12 +5,14 @@
 #include "core/session.h"
 #include "core/sound.h"
 #include "core/tuning.h"
+#include "gui/IntervalsWindow.h"
 #include "gui/Main.h"
 #include "gui/accessible_line_edit.h"
 #include "gui/screen_reader_notice.h"
 #include "support/clicks.h"
 #include "support/locale_text.h"
 #include "support/message_boxes.h"
+#include "support/recording_held_chord.h"
 #include "support/recording_output.h"
 #include "support/tunings.h"
 #include "support/window_parts.h"
@@ -1666,6 +1668,9 @@ private slots:
             QCoreApplication::sendEvent(qApp, &back);
         });
         typeAndLeave(box(11), local(QStringLiteral("500.5")));
+        // Another window on the session, open before the change.
+        harmovik::testing::RecordingHeldChord sound;
+        harmovik::IntervalsWindow intervals(*session, sound);
         change(form.get());
         QCOMPARE(form->decimalSeparator(), separator);
         const QString sep{QLatin1Char(separator)};
@@ -1677,6 +1682,13 @@ private slots:
         typeAndLeave(box(4), QStringLiteral("330") + sep + QStringLiteral("25"));
         QCOMPARE(session->table().at(4), 3302);
         QCOMPARE(box(4)->text(), QStringLiteral("330") + sep + QStringLiteral("2"));
+        // The other window writes its numbers as the main window does (its
+        // line, cut to the unshown window's width, has the whole name in its
+        // tool tip).
+        session->setConcertPitch(4425);
+        const QString name = intervals.tuningLine()->toolTip();
+        QVERIFY2(name.contains(QStringLiteral("442") + sep + QStringLiteral("5")),
+                 qPrintable(name));
     }
 
     void noSoundServer() {
