@@ -15,6 +15,7 @@
 #include "support/recording_held_chord.h"
 #include "support/recording_output.h"
 #include "support/tunings.h"
+#include "support/window_fixture.h"
 #include "support/window_parts.h"
 #include "support/window_thread.h"
 
@@ -1395,8 +1396,7 @@ private slots:
             QApplication::setPalette(palette);
         }
         form = std::make_unique<TForm1>(*session, *player);
-        form->show();
-        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+        QVERIFY(harmovik::testing::ShowExposed(*form));
         const QColor expectedFace =
             QApplication::palette("QMenu").color(QPalette::Active, QPalette::WindowText);
         if (dark)
@@ -1490,8 +1490,7 @@ private slots:
         if (closeRequested) {
             QVERIFY(messages.isEmpty());
             QVERIFY(!form->isVisible());
-            form->show();
-            QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+            QVERIFY(harmovik::testing::ShowExposed(*form));
         } else {
             QCOMPARE(messages, QStringList{QStringLiteral("the sound server went away.")});
             QVERIFY(form->isVisible());
@@ -1586,8 +1585,7 @@ private slots:
     void otherWindowsStayLiveDuringAPhrase() {
         QPushButton other(QStringLiteral("Andet vindue"));
         other.resize(120, 40);
-        other.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&other));
+        QVERIFY(harmovik::testing::ShowExposed(other));
         int clicked = 0;
         bool clickedDuringPhrase = false;
         connect(&other, &QPushButton::clicked, [&] {
@@ -1698,8 +1696,7 @@ private slots:
         harmovik::ClipPhrasePlayer silentPlayer(silent);
         harmovik::TuningSession quietSession;
         TForm1 window(quietSession, silentPlayer);
-        window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY(harmovik::testing::ShowExposed(window));
         part<QPushButton>(window, "btnKadence")->click();
         QTRY_VERIFY(!window.phrasePlaying());
         part<QPushButton>(window, "btnSingleSkala")->click();

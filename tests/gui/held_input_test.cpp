@@ -4,6 +4,7 @@
 // on at once.
 #include "gui/HeldInput.h"
 #include "support/clicks.h"
+#include "support/window_fixture.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -193,8 +194,7 @@ private slots:
         other.resize(100, 100);
         auto *elsewhere = new Recorder(&other);
         elsewhere->setGeometry(0, 0, 100, 100);
-        other.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&other));
+        QVERIFY(harmovik::testing::ShowExposed(other));
 
         HeldInput held(window.get());
         held.hold();
