@@ -355,6 +355,14 @@ void TuningSession::setTimbre(Timbre timbre) {
     notify({.timbre = true});
 }
 
+void TuningSession::setDecimalSeparator(char separator) {
+    const char usable = separator == ',' ? ',' : '.';
+    if (usable == decimalSeparator_)
+        return;
+    decimalSeparator_ = usable;
+    notify({.decimalSeparator = true});
+}
+
 Key TuningSession::key() const {
     // Every position the setter lets in is one of the bar's.
     return *KeyAtBarPosition(keyPosition_);

@@ -118,6 +118,7 @@ struct SessionChange {
     bool length = false;
     bool key = false; // the transposition bar's position
     bool timbre = false;
+    bool decimalSeparator = false;
     bool operator==(const SessionChange &) const = default;
 };
 
@@ -258,6 +259,12 @@ public:
     Timbre timbre() const { return timbre_; }
     void setTimbre(Timbre timbre);
 
+    // The decimal separator every window shows and reads numbers with, ','
+    // or '.': the program sets it from the locale, as the user reads numbers.
+    // Any other character is taken as '.', which can always be typed.
+    char decimalSeparator() const { return decimalSeparator_; }
+    void setDecimalSeparator(char separator);
+
     // Calls `observer` after every change until the subscription ends.
     [[nodiscard]] SessionSubscription subscribe(SessionObserver observer);
 
@@ -282,6 +289,7 @@ private:
     int length_ = kLengthBar.start;
     int keyPosition_ = kTranspositionBar.start;
     Timbre timbre_ = Timbre::Soft;
+    char decimalSeparator_ = '.';
     std::shared_ptr<detail::SessionObservers> observers_;
 };
 

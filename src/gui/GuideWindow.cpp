@@ -40,12 +40,6 @@ QString NoteText(const GuideNote &note) {
     return QString::fromStdString(GuideNoteText(note));
 }
 
-char SeparatorOf(const QLocale &locale) {
-    const QString point = locale.decimalPoint();
-    const auto codePoints = point.toUcs4();
-    return codePoints.size() == 1 ? UsableDecimalSeparator(codePoints.front()) : '.';
-}
-
 } // namespace
 
 GuideWindow::GuideWindow(TuningSession &session, HeldChordOutput &player, QWidget *parent)
@@ -56,7 +50,8 @@ GuideWindow::GuideWindow(TuningSession &session, HeldChordOutput &player, QWidge
     harmovik::InstallAccessibleWidgets();
     buildLayout();
     subscription_ = session_.subscribe([this](const SessionChange &change) {
-        if ((change.table || change.name) && choice().kind == TuningChoice::Kind::Working)
+        if ((change.table || change.name || change.decimalSeparator) &&
+            choice().kind == TuningChoice::Kind::Working)
             rebuild();
         if (change.volume)
             player_.setVolume(session_.volume());
@@ -170,8 +165,7 @@ void GuideWindow::rebuild() {
     const ExactMiddleOctave tuning = ExactMiddleOctaveOf(choice(), session_);
     rows_ = TuningGuide(tuning, octave());
     titleLabel_->setText(QStringLiteral("%1, A4 = %2 Hz. Derefter oktaverne udad, rene.")
-                             .arg(TuningTitle(choice(), session_, SeparatorOf(locale())),
-                                  number(tuning[kSlotOfA], 2)));
+                             .arg(TuningTitle(choice(), session_), number(tuning[kSlotOfA], 2)));
     table_->setRowCount(static_cast<int>(rows_.size()));
     for (std::size_t i = 0; i < rows_.size(); ++i) {
         const GuideRow &row = rows_[i];
@@ -318,7 +312,7 @@ void GuideWindow::savePdf() {
         return;
     try {
         const ExactMiddleOctave tuning = ExactMiddleOctaveOf(choice(), session_);
-        const QString title = TuningTitle(choice(), session_, SeparatorOf(locale()));
+        const QString title = TuningTitle(choice(), session_);
         const QByteArray pdf =
             TuningGuidePdf(title, tuning[kSlotOfA], octave(), rows_,
                            MakeWheelTuning(title, ExactPitchesOf(choice(), session_)));

@@ -57,11 +57,6 @@ QString FromUtf8(std::string_view text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
-char SeparatorOf(const QLocale &locale) {
-    const QList<uint> points = locale.decimalPoint().toUcs4();
-    return points.size() == 1 ? UsableDecimalSeparator(points.front()) : '.';
-}
-
 } // namespace
 
 IntervalsWindow::IntervalsWindow(TuningSession &session, HeldChordOutput &player, QWidget *parent)
@@ -248,14 +243,14 @@ void IntervalsWindow::present() {
 void IntervalsWindow::sessionChanged(const SessionChange &change) {
     if (change.stores)
         showStoreEntries();
-    if (change.table || change.name)
+    if (change.table || change.name || change.decimalSeparator)
         showTuning();
     if (change.volume && held_)
         player_.setVolume(session_.volume());
 }
 
 QString IntervalsWindow::workingName() const {
-    return FromUtf8(TuningNameText(session_.name(), SeparatorOf(locale())));
+    return FromUtf8(TuningNameText(session_.name(), session_.decimalSeparator()));
 }
 
 void IntervalsWindow::showTuning() {
@@ -284,7 +279,7 @@ void IntervalsWindow::showCompared() {
 // "Stemning: " and the working tuning's name, cut in its title where it
 // would not fit, so that a concert pitch stays in view.
 void IntervalsWindow::showTuningLine() {
-    NameParts line = namePartsOf(session_.name(), SeparatorOf(locale()));
+    NameParts line = namePartsOf(session_.name(), session_.decimalSeparator());
     line.title.prepend(QStringLiteral("Stemning: "));
     tuningLine_->setText(cutNameToWidth(line, tuningLine_->fontMetrics(), tuningLine_->width()));
     tuningLine_->setToolTip(nameForToolTip(line));

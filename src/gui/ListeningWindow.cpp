@@ -30,7 +30,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QLocale>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QShortcut>
@@ -583,8 +582,7 @@ QString ListeningWindow::titleOf(Side side) const {
 }
 
 char ListeningWindow::decimalSeparator() const {
-    const QList<uint> codePoints = QLocale::system().decimalPoint().toUcs4();
-    return codePoints.size() == 1 ? harmovik::UsableDecimalSeparator(codePoints.front()) : '.';
+    return session_.decimalSeparator();
 }
 
 // ---- Sound -------------------------------------------------------------------
@@ -910,9 +908,9 @@ void ListeningWindow::saveTrials() {
 // ---- Session and sound server ------------------------------------------------
 
 void ListeningWindow::sessionChanged(const harmovik::SessionChange &change) {
-    if (change.stores)
+    if (change.stores || change.decimalSeparator)
         fillChoices();
-    if (change.table || change.stores || change.name) {
+    if (change.table || change.stores || change.name || change.decimalSeparator) {
         retuneSound();
         showSounding();
         showBlindTest();

@@ -298,7 +298,6 @@ TForm1::TForm1(harmovik::TuningSession &session, harmovik::PhrasePlayer &player,
                 [this](const QString &message) {
                     reportMessage(message, harmovik::MessageKind::Notice);
                 },
-            .decimalSeparator = [this] { return DecimalSeparator; },
             .stopPhrase = [this] { stopPhrase(); },
         });
     Presenter = [](QWidget *window, const QString &message, harmovik::MessageKind kind) {
@@ -723,7 +722,7 @@ void TForm1::showSession(const SessionChange &change) {
         showTuningName(Session.name(), sourceFiles(Session.origin()));
     // A load, a recall or an opened file names the tuning it brought.
     if (change.load && isVisible())
-        Notice->announce(qs(harmovik::TuningNameText(Session.name(), DecimalSeparator)));
+        Notice->announce(qs(harmovik::TuningNameText(Session.name(), Session.decimalSeparator())));
     if (change.stores) {
         for (const StoreId id : harmovik::kStoreIds)
             showStore(id);
@@ -736,7 +735,7 @@ void TForm1::btnRestenAfFREKClick() {
     for (std::size_t p = 0; p < FreqBoxes.size(); ++p) {
         if (ShownOctave[p] == octave[p])
             continue;
-        FreqBoxes[p]->setText(qs(harmovik::TenthsToText(octave[p], DecimalSeparator)));
+        FreqBoxes[p]->setText(qs(harmovik::TenthsToText(octave[p], Session.decimalSeparator())));
         ShownOctave[p] = octave[p];
     }
     showCentsToolTips();
@@ -749,23 +748,20 @@ void TForm1::showCentsToolTips() {
     const harmovik::ExactPitches &exact = Session.exactPitches();
     for (std::size_t p = 0; p < FreqBoxes.size(); ++p) {
         FreqBoxes[p]->setToolTip(
-            harmovik::CentsToolTip(values, exact, static_cast<int>(p), DecimalSeparator));
-        FreqBoxes[p]->setAccessibleDescription(
-            harmovik::SpokenCentsText(values, exact, static_cast<int>(p), DecimalSeparator));
+            harmovik::CentsToolTip(values, exact, static_cast<int>(p), Session.decimalSeparator()));
+        FreqBoxes[p]->setAccessibleDescription(harmovik::SpokenCentsText(
+            values, exact, static_cast<int>(p), Session.decimalSeparator()));
     }
 }
 
 void TForm1::readDecimalSeparator(const QLocale &locale) {
-    // A point of more than one character (or none) cannot be typed as one.
-    const QList<uint> codePoints = locale.decimalPoint().toUcs4();
-    const char separator =
-        codePoints.size() == 1 ? harmovik::UsableDecimalSeparator(codePoints.front()) : '.';
-    if (separator == DecimalSeparator)
+    const char separator = harmovik::decimalSeparatorOf(locale);
+    if (separator == Session.decimalSeparator())
         return;
     // Boxes that show a number in the old form are shown in the new one, so
     // that leaving them still reads the same value.
-    const char old = DecimalSeparator;
-    DecimalSeparator = separator;
+    const char old = Session.decimalSeparator();
+    Session.setDecimalSeparator(separator);
     for (QLineEdit *box : FreqBoxes) {
         if (!box)
             continue;
@@ -792,9 +788,9 @@ void TForm1::changeEvent(QEvent *event) {
 }
 
 void TForm1::showTuningName(const harmovik::TuningName &name, const QStringList &files) {
-    TuningName = qs(harmovik::TuningNameText(name, DecimalSeparator));
+    TuningName = qs(harmovik::TuningNameText(name, Session.decimalSeparator()));
     const QString shown = oneLine(TuningName);
-    const harmovik::NameParts parts = harmovik::namePartsOf(name, DecimalSeparator);
+    const harmovik::NameParts parts = harmovik::namePartsOf(name, Session.decimalSeparator());
     Label4->setText(cutNameToWidth(parts, Label4->fontMetrics(), freeWidthForName()));
     Label4->adjustSize();
     Label4->resize(std::min(Label4->width(), freeWidthForName()), Label4->height());
@@ -913,10 +909,10 @@ void TForm1::edtExit(int pitchClass) {
         return;
     }
     try {
-        const Tenths value =
-            Session.commitBoxText(pitchClass, box->text().toStdString(), DecimalSeparator);
+        const Tenths value = Session.commitBoxText(pitchClass, box->text().toStdString(),
+                                                   Session.decimalSeparator());
         // Shown in the window's own form even when the value was there before.
-        box->setText(qs(harmovik::TenthsToText(value, DecimalSeparator)));
+        box->setText(qs(harmovik::TenthsToText(value, Session.decimalSeparator())));
         ShownOctave[p] = value;
     } catch (const harmovik::ConversionError &) {
         box->clear();
@@ -1172,7 +1168,7 @@ void TForm1::btnGem1Click() {
         texts[p] = FreqBoxes[p]->text().toStdString();
     Session.saveStoreFromBoxes(StoreId::One,
                                Stores[storeIndex(StoreId::One)].name->text().toStdString(), texts,
-                               DecimalSeparator);
+                               Session.decimalSeparator());
 }
 
 void TForm1::btnIndsaet1Click() {
@@ -1193,7 +1189,7 @@ void TForm1::btnGem2Click() {
         texts[p] = FreqBoxes[p]->text().toStdString();
     Session.saveStoreFromBoxes(StoreId::Two,
                                Stores[storeIndex(StoreId::Two)].name->text().toStdString(), texts,
-                               DecimalSeparator);
+                               Session.decimalSeparator());
 }
 
 void TForm1::btnIndsaet2Click() {

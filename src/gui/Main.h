@@ -58,7 +58,7 @@ public:
     static QIcon windowIconImage();
 
     // The decimal separator numbers in the boxes are shown and read with.
-    char decimalSeparator() const { return DecimalSeparator; }
+    char decimalSeparator() const { return Session.decimalSeparator(); }
     // True while a phrase is sounding.
     bool phrasePlaying() const { return Playing; }
     // The working tuning's whole name; `Label4` shows as much of it as fits.
@@ -244,7 +244,6 @@ private:
     std::array<harmovik::TuningStore, harmovik::kStoreIds.size()> ShownStores{};
 
     bool KeyShown = false; // edtGrundt shows the key, not its start text
-    char DecimalSeparator = '.';
     bool Playing = false;
     bool CloseAfterPhrase = false;
     std::bitset<12> CommitsAfterPhrase;

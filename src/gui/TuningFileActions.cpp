@@ -603,7 +603,8 @@ void TuningFileActions::mnuGemScalaClick() {
         // A table that cannot be written is said so before a name is asked for.
         // A scale opened and shown since is written with its own pitch lines
         // while the table still agrees with it.
-        const std::string description = TuningNameText(session_.name(), link_.decimalSeparator());
+        const std::string description =
+            TuningNameText(session_.name(), session_.decimalSeparator());
         const auto *file = std::get_if<ScalaFileOrigin>(&session_.origin().source);
         const bool read = file && file->scale;
         const ScalaPair pair =
@@ -673,7 +674,7 @@ void TuningFileActions::mnuGemMtsClick() {
                  : KeyFrequenciesOf(session_.exactPitches());
         const MtsExport file =
             BuildMtsFile(keys, session_.exactPitches(),
-                         TuningNameText(session_.name(), link_.decimalSeparator()));
+                         TuningNameText(session_.name(), session_.decimalSeparator()));
         WriteFileReplacing(PathFromText(path), file.bytes);
         if (const QString notice = mtsNotice(file); !notice.isEmpty())
             link_.notice(notice);
@@ -720,7 +721,7 @@ void TuningFileActions::mnuKammertoneClick() {
     try {
         session_.setConcertPitch(*chosen);
     } catch (const ConcertPitchError &error) {
-        link_.report(concertPitchRefusal(error.reason(), *chosen, link_.decimalSeparator()));
+        link_.report(concertPitchRefusal(error.reason(), *chosen, session_.decimalSeparator()));
     }
 }
 

@@ -69,8 +69,6 @@ struct WindowLink {
     std::function<void(const QString &message)> report;
     std::function<void(const QString &message)> reportLater;
     std::function<void(const QString &message)> notice;
-    // The decimal separator the window shows numbers with.
-    std::function<char()> decimalSeparator;
     // Ends the phrase that is playing, dropping the input held during it.
     std::function<void()> stopPhrase;
 };

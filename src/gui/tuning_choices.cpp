@@ -24,13 +24,12 @@ ExactMiddleOctave ExactMiddleOctaveOf(const TuningChoice &choice, const TuningSe
     return MiddleOctaveHertz(ExactPitchesOf(choice, session));
 }
 
-QString TuningTitle(const TuningChoice &choice, const TuningSession &session,
-                    char decimalSeparator) {
+QString TuningTitle(const TuningChoice &choice, const TuningSession &session) {
     if (choice.kind == TuningChoice::Kind::Named)
         return NamedTuningTitle(choice.name);
     if (choice.kind == TuningChoice::Kind::Store && session.store(choice.store).used)
         return QString::fromStdString(session.store(choice.store).name);
-    return QString::fromStdString(TuningNameText(session.name(), decimalSeparator));
+    return QString::fromStdString(TuningNameText(session.name(), session.decimalSeparator()));
 }
 
 } // namespace harmovik

@@ -24,8 +24,8 @@ ExactPitches ExactPitchesOf(const TuningChoice &choice, const TuningSession &ses
 ExactMiddleOctave ExactMiddleOctaveOf(const TuningChoice &choice, const TuningSession &session);
 
 // The caption of the tuning as the sheets name it: the working tuning by
-// its own name, a store by its name, a tuning by name by its title.
-QString TuningTitle(const TuningChoice &choice, const TuningSession &session,
-                    char decimalSeparator);
+// its own name (its numbers with the session's decimal separator), a store
+// by its name, a tuning by name by its title.
+QString TuningTitle(const TuningChoice &choice, const TuningSession &session);
 
 } // namespace harmovik

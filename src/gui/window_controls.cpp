@@ -105,6 +105,12 @@ QString centsText(double cents, char decimalSeparator) {
 
 // The window font: 11 pixels high, with stand-ins where the classic dialog
 // face is not installed.
+char decimalSeparatorOf(const QLocale &locale) {
+    // A point of more than one character (or none) cannot be typed as one.
+    const QList<uint> codePoints = locale.decimalPoint().toUcs4();
+    return codePoints.size() == 1 ? UsableDecimalSeparator(codePoints.front()) : '.';
+}
+
 QFont windowFont(int pixelSize) {
     QFont font;
     font.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("Liberation Sans"),

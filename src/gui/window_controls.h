@@ -10,6 +10,7 @@
 #include <QAbstractSlider>
 #include <QColor>
 #include <QFont>
+#include <QLocale>
 #include <QString>
 #include <QValidator>
 
@@ -25,6 +26,11 @@ namespace harmovik {
 // The window font, `pixelSize` pixels high, with stand-ins where the classic
 // dialog face is not installed.
 QFont windowFont(int pixelSize);
+
+// The decimal separator the windows show numbers with under `locale`: its
+// own when it is one character that can be typed as one, else '.'. The
+// program hands it to the session, which every window reads it from.
+char decimalSeparatorOf(const QLocale &locale);
 
 void setColours(QWidget *widget, const QColor &face, const QColor &text);
 // Black on a light face, white on a dark one.

@@ -728,6 +728,23 @@ TEST(TuningSession, TheTimbreStartsSoftAndIsToldOnlyWhenItChanges) {
     EXPECT_EQ(session.timbre(), Timbre::Full);
 }
 
+// The separator the windows show numbers with: a point at start, a comma or
+// a point as set, and a point for anything else (a locale's Arabic decimal
+// sign, say), which can always be typed. Set again, nothing is said.
+TEST(TuningSession, HoldsTheDecimalSeparatorTheWindowsShow) {
+    TuningSession session;
+    EXPECT_EQ(session.decimalSeparator(), '.');
+    Recorder recorder(session);
+    session.setDecimalSeparator(',');
+    EXPECT_EQ(session.decimalSeparator(), ',');
+    EXPECT_EQ(recorder.changes, Once({.decimalSeparator = true}));
+    session.setDecimalSeparator(',');
+    EXPECT_EQ(recorder.changes.size(), 1u);
+    session.setDecimalSeparator('\'');
+    EXPECT_EQ(session.decimalSeparator(), '.');
+    EXPECT_EQ(recorder.changes.size(), 2u);
+}
+
 // --- Observers --------------------------------------------------------------
 
 TEST(SessionSubscription, EndsWithItsHandle) {

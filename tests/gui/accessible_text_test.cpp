@@ -7,6 +7,7 @@
 #include "gui/Main.h"
 #include "gui/accessible_line_edit.h"
 #include "support/recording_output.h"
+#include "support/window_fixture.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -247,8 +248,7 @@ private slots:
         harmovik::testing::RecordingOutput output;
         harmovik::ClipPhrasePlayer player(output);
         TForm1 form(session, player);
-        form.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        QVERIFY(harmovik::testing::ShowExposed(form));
         const QList<QLineEdit *> edits = form.findChildren<QLineEdit *>();
         QVERIFY(edits.size() >= 15); // twelve boxes, two names, the key
         int questions = 0;

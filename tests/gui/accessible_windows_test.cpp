@@ -10,6 +10,7 @@
 #include "gui/screen_reader_notice.h"
 #include "gui/temperament_wheel_widget.h"
 #include "support/recording_held_chord.h"
+#include "support/window_fixture.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -58,8 +59,7 @@ private:
     void openListening() {
         listening_ = std::make_unique<ListeningWindow>(session_, kept_,
                                                        std::make_unique<RecordingHeldChord>());
-        listening_->show();
-        QVERIFY(QTest::qWaitForWindowExposed(listening_.get()));
+        QVERIFY(harmovik::testing::ShowExposed(*listening_));
         listening_->activateWindow();
         QTRY_VERIFY(listening_->isActiveWindow());
     }
@@ -232,8 +232,7 @@ private slots:
         TuningSession session;
         RecordingHeldChord player;
         harmovik::IntervalsWindow window(session, player);
-        window.present();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY(harmovik::testing::ShowExposed(window));
         window.activateWindow();
         QTRY_VERIFY(window.isActiveWindow());
         QTreeView *table = window.table();
@@ -288,8 +287,7 @@ private slots:
         TuningSession session;
         RecordingHeldChord player;
         harmovik::IntervalsWindow window(session, player);
-        window.present();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY(harmovik::testing::ShowExposed(window));
         harmovik::TemperamentWheelWidget *wheel = window.wheel();
         QVERIFY(wheel->focusPolicy() & Qt::TabFocus);
         QAccessibleInterface *list = QAccessible::queryAccessibleInterface(wheel);

@@ -5,14 +5,17 @@
 #include "core/session.h"
 #include "core/sound.h"
 #include "core/tuning.h"
+#include "gui/IntervalsWindow.h"
 #include "gui/Main.h"
 #include "gui/accessible_line_edit.h"
 #include "gui/screen_reader_notice.h"
 #include "support/clicks.h"
 #include "support/locale_text.h"
 #include "support/message_boxes.h"
+#include "support/recording_held_chord.h"
 #include "support/recording_output.h"
 #include "support/tunings.h"
+#include "support/window_fixture.h"
 #include "support/window_parts.h"
 #include "support/window_thread.h"
 
@@ -1393,8 +1396,7 @@ private slots:
             QApplication::setPalette(palette);
         }
         form = std::make_unique<TForm1>(*session, *player);
-        form->show();
-        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+        QVERIFY(harmovik::testing::ShowExposed(*form));
         const QColor expectedFace =
             QApplication::palette("QMenu").color(QPalette::Active, QPalette::WindowText);
         if (dark)
@@ -1488,8 +1490,7 @@ private slots:
         if (closeRequested) {
             QVERIFY(messages.isEmpty());
             QVERIFY(!form->isVisible());
-            form->show();
-            QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+            QVERIFY(harmovik::testing::ShowExposed(*form));
         } else {
             QCOMPARE(messages, QStringList{QStringLiteral("the sound server went away.")});
             QVERIFY(form->isVisible());
@@ -1584,8 +1585,7 @@ private slots:
     void otherWindowsStayLiveDuringAPhrase() {
         QPushButton other(QStringLiteral("Andet vindue"));
         other.resize(120, 40);
-        other.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&other));
+        QVERIFY(harmovik::testing::ShowExposed(other));
         int clicked = 0;
         bool clickedDuringPhrase = false;
         connect(&other, &QPushButton::clicked, [&] {
@@ -1666,6 +1666,9 @@ private slots:
             QCoreApplication::sendEvent(qApp, &back);
         });
         typeAndLeave(box(11), local(QStringLiteral("500.5")));
+        // Another window on the session, open before the change.
+        harmovik::testing::RecordingHeldChord sound;
+        harmovik::IntervalsWindow intervals(*session, sound);
         change(form.get());
         QCOMPARE(form->decimalSeparator(), separator);
         const QString sep{QLatin1Char(separator)};
@@ -1677,6 +1680,13 @@ private slots:
         typeAndLeave(box(4), QStringLiteral("330") + sep + QStringLiteral("25"));
         QCOMPARE(session->table().at(4), 3302);
         QCOMPARE(box(4)->text(), QStringLiteral("330") + sep + QStringLiteral("2"));
+        // The other window writes its numbers as the main window does (its
+        // line, cut to the unshown window's width, has the whole name in its
+        // tool tip).
+        session->setConcertPitch(4425);
+        const QString name = intervals.tuningLine()->toolTip();
+        QVERIFY2(name.contains(QStringLiteral("442") + sep + QStringLiteral("5")),
+                 qPrintable(name));
     }
 
     void noSoundServer() {
@@ -1686,8 +1696,7 @@ private slots:
         harmovik::ClipPhrasePlayer silentPlayer(silent);
         harmovik::TuningSession quietSession;
         TForm1 window(quietSession, silentPlayer);
-        window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY(harmovik::testing::ShowExposed(window));
         part<QPushButton>(window, "btnKadence")->click();
         QTRY_VERIFY(!window.phrasePlaying());
         part<QPushButton>(window, "btnSingleSkala")->click();

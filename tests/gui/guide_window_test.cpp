@@ -5,6 +5,7 @@
 #include "core/session.h"
 #include "gui/GuideWindow.h"
 #include "support/recording_held_chord.h"
+#include "support/window_fixture.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -27,9 +28,7 @@ class GuideWindowTest : public QObject {
 private slots:
     void init() {
         player_ = std::make_unique<harmovik::testing::RecordingHeldChord>();
-        window_ = std::make_unique<GuideWindow>(session_, *player_);
-        window_->show();
-        QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
+        QVERIFY(shown_.open(*player_));
     }
     void cleanup() {
         window_.reset();
@@ -180,9 +179,11 @@ private:
         return {};
     }
 
-    harmovik::TuningSession session_;
+    // The player outlives the window that plays through it.
     std::unique_ptr<harmovik::testing::RecordingHeldChord> player_;
-    std::unique_ptr<GuideWindow> window_;
+    harmovik::testing::WindowFixture<GuideWindow> shown_;
+    harmovik::TuningSession &session_ = shown_.session;
+    std::unique_ptr<GuideWindow> &window_ = shown_.window;
 };
 
 QTEST_MAIN(GuideWindowTest)

@@ -3,6 +3,8 @@
 // the held window's input waits, and what the passing rule lets through goes
 // on at once.
 #include "gui/HeldInput.h"
+#include "support/clicks.h"
+#include "support/window_fixture.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -16,6 +18,7 @@
 #include <memory>
 
 using harmovik::HeldInput;
+using harmovik::testing::pressWaitRelease;
 
 namespace {
 
@@ -84,14 +87,6 @@ private:
     Recorder *left = nullptr;
     Recorder *right = nullptr;
 
-    // A click through the window, as the window system delivers it.
-    static void clickAt(QWidget *target, QPoint at, Qt::MouseButton button = Qt::LeftButton) {
-        QWindow *handle = target->window()->windowHandle();
-        const QPoint inWindow = target->mapTo(target->window(), at);
-        QTest::mousePress(handle, button, {}, inWindow);
-        QTest::mouseRelease(handle, button, {}, inWindow);
-    }
-
 private slots:
     void init() {
         window = std::make_unique<QWidget>();
@@ -138,7 +133,7 @@ private slots:
             << Input([](QWidget *w) {
                    QTest::keyClick(w, Qt::Key_X);
                    QWidget *other = w->window()->childAt(150, 50);
-                   clickAt(other, QPoint(5, 6), Qt::RightButton);
+                   pressWaitRelease(other, QPoint(5, 6), 0, Qt::RightButton);
                    QTest::keyClick(w, Qt::Key_Y);
                    turnWheel(other, QPoint(7, 8), 1);
                })
@@ -154,7 +149,7 @@ private slots:
         held.hold();
         // Every row starts with a click on the left widget, which gives it
         // the focus for the keys that follow.
-        clickAt(left, QPoint(10, 20));
+        pressWaitRelease(left, QPoint(10, 20), 0);
         left->setFocus();
         input(left);
         QCoreApplication::processEvents();
@@ -169,7 +164,7 @@ private slots:
     // Without a hold, and after it, input acts at once.
     void notHeldActsAtOnce() {
         HeldInput held(window.get());
-        clickAt(left, QPoint(1, 2));
+        pressWaitRelease(left, QPoint(1, 2), 0);
         QCOMPARE(left->seen, (QStringList{"press left at 1,2", "release left at 1,2"}));
         held.hold();
         held.release();
@@ -182,14 +177,14 @@ private slots:
     void droppedInputIsForgotten() {
         HeldInput held(window.get());
         held.hold();
-        clickAt(left, QPoint(3, 4));
+        pressWaitRelease(left, QPoint(3, 4), 0);
         turnWheel(right, QPoint(5, 5), 1);
         held.drop();
         held.release();
         QCoreApplication::processEvents();
         QCOMPARE(left->seen, QStringList{});
         QCOMPARE(right->seen, QStringList{});
-        clickAt(right, QPoint(6, 7));
+        pressWaitRelease(right, QPoint(6, 7), 0);
         QCOMPARE(right->seen, (QStringList{"press left at 6,7", "release left at 6,7"}));
     }
 
@@ -199,14 +194,13 @@ private slots:
         other.resize(100, 100);
         auto *elsewhere = new Recorder(&other);
         elsewhere->setGeometry(0, 0, 100, 100);
-        other.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&other));
+        QVERIFY(harmovik::testing::ShowExposed(other));
 
         HeldInput held(window.get());
         held.hold();
-        clickAt(elsewhere, QPoint(8, 9));
+        pressWaitRelease(elsewhere, QPoint(8, 9), 0);
         QCOMPARE(elsewhere->seen, (QStringList{"press left at 8,9", "release left at 8,9"}));
-        clickAt(left, QPoint(8, 9));
+        pressWaitRelease(left, QPoint(8, 9), 0);
         QCOMPARE(left->seen, QStringList{});
         held.release();
         QTRY_COMPARE(left->seen, (QStringList{"press left at 8,9", "release left at 8,9"}));

@@ -8,6 +8,7 @@
 #include "gui/interval_table_model.h"
 #include "sound/private_sound_server.h"
 #include "support/locale_text.h"
+#include "support/window_fixture.h"
 
 #include <QLabel>
 #include <QTreeView>
@@ -100,8 +101,7 @@ private slots:
 
         TuningSession session;
         IntervalsWindow window(session, player);
-        window.present();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY(harmovik::testing::ShowExposed(window));
 
         // C-G of equal temperament at 440: 261.6 and 392.0 Hz.
         clickRow(window.table(), 0, 0);
@@ -166,8 +166,7 @@ private slots:
                                     killedMidHold ? server.serverName() : server.deadServerName());
         TuningSession session;
         IntervalsWindow window(session, player);
-        window.present();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY(harmovik::testing::ShowExposed(window));
         QLabel *status = window.statusLine();
         const auto failed = [&] {
             return !window.held() && status->text().startsWith(QStringLiteral("Ingen lyd: ")) &&

@@ -12,6 +12,7 @@
 #include "gui/temperament_wheel_widget.h"
 #include "support/locale_text.h"
 #include "support/recording_held_chord.h"
+#include "support/window_fixture.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -38,6 +39,7 @@
 
 using namespace harmovik;
 using harmovik::testing::local;
+using harmovik::testing::WindowFixture;
 
 namespace {
 
@@ -222,11 +224,10 @@ private slots:
     }
 
     void opensAsATopLevelWindowWithDanishNames() {
-        TuningSession session;
-        QWidget owner;
-        IntervalsWindow window(session, *player, &owner);
-        window.present();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QWidget owner; // made first, so that its child window goes before it
+        WindowFixture<IntervalsWindow> opened;
+        QVERIFY(opened.open(*player, &owner));
+        IntervalsWindow &window = *opened.window;
         QVERIFY(window.isWindow());
         QVERIFY(!window.isModal());
         QCOMPARE(window.windowTitle(), QStringLiteral("Intervaller og svævninger"));
@@ -270,10 +271,9 @@ private slots:
     // working tuning in view beside the wheel, and it can be made smaller
     // and larger.
     void opensWithEveryColumnInViewOnASmallScreen() {
-        TuningSession session;
-        IntervalsWindow window(session, *player);
-        window.present();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        WindowFixture<IntervalsWindow> opened;
+        QVERIFY(opened.open(*player));
+        IntervalsWindow &window = *opened.window;
         const QRect frame = window.frameGeometry();
         QVERIFY2(frame.width() <= 1024 && frame.height() <= 768,
                  qPrintable(QStringLiteral("%1 x %2").arg(frame.width()).arg(frame.height())));
@@ -296,16 +296,16 @@ private slots:
     // A long name does not widen the window: it is cut in its title, so
     // that the concert pitch stays in view, and is whole in the tool tip.
     void aLongNameIsCutNotLetWidenTheWindow() {
-        TuningSession session;
+        WindowFixture<IntervalsWindow> opened;
+        TuningSession &session = opened.session;
         const ScalaTuning tuning = meantoneFile();
         const QString title =
             QStringLiteral("Meget lang stemning ") + QString(200, QLatin1Char('M'));
         session.takeScalaTuning(tuning.middleOctave, title.toStdString(),
                                 ScalaFileOrigin{"lang.scl", {}, {}, {}});
         session.setConcertPitch(4425);
-        IntervalsWindow window(session, *player);
-        window.present();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY(opened.open(*player));
+        IntervalsWindow &window = *opened.window;
         QVERIFY(window.frameGeometry().width() <= 1024);
         const QString pitch = local(QStringLiteral("(A = 442.5 Hz)"));
         const QLabel *line = window.tuningLine();
@@ -323,10 +323,9 @@ private slots:
     // With a compared tuning the table scrolls sideways; the note columns
     // stay over its left edge, row beside row, and take clicks and sorts.
     void noteColumnsStayInViewWhileTheComparisonScrolls() {
-        TuningSession session;
-        IntervalsWindow window(session, *player);
-        window.present();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        WindowFixture<IntervalsWindow> opened;
+        QVERIFY(opened.open(*player));
+        IntervalsWindow &window = *opened.window;
         chooseCompare(window, QStringLiteral("Werckmeister III (1691), A = 440 Hz"));
         QTRY_VERIFY(!window.comparedName().isEmpty());
         QTreeView *table = window.table();
@@ -408,11 +407,11 @@ private slots:
         QFETCH(QString, expected);
         QFETCH(QString, working);
         QFETCH(QString, entry);
-        TuningSession session;
+        WindowFixture<IntervalsWindow> opened;
+        TuningSession &session = opened.session;
         QVERIFY(session.loadBuiltin(working.toStdString()));
-        IntervalsWindow window(session, *player);
-        window.present();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY(opened.open(*player));
+        IntervalsWindow &window = *opened.window;
         QTreeView *table = window.table();
         const int difference = static_cast<int>(IntervalColumn::CentsDifference);
         QVERIFY(table->isColumnHidden(difference));
@@ -438,10 +437,9 @@ private slots:
     // of fifths; the chosen interval stays chosen, and a sort by a column
     // gives way to the chosen order.
     void theOrderBoxOrdersTheRows() {
-        TuningSession session;
-        IntervalsWindow window(session, *player);
-        window.present();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        WindowFixture<IntervalsWindow> opened;
+        QVERIFY(opened.open(*player));
+        IntervalsWindow &window = *opened.window;
         QTreeView *table = window.table();
         QCOMPARE(window.orderBox()->currentText(), QStringLiteral("Kromatisk"));
         QCOMPARE(window.orderBox()->accessibleName(), QStringLiteral("Rækkefølge"));
@@ -516,10 +514,10 @@ private slots:
         QFETCH(QString, expected);
         QFETCH(QString, name);
 
-        TuningSession session;
-        IntervalsWindow window(session, *player);
-        window.present();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        WindowFixture<IntervalsWindow> opened;
+        TuningSession &session = opened.session;
+        QVERIFY(opened.open(*player));
+        IntervalsWindow &window = *opened.window;
         switch (change) {
         case Change::BoxCommit:
             session.commitBoxText(7, local(QStringLiteral("400")).toStdString(), separator());
@@ -596,13 +594,13 @@ private slots:
         QFETCH(IntervalColumn, column);
         QFETCH(QString, expected);
 
-        TuningSession session;
+        WindowFixture<IntervalsWindow> opened;
+        TuningSession &session = opened.session;
         QVERIFY(session.loadBuiltin("just-440"));
         QVERIFY(session.saveStore(StoreId::Two, "Min rene"));
         QVERIFY(session.loadBuiltin("equal-440"));
-        IntervalsWindow window(session, *player);
-        window.present();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY(opened.open(*player));
+        IntervalsWindow &window = *opened.window;
         const QColor second = WheelTuningColour(window.wheel()->palette(), true);
         QCOMPARE(pixelsOf(window.wheel(), second), 0);
 
@@ -639,12 +637,12 @@ private slots:
     // A compared store that is cleared leaves nothing to compare with; one
     // that is refilled shows its new tuning.
     void aComparedStoreFollowsWhatItHolds() {
-        TuningSession session;
+        WindowFixture<IntervalsWindow> opened;
+        TuningSession &session = opened.session;
         QVERIFY(session.loadBuiltin("just-440"));
         QVERIFY(session.saveStore(StoreId::One, "Min rene"));
-        IntervalsWindow window(session, *player);
-        window.present();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY(opened.open(*player));
+        IntervalsWindow &window = *opened.window;
         chooseCompare(window, QStringLiteral("Stemning 1: Min rene"));
         QTRY_COMPARE(window.comparedName(), QStringLiteral("Min rene"));
 
@@ -689,12 +687,12 @@ private slots:
         QFETCH(QString, first);
         QFETCH(QString, last);
 
-        TuningSession session;
+        WindowFixture<IntervalsWindow> opened;
+        TuningSession &session = opened.session;
         if (lowC)
             session.commitBoxText(0, "95", separator());
-        IntervalsWindow window(session, *player);
-        window.present();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY(opened.open(*player));
+        IntervalsWindow &window = *opened.window;
         QTreeView *table = window.table();
         QHeaderView *header = table->header();
         const int section = static_cast<int>(column);
@@ -770,10 +768,9 @@ private slots:
     }
 
     void aRowIsHeldUntilClickedAgainOrEsc() {
-        TuningSession session;
-        IntervalsWindow window(session, *player);
-        window.present();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        WindowFixture<IntervalsWindow> opened;
+        QVERIFY(opened.open(*player));
+        IntervalsWindow &window = *opened.window;
         QTreeView *table = window.table();
         using Held = IntervalsWindow::HeldInterval;
 
@@ -813,10 +810,9 @@ private slots:
 
     // The context menu's two entries, picked with the keyboard.
     void contextMenuOffersBothSaves() {
-        TuningSession session;
-        IntervalsWindow window(session, *player);
-        window.present();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        WindowFixture<IntervalsWindow> opened;
+        QVERIFY(opened.open(*player));
+        IntervalsWindow &window = *opened.window;
         QStringList entries;
         auto poll = std::make_shared<std::function<void()>>();
         *poll = [&entries, poll, &window] {
@@ -865,10 +861,9 @@ private slots:
 
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
-        TuningSession session;
-        IntervalsWindow window(session, *player);
-        window.present();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        WindowFixture<IntervalsWindow> opened;
+        QVERIFY(opened.open(*player));
+        IntervalsWindow &window = *opened.window;
 
         bool ownDialog = false;
         whenModal<QFileDialog>([&](QFileDialog *dialog) {
@@ -906,10 +901,9 @@ private slots:
             QVERIFY(old.open(QIODevice::WriteOnly));
             old.write("gammel\n");
         }
-        TuningSession session;
-        IntervalsWindow window(session, *player);
-        window.present();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        WindowFixture<IntervalsWindow> opened;
+        QVERIFY(opened.open(*player));
+        IntervalsWindow &window = *opened.window;
 
         bool asked = false;
         bool stayedOpen = false;
@@ -949,10 +943,9 @@ private slots:
         QFETCH(bool, image);
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
-        TuningSession session;
-        IntervalsWindow window(session, *player);
-        window.present();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        WindowFixture<IntervalsWindow> opened;
+        QVERIFY(opened.open(*player));
+        IntervalsWindow &window = *opened.window;
         whenModal<QFileDialog>([&](QFileDialog *dialog) {
             auto *edit = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
             if (edit)
@@ -975,10 +968,9 @@ private slots:
             old.write("fast\n");
         }
         QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::ReadGroup));
-        TuningSession session;
-        IntervalsWindow window(session, *player);
-        window.present();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        WindowFixture<IntervalsWindow> opened;
+        QVERIFY(opened.open(*player));
+        IntervalsWindow &window = *opened.window;
         QString message;
         whenModal<QFileDialog>([&](QFileDialog *dialog) {
             whenModal<QMessageBox>([&](QMessageBox *question) {

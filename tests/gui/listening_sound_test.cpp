@@ -7,6 +7,7 @@
 #include "gui/ListeningWindow.h"
 #include "sound/private_sound_server.h"
 #include "sound/recording_analysis.h"
+#include "support/window_fixture.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -97,8 +98,7 @@ void ListeningSoundTest::open(const std::string &serverName) {
     kept_ = {};
     kept_.sameRoot = false;
     window_ = std::make_unique<ListeningWindow>(session_, kept_, std::move(output));
-    window_->show();
-    QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
+    QVERIFY(harmovik::testing::ShowExposed(*window_));
     window_->activateWindow();
     QTRY_VERIFY(window_->isActiveWindow());
 }

@@ -9,9 +9,11 @@
 #include "core/session.h"
 #include "gui/KeyboardStrip.h"
 #include "gui/ListeningWindow.h"
+#include "support/clicks.h"
 #include "support/locale_text.h"
 #include "support/recording_held_chord.h"
 #include "support/scratch_folder.h"
+#include "support/window_fixture.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -94,13 +96,9 @@ template <typename T> T *byName(QWidget *window, const QString &accessibleName) 
     return nullptr;
 }
 
-// A click as a person makes it: press, the events it causes, release.
+// A quick click, and the events it causes.
 void click(QWidget *widget, QPoint at = {}) {
-    if (at.isNull())
-        at = widget->rect().center();
-    QTest::mousePress(widget, Qt::LeftButton, {}, at);
-    QApplication::processEvents();
-    QTest::mouseRelease(widget, Qt::LeftButton, {}, at);
+    harmovik::testing::pressWaitRelease(widget, at, 1);
     QApplication::processEvents();
 }
 
@@ -195,17 +193,17 @@ QString fileText(const QString &path) {
 }
 
 struct Fixture {
-    TuningSession session;
+    // The choices kept for the run outlive the window that keeps them.
     harmovik::ListeningSettings kept;
+    harmovik::testing::WindowFixture<ListeningWindow> shown;
+    TuningSession &session = shown.session;
+    std::unique_ptr<ListeningWindow> &window = shown.window;
     RecordingHeldChord *sound = nullptr;
-    std::unique_ptr<ListeningWindow> window;
 
     void open() {
         auto recorder = std::make_unique<RecordingHeldChord>();
         sound = recorder.get();
-        window = std::make_unique<ListeningWindow>(session, kept, std::move(recorder));
-        window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        QVERIFY(shown.open(kept, std::move(recorder)));
         window->activateWindow();
         QTRY_VERIFY(window->isActiveWindow());
     }

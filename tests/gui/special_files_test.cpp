@@ -13,6 +13,7 @@
 #include "support/recording_held_chord.h"
 #include "support/recording_output.h"
 #include "support/scratch_folder.h"
+#include "support/window_fixture.h"
 #include "support/window_parts.h"
 #include "support/window_watch.h"
 
@@ -256,8 +257,7 @@ private slots:
             name.endsWith(QLatin1String(".kbm")) ? qs(folder->path() / "pipe.scl") : qs(path);
         form.setFileChooser(
             [&](FileDialogKind, const QString &, const QString &) { return answer; });
-        form.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        QVERIFY(harmovik::testing::ShowExposed(form));
         const auto table = session.table();
         const QString shownName = form.tuningName();
 
@@ -279,8 +279,7 @@ private slots:
         harmovik::TuningSession session;
         harmovik::ClipPhrasePlayer player(output);
         TForm1 form(session, player);
-        form.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        QVERIFY(harmovik::testing::ShowExposed(form));
         const auto table = session.table();
         WindowWatch watch(path);
         const auto seen = harmovik::testing::closeNextMessageBox();
@@ -299,8 +298,7 @@ private slots:
         harmovik::TuningSession session;
         harmovik::ClipPhrasePlayer player(output);
         TForm1 form(session, player);
-        form.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        QVERIFY(harmovik::testing::ShowExposed(form));
         WindowWatch watch(path);
         FileDialogDriver driver(qs(path));
         trigger(form, "actGemSkalaWav");
@@ -329,8 +327,7 @@ private slots:
         harmovik::TuningSession session;
         harmovik::testing::RecordingHeldChord player;
         harmovik::IntervalsWindow window(session, player);
-        window.present();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY(harmovik::testing::ShowExposed(window));
         WindowWatch watch(path);
         FileDialogDriver driver(qs(path));
         if (entry == 0)
@@ -356,8 +353,7 @@ private slots:
         ListeningWindow window(session, settings,
                                std::make_unique<harmovik::testing::RecordingHeldChord>());
         window.setFileChooser([&](QWidget *) { return qs(path); });
-        window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY(harmovik::testing::ShowExposed(window));
         const QString before = window.titleOf(ListeningWindow::Side::A);
         WindowWatch watch(path);
         auto *box = window.findChildren<QComboBox *>().front();

@@ -9,6 +9,7 @@
 #include "gui/Main.h"
 #include "sound/private_sound_server.h"
 #include "support/clicks.h"
+#include "support/window_fixture.h"
 #include "support/window_parts.h"
 
 #include <QApplication>
@@ -71,8 +72,7 @@ private slots:
         harmovik::ClipPhrasePlayer player(output);
         harmovik::TuningSession session;
         TForm1 form(session, player);
-        form.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        QVERIFY(harmovik::testing::ShowExposed(form));
         auto *triad = part<QPushButton>(form, "btnTreklang");
 
         // The cadence (9075 ms at the start settings) is stopped a second in,

@@ -8,6 +8,7 @@
 #include "core/session.h"
 #include "gui/TunerWindow.h"
 #include "sound/private_sound_server.h"
+#include "support/window_fixture.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -77,8 +78,7 @@ void TunerSoundTest::open() {
     window_ = std::make_unique<TunerWindow>(
         session_, std::make_unique<harmovik::PulseRecorder>("Harmovik", server_->serverName()));
     window_->setSoundingQuery([this] { return harmovikSounds_.load(); });
-    window_->show();
-    QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
+    QVERIFY(harmovik::testing::ShowExposed(*window_));
 }
 
 void TunerSoundTest::play(double hz, harmovik::Timbre timbre) {

@@ -7,6 +7,7 @@
 #include "core/temperaments.h"
 #include "gui/scala_file_loader.h"
 #include "gui/tuning_chooser.h"
+#include "support/window_fixture.h"
 
 #include <QAccessible>
 #include <QSignalSpy>
@@ -109,8 +110,7 @@ private slots:
         QVERIFY(!box.setChoice(TuningChoice::ofStore(StoreId::Two)));
         QCOMPARE(box.choice(), TuningChoice::ofStore(StoreId::One));
 
-        box.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&box));
+        QVERIFY(harmovik::testing::ShowExposed(box));
         QTest::keyClick(&box, Qt::Key_Down);
         QCOMPARE(box.currentText(), QStringLiteral("Ligesvævende stemning, A = 440 Hz"));
         QCOMPARE(chosen.count(), 1);

@@ -363,9 +363,7 @@ private:
             }
             const QPoint on = menu->actionGeometry(chosen).center();
             QTest::mouseMove(menu, on);
-            QTest::mousePress(menu, Qt::LeftButton, {}, on);
-            QTest::qWait(100);
-            QTest::mouseRelease(menu, Qt::LeftButton, {}, on);
+            harmovik::testing::pressWaitRelease(menu, on, 100);
         });
         poll.start();
         QContextMenuEvent event(QContextMenuEvent::Mouse, at, target->mapToGlobal(at));

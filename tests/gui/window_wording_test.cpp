@@ -19,6 +19,7 @@
 #include "support/recording_held_chord.h"
 #include "support/recording_output.h"
 #include "support/scratch_folder.h"
+#include "support/window_fixture.h"
 #include "support/window_parts.h"
 
 #include <QApplication>
@@ -207,8 +208,7 @@ class WindowWordingTest : public QObject {
             form.setFileChooser([&](harmovik::FileDialogKind, const QString &, const QString &) {
                 return shownPath;
             });
-            form.show();
-            QVERIFY(QTest::qWaitForWindowExposed(&form));
+            QVERIFY(harmovik::testing::ShowExposed(form));
             const auto seen = harmovik::testing::closeNextMessageBox();
             part<QScrollBar>(form, "ScrollBar1")->setFocus();
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_O, Qt::ControlModifier);
@@ -234,8 +234,7 @@ class WindowWordingTest : public QObject {
             harmovik::TuningSession session;
             RecordingHeldChord sound;
             harmovik::IntervalsWindow window(session, sound);
-            window.present();
-            QVERIFY(QTest::qWaitForWindowExposed(&window));
+            QVERIFY(harmovik::testing::ShowExposed(window));
             verifyDanish(throughIntervalsDialog(window, shownPath), refusal);
         }
     }

@@ -224,7 +224,9 @@ TEST(ClipPhrasePlayerTest, StopAndWaitOutlastsTheNews) {
     {
         ClipPhrasePlayer player(output);
         ASSERT_TRUE(player.start(ThreeClips(), [&](std::exception_ptr) {
-            std::this_thread::sleep_for(50ms); // a slow listener
+            // A slow listener: the sleep is the behaviour under test, as
+            // stopAndWait() must outlast the news however long it takes.
+            std::this_thread::sleep_for(50ms);
             newsReturned = true;
         }));
         ASSERT_TRUE(gate.waitUntilReached());

@@ -145,14 +145,15 @@ TEST_P(HeldChordAllocationTest, TheSoundThreadTakesNoMemoryFromStartToStop) {
     ASSERT_TRUE(
         WaitUntil([&] { return player.status().state == HeldChordPlayer::State::Playing; }, 5s))
         << player.status().error;
-    std::this_thread::sleep_for(150ms);
+    // The chord sounds a while before it is changed.
+    ASSERT_TRUE(WaitUntil([&] { return player.writeRequests() >= 8; }, 5s)) << "no sound asked for";
     const auto change = [&](auto call) {
         const std::uint64_t before = player.writeRequests();
         call();
-        // Taken on the loop's next turn at the latest; wait for a request
-        // after it, so that every change is rendered in turn.
-        EXPECT_TRUE(WaitUntil([&] { return player.writeRequests() > before + 1; }, 2s));
-        std::this_thread::sleep_for(40ms);
+        // Taken on the loop's next turn at the latest; wait for a few
+        // requests after it, so that every change (a blend included) is
+        // rendered in turn.
+        EXPECT_TRUE(WaitUntil([&] { return player.writeRequests() > before + 4; }, 2s));
     };
     for (int k = 0; k < 6; ++k)
         change([&] { player.retune(k % 2 == 0 ? lower : triad); });
@@ -177,16 +178,7 @@ TEST_P(HeldChordAllocationTest, TheSoundThreadTakesNoMemoryFromStartToStop) {
     change([&] { player.playPhrase(moved); });
     player.stop();
     // The fade, the silence after it, and the pause: then nothing is asked.
-    std::uint64_t requests = player.writeRequests();
-    ASSERT_TRUE(WaitUntil(
-        [&] {
-            std::this_thread::sleep_for(100ms);
-            const std::uint64_t now = player.writeRequests();
-            const bool still = now == requests;
-            requests = now;
-            return still;
-        },
-        3s))
+    ASSERT_TRUE(WaitUntil([&] { return server_->everyStreamCorked(); }, 5s))
         << "the stream was not paused after the stop";
     gCounting = false;
 

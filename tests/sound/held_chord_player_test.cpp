@@ -83,19 +83,10 @@ protected:
         ASSERT_TRUE(WaitUntil(heard, ms + 5s)) << ms.count() << " ms of sound never arrived";
     }
 
-    // Until the sound has faded and the stream is paused: everything
-    // written has then been heard.
-    static bool WaitUntilPaused(HeldChordPlayer &player) {
-        std::uint64_t requests = player.writeRequests();
-        return WaitUntil(
-            [&] {
-                std::this_thread::sleep_for(100ms);
-                const std::uint64_t now = player.writeRequests();
-                const bool still = now == requests;
-                requests = now;
-                return still;
-            },
-            5s);
+    // Until the sound has faded and the server holds the stream paused:
+    // everything written has then been heard.
+    bool WaitUntilPaused(const HeldChordPlayer &player) {
+        return WaitUntil([&] { return !player.holding() && server_->everyStreamCorked(); }, 5s);
     }
 };
 
@@ -260,11 +251,8 @@ TEST_F(HeldChordPlayerTest, StopAndCloseEndTheSound) {
             player->stop();
         // Silent once the server has played out what it had read.
         recorder_->waitForTrailingSilence(2000, 5s);
-        const auto requests = player ? player->writeRequests() : 0;
-        // Nothing more may happen; a while with nothing to wait for shows it.
-        std::this_thread::sleep_for(200ms);
         if (player) { // silent and corked: the server asks for nothing more
-            EXPECT_EQ(player->writeRequests(), requests) << "an idle stream keeps running";
+            EXPECT_TRUE(WaitUntilPaused(*player)) << "an idle stream keeps running";
         }
         const Bytes r = finishRecording();
         const std::size_t start = FirstSound(r), end = EndOfSound(r);
@@ -295,9 +283,11 @@ TEST_F(HeldChordPlayerTest, AStopEndsAPhraseAtOnce) {
     player.playPhrase(phrase);
     ASSERT_TRUE(WaitUntil([&] { return player.status().state == State::Playing; }, 5s))
         << player.status().error;
-    std::this_thread::sleep_for(200ms);
+    // Stopped once the server has played a little under 400 ms of it (the
+    // buffer and the fade follow); retuned halfway.
+    WaitForSound(180ms);
     player.retunePhrase(other);
-    std::this_thread::sleep_for(200ms);
+    WaitForSound(380ms);
     player.stop();
     EXPECT_FALSE(player.playingPhrase());
     ASSERT_TRUE(WaitUntilPaused(player));

@@ -202,6 +202,26 @@ std::string PrivateSoundServer::log() const {
     return std::string(bytes.begin(), bytes.end());
 }
 
+bool PrivateSoundServer::everyStreamCorked() const {
+    const std::string output = runtimeDir_ + "/sink-inputs.txt";
+    std::vector<std::string> environment = clientEnvironment();
+    environment.push_back("LC_ALL=C"); // "Corked:" untranslated
+    ChildProcess pactl;
+    std::string why;
+    if (!pactl.start({"pactl", "list", "sink-inputs"}, environment, output, why))
+        return false;
+    const auto deadline = std::chrono::steady_clock::now() + 5s;
+    while (pactl.running()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false; // the destructor ends it
+        std::this_thread::sleep_for(5ms);
+    }
+    const std::vector<std::uint8_t> bytes = ReadFileBytes(output);
+    const std::string text(bytes.begin(), bytes.end());
+    return text.find("Corked: yes") != std::string::npos &&
+           text.find("Corked: no") == std::string::npos;
+}
+
 bool PrivateSoundServer::start(std::string &why) {
     stop();
     std::error_code ignored;

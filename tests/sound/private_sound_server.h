@@ -77,6 +77,10 @@ public:
     // The environment for a client of this server.
     std::vector<std::string> clientEnvironment() const;
     std::string log() const;
+    // True when the server has a playback stream and every one it has is
+    // corked (paused): it then asks its clients for nothing. Asked with
+    // pactl; false when pactl cannot tell.
+    bool everyStreamCorked() const;
 
 private:
     std::string runtimeDir_;
