@@ -6,6 +6,7 @@
 #include "gui/accessible_widgets.h"
 #include "gui/error_messages.h"
 #include "gui/file_names.h"
+#include "gui/screen_reader_notice.h"
 #include "gui/temperament_wheel.h"
 #include "gui/tuning_choices.h"
 #include "gui/tuning_chooser.h"
@@ -147,6 +148,7 @@ void GuideWindow::buildLayout() {
     layout->addWidget(table_, 1);
     layout->addWidget(tunerLabel_);
     layout->addLayout(buttons);
+    notice_ = new ScreenReaderNotice(this);
     resize(760, 640);
 }
 
@@ -218,10 +220,20 @@ void GuideWindow::hold(double lower, double upper) {
         player_.start(voices);
 }
 
+// What sounds is told as it starts and ends: the focus stays on the
+// button pressed, whose name does not change.
+void GuideWindow::tellSounding(const QString &what, const GuideRow &row) {
+    notice_->announce(
+        QStringLiteral("Lyder nu: %1, %2 og %3")
+            .arg(what, SpokenNotes(NoteText(row.note)), SpokenNotes(NoteText(row.reference))));
+}
+
 // The row's two notes at their exact target pitches.
 void GuideWindow::hearTarget() {
-    if (const GuideRow *row = selectedRow())
+    if (const GuideRow *row = selectedRow()) {
         hold(std::min(row->noteHz, row->referenceHz), std::max(row->noteHz, row->referenceHz));
+        tellSounding(QStringLiteral("målet"), *row);
+    }
 }
 
 // The reference note at its pitch and the note tuned pure to it.
@@ -233,6 +245,7 @@ void GuideWindow::hearPure() {
     const bool noteAbove = row->noteHz > row->referenceHz;
     const double other = noteAbove ? row->referenceHz * ratio : row->referenceHz / ratio;
     hold(std::min(row->referenceHz, other), std::max(row->referenceHz, other));
+    tellSounding(QStringLiteral("rent"), *row);
 }
 
 std::optional<GuideRow> GuideWindow::chosenRow() const {
@@ -276,7 +289,14 @@ void GuideWindow::showTunerReading() {
 }
 
 void GuideWindow::stopSound() {
+    const bool sounded = player_.holding();
     player_.stop();
+    if (sounded)
+        notice_->announce(QStringLiteral("Lyder nu: intet"));
+}
+
+QString GuideWindow::lastNotice() const {
+    return notice_->lastNotice();
 }
 
 // ---- Saving ------------------------------------------------------------------

@@ -157,6 +157,10 @@ void TunerSoundTest::readsAgainstTheTuningChosenAndReadsOut() {
     QVERIFY(std::abs(window_->reading()->target.hz - 439.677) < 0.001);
     QVERIFY2(std::abs(window_->reading()->target.cents - 9.12) <= 0.2,
              qPrintable(QString::number(window_->reading()->target.cents)));
+    // The steady tone's reading is told once it settles, the note the
+    // Danish way.
+    QTRY_VERIFY2_WITH_TIMEOUT(window_->lastNotice().startsWith(QStringLiteral("Ais eller B4, +")),
+                              qPrintable(window_->lastNotice()), 5000);
 
     QTest::keyClick(tuning, Qt::Key_R, Qt::ControlModifier);
     QLabel *note = window_->findChild<QLabel *>("NoteLabel");
