@@ -106,6 +106,8 @@ void GuideWindow::buildLayout() {
     table_->setSelectionBehavior(QAbstractItemView::SelectRows);
     table_->setSelectionMode(QAbstractItemView::SingleSelection);
     table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // Tab leaves the table; the arrows move within it.
+    table_->setTabKeyNavigation(false);
     table_->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
 
     const auto button = [this](const QString &text, const char *name) {
@@ -188,13 +190,27 @@ void GuideWindow::rebuild() {
             number(row.deviationCents, 3),
             number(row.beatsHz, 2),
             DanishQualityName(row.quality)};
+        // The columns as they are said, their units spelt out as in the
+        // intervals table.
+        static const std::array<std::pair<const char *, const char *>, 9> kSpokenColumns = {{
+            {"Trin", ""},
+            {"Stem", ""},
+            {"Efter", ""},
+            {"Interval", ""},
+            {"Frekvens", " hertz"},
+            {"Størrelse", " cent"},
+            {"Fra ren", " cent"},
+            {"Svævninger", " i sekundet"},
+            {"Karakter", ""},
+        }};
         for (std::size_t c = 0; c < cells.size(); ++c) {
             auto *item = new QTableWidgetItem(cells[c]);
             // Read with its column's name, the notes the Danish way.
-            const QTableWidgetItem *heading = table_->horizontalHeaderItem(static_cast<int>(c));
-            if (heading && !cells[c].trimmed().isEmpty())
-                item->setData(Qt::AccessibleTextRole, heading->text() + QStringLiteral(": ") +
-                                                          SpokenNotes(cells[c].trimmed()));
+            const auto &[column, unit] = kSpokenColumns[c];
+            if (!cells[c].trimmed().isEmpty())
+                item->setData(Qt::AccessibleTextRole,
+                              QString::fromUtf8(column) + QStringLiteral(": ") +
+                                  SpokenNotes(cells[c].trimmed()) + QString::fromUtf8(unit));
             if (c >= 4 && c <= 7)
                 item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
             table_->setItem(static_cast<int>(i), static_cast<int>(c), item);

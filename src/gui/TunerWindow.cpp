@@ -340,7 +340,12 @@ void TunerWindow::speakReading() {
     noteLabel_->setAccessibleName(spokenReading());
     QAccessibleEvent event(noteLabel_, QAccessible::NameChanged);
     QAccessible::updateAccessibility(&event);
-    noteLabel_->setFocus(Qt::OtherFocusReason);
+    // A screen reader speaks the reading as its label takes the focus; a
+    // new name of the label it is on already it does not speak.
+    if (noteLabel_->hasFocus())
+        notice_->announce(spokenReading());
+    else
+        noteLabel_->setFocus(Qt::OtherFocusReason);
 }
 
 QString TunerWindow::lastNotice() const {

@@ -149,17 +149,29 @@ private slots:
             QCOMPARE(Readable(b)->text(QAccessible::Description), QString::fromUtf8(button.keys));
         }
 
-        // Every cell is read with its column; no note by its signs.
+        // Every cell is read with its column, the units spelt out; no note
+        // by its signs. Equal temperament at 440: the first step of the F3
+        // octave tunes A3 from A4.
         auto *view = window.findChild<QTableWidget *>(QStringLiteral("GuideTable"));
         QAccessibleTableInterface *cells = Readable(view)->tableInterface();
+        const auto shown = [&window](double value, int decimals) {
+            return window.locale().toString(value, 'f', decimals);
+        };
+        const QString firstRow[] = {QStringLiteral("Trin: 1"),
+                                    QStringLiteral("Stem: A3"),
+                                    QStringLiteral("Efter: A4"),
+                                    QStringLiteral("Interval: oktav"),
+                                    "Frekvens: " + shown(220.0, 3) + " hertz",
+                                    "Størrelse: " + shown(1200.0, 3) + " cent",
+                                    "Fra ren: " + shown(0.0, 3) + " cent",
+                                    "Svævninger: " + shown(0.0, 2) + " i sekundet",
+                                    QStringLiteral("Karakter: ren")};
+        for (int column = 0; column < cells->columnCount(); ++column)
+            QCOMPARE(cells->cellAt(0, column)->text(QAccessible::Name), firstRow[column]);
         for (int row = 0; row < cells->rowCount(); ++row)
             for (int column = 0; column < cells->columnCount(); ++column) {
                 const QString name = cells->cellAt(row, column)->text(QAccessible::Name);
-                const QString heading = view->horizontalHeaderItem(column)->text();
-                QVERIFY2(name.isEmpty() || name.startsWith(heading + QStringLiteral(": ")),
-                         qPrintable(name));
-                const QString said = name.mid(heading.size() + 2);
-                QVERIFY2(!said.contains(QLatin1Char('#')) && !said.contains(QLatin1Char('/')),
+                QVERIFY2(!name.contains(QLatin1Char('#')) && !name.contains(QLatin1Char('/')),
                          qPrintable(name));
             }
 
