@@ -13,6 +13,7 @@
 #include "gui/tuning_guide_sheet.h"
 #include "gui/window_controls.h"
 
+#include <QAccessible>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QFileDialog>
@@ -108,6 +109,7 @@ void GuideWindow::buildLayout() {
     table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     // Tab leaves the table; the arrows move within it.
     table_->setTabKeyNavigation(false);
+    table_->installEventFilter(this);
     table_->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
 
     const auto button = [this](const QString &text, const char *name) {
@@ -218,6 +220,32 @@ void GuideWindow::rebuild() {
     }
     if (table_->currentRow() < 0 && !rows_.empty())
         table_->selectRow(0);
+}
+
+// A screen reader is told the cell the keyboard is on as the focus enters
+// the table, so that the step is read at once, not the table's name alone.
+// Queued: the table's own focus is told first.
+bool GuideWindow::eventFilter(QObject *watched, QEvent *event) {
+    if (watched == table_ && event->type() == QEvent::FocusIn)
+        QMetaObject::invokeMethod(
+            this, [this] { tellCurrentCell(); }, Qt::QueuedConnection);
+    return QWidget::eventFilter(watched, event);
+}
+
+void GuideWindow::tellCurrentCell() {
+    const QModelIndex current = table_->currentIndex();
+    QAccessibleInterface *table = QAccessible::queryAccessibleInterface(table_);
+    if (!table_->hasFocus() || !current.isValid() || !table || !table->tableInterface())
+        return;
+    // The cell's number among the table's children, as the table counts
+    // them (its header first).
+    const int child =
+        table->indexOfChild(table->tableInterface()->cellAt(current.row(), current.column()));
+    if (child < 0)
+        return;
+    QAccessibleEvent focus(table_, QAccessible::Focus);
+    focus.setChild(child);
+    QAccessible::updateAccessibility(&focus);
 }
 
 const GuideRow *GuideWindow::selectedRow() const {

@@ -69,6 +69,7 @@ public:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void buildLayout();
@@ -79,6 +80,7 @@ private:
     QString askSaveFile(const QString &caption, const QString &filter, const QString &suffix);
     void reportError(const std::exception &error);
     void showTunerReading();
+    void tellCurrentCell();
     QString number(double value, int decimals) const;
     TuningChoice choice() const;
 
