@@ -6,12 +6,14 @@
 #include "gui/accessible_widgets.h"
 #include "gui/error_messages.h"
 #include "gui/file_names.h"
+#include "gui/screen_reader_notice.h"
 #include "gui/temperament_wheel.h"
 #include "gui/tuning_choices.h"
 #include "gui/tuning_chooser.h"
 #include "gui/tuning_guide_sheet.h"
 #include "gui/window_controls.h"
 
+#include <QAccessible>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QFileDialog>
@@ -100,6 +102,9 @@ void GuideWindow::buildLayout() {
     table_->setSelectionBehavior(QAbstractItemView::SelectRows);
     table_->setSelectionMode(QAbstractItemView::SingleSelection);
     table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // Tab leaves the table; the arrows move within it.
+    table_->setTabKeyNavigation(false);
+    table_->installEventFilter(this);
     table_->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
 
     const auto button = [this](const QString &text, const char *name) {
@@ -142,6 +147,7 @@ void GuideWindow::buildLayout() {
     layout->addWidget(table_, 1);
     layout->addWidget(tunerLabel_);
     layout->addLayout(buttons);
+    notice_ = new ScreenReaderNotice(this);
     resize(760, 640);
 }
 
@@ -180,13 +186,27 @@ void GuideWindow::rebuild() {
             number(row.deviationCents, 3),
             number(row.beatsHz, 2),
             DanishQualityName(row.quality)};
+        // The columns as they are said, their units spelt out as in the
+        // intervals table.
+        static const std::array<std::pair<const char *, const char *>, 9> kSpokenColumns = {{
+            {"Trin", ""},
+            {"Stem", ""},
+            {"Efter", ""},
+            {"Interval", ""},
+            {"Frekvens", " hertz"},
+            {"Størrelse", " cent"},
+            {"Fra ren", " cent"},
+            {"Svævninger", " i sekundet"},
+            {"Karakter", ""},
+        }};
         for (std::size_t c = 0; c < cells.size(); ++c) {
             auto *item = new QTableWidgetItem(cells[c]);
             // Read with its column's name, the notes the Danish way.
-            const QTableWidgetItem *heading = table_->horizontalHeaderItem(static_cast<int>(c));
-            if (heading && !cells[c].trimmed().isEmpty())
-                item->setData(Qt::AccessibleTextRole, heading->text() + QStringLiteral(": ") +
-                                                          SpokenNotes(cells[c].trimmed()));
+            const auto &[column, unit] = kSpokenColumns[c];
+            if (!cells[c].trimmed().isEmpty())
+                item->setData(Qt::AccessibleTextRole,
+                              QString::fromUtf8(column) + QStringLiteral(": ") +
+                                  SpokenNotes(cells[c].trimmed()) + QString::fromUtf8(unit));
             if (c >= 4 && c <= 7)
                 item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
             table_->setItem(static_cast<int>(i), static_cast<int>(c), item);
@@ -194,6 +214,32 @@ void GuideWindow::rebuild() {
     }
     if (table_->currentRow() < 0 && !rows_.empty())
         table_->selectRow(0);
+}
+
+// A screen reader is told the cell the keyboard is on as the focus enters
+// the table, so that the step is read at once, not the table's name alone.
+// Queued: the table's own focus is told first.
+bool GuideWindow::eventFilter(QObject *watched, QEvent *event) {
+    if (watched == table_ && event->type() == QEvent::FocusIn)
+        QMetaObject::invokeMethod(
+            this, [this] { tellCurrentCell(); }, Qt::QueuedConnection);
+    return QWidget::eventFilter(watched, event);
+}
+
+void GuideWindow::tellCurrentCell() {
+    const QModelIndex current = table_->currentIndex();
+    QAccessibleInterface *table = QAccessible::queryAccessibleInterface(table_);
+    if (!table_->hasFocus() || !current.isValid() || !table || !table->tableInterface())
+        return;
+    // The cell's number among the table's children, as the table counts
+    // them (its header first).
+    const int child =
+        table->indexOfChild(table->tableInterface()->cellAt(current.row(), current.column()));
+    if (child < 0)
+        return;
+    QAccessibleEvent focus(table_, QAccessible::Focus);
+    focus.setChild(child);
+    QAccessible::updateAccessibility(&focus);
 }
 
 const GuideRow *GuideWindow::selectedRow() const {
@@ -212,10 +258,20 @@ void GuideWindow::hold(double lower, double upper) {
         player_.start(voices);
 }
 
+// What sounds is told as it starts and ends: the focus stays on the
+// button pressed, whose name does not change.
+void GuideWindow::tellSounding(const QString &what, const GuideRow &row) {
+    notice_->announce(
+        QStringLiteral("Lyder nu: %1, %2 og %3")
+            .arg(what, SpokenNotes(NoteText(row.note)), SpokenNotes(NoteText(row.reference))));
+}
+
 // The row's two notes at their exact target pitches.
 void GuideWindow::hearTarget() {
-    if (const GuideRow *row = selectedRow())
+    if (const GuideRow *row = selectedRow()) {
         hold(std::min(row->noteHz, row->referenceHz), std::max(row->noteHz, row->referenceHz));
+        tellSounding(QStringLiteral("målet"), *row);
+    }
 }
 
 // The reference note at its pitch and the note tuned pure to it.
@@ -227,6 +283,7 @@ void GuideWindow::hearPure() {
     const bool noteAbove = row->noteHz > row->referenceHz;
     const double other = noteAbove ? row->referenceHz * ratio : row->referenceHz / ratio;
     hold(std::min(row->referenceHz, other), std::max(row->referenceHz, other));
+    tellSounding(QStringLiteral("rent"), *row);
 }
 
 std::optional<GuideRow> GuideWindow::chosenRow() const {
@@ -270,7 +327,14 @@ void GuideWindow::showTunerReading() {
 }
 
 void GuideWindow::stopSound() {
+    const bool sounded = player_.holding();
     player_.stop();
+    if (sounded)
+        notice_->announce(QStringLiteral("Lyder nu: intet"));
+}
+
+QString GuideWindow::lastNotice() const {
+    return notice_->lastNotice();
 }
 
 // ---- Saving ------------------------------------------------------------------

@@ -27,6 +27,7 @@ class QTableWidget;
 
 namespace harmovik {
 
+class ScreenReaderNotice;
 class TuningChooser;
 
 class GuideWindow : public QWidget {
@@ -60,20 +61,26 @@ public:
     void hearTarget();
     void hearPure();
     void stopSound();
+    // What the window last told a screen reader: "Lyder nu: målet, G3 og
+    // C4" as a row starts to sound, "Lyder nu: intet" as it stops.
+    QString lastNotice() const;
     void saveCsv();
     void savePdf();
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void buildLayout();
     void rebuild();
     const GuideRow *selectedRow() const;
     void hold(double lower, double upper);
+    void tellSounding(const QString &what, const GuideRow &row);
     QString askSaveFile(const QString &caption, const QString &filter, const QString &suffix);
     void reportError(const std::exception &error);
     void showTunerReading();
+    void tellCurrentCell();
     QString number(double value, int decimals) const;
     TuningChoice choice() const;
 
@@ -92,6 +99,7 @@ private:
     QPushButton *targetButton_ = nullptr;
     QPushButton *pureButton_ = nullptr;
     QPushButton *stopButton_ = nullptr;
+    ScreenReaderNotice *notice_ = nullptr;
 };
 
 } // namespace harmovik

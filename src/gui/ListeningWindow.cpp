@@ -791,6 +791,7 @@ void ListeningWindow::startBlindTest() {
     blind_.reset();
     practice_.reset();
     practiceTold_.clear();
+    toldTrial_.clear();
     if (kept_.practice)
         practice_.emplace(seeds_());
     else
@@ -875,10 +876,17 @@ void ListeningWindow::showBlindTest() {
                                  .arg(titleOf(Side::A), titleOf(Side::B)));
         resultLabel_->setText(
             fromUtf8(harmovik::BlindResultLine(blind_->correctCount(), blind_->trialCount())));
-        if (toldResult_ != resultLabel_->text()) {
-            toldResult_ = resultLabel_->text();
-            notice_->announce(toldResult_);
-        }
+    }
+    // Each trial's question, the verdict on the answer before it and the
+    // score are told as they come: the focus stays on the key that answered.
+    QString news = practice_ || counting ? trialLabel_->text()
+                   : blind_              ? resultLabel_->text()
+                                         : QString();
+    if (blind_ && blind_->current() > 0 && trialList_->count() > 0)
+        news = trialList_->item(trialList_->count() - 1)->text() + QStringLiteral(". ") + news;
+    if (!news.isEmpty() && news != toldTrial_) {
+        toldTrial_ = news;
+        notice_->announce(news);
     }
 }
 

@@ -179,7 +179,7 @@ private:
     // What a screen reader was last told of the sound and of the result.
     harmovik::ScreenReaderNotice *notice_ = nullptr;
     QString toldSounding_;
-    QString toldResult_;
+    QString toldTrial_; // the blind test's last notice
 };
 
 // Opens the listening window beside `owner` (Ctrl+L and "Lyt og sammenlign"

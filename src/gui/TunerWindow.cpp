@@ -4,6 +4,7 @@
 #include "core/note_names.h"
 #include "gui/TunerNeedle.h"
 #include "gui/accessible_widgets.h"
+#include "gui/screen_reader_notice.h"
 #include "gui/tuning_choices.h"
 #include "gui/tuning_chooser.h"
 #include "gui/window_controls.h"
@@ -147,6 +148,7 @@ void TunerWindow::buildLayout() {
     bottom->addWidget(speakButton_);
     layout->addLayout(bottom);
     showReading(std::nullopt);
+    notice_ = new harmovik::ScreenReaderNotice(this);
 }
 
 // ---- Sources ---------------------------------------------------------------
@@ -338,7 +340,16 @@ void TunerWindow::speakReading() {
     noteLabel_->setAccessibleName(spokenReading());
     QAccessibleEvent event(noteLabel_, QAccessible::NameChanged);
     QAccessible::updateAccessibility(&event);
-    noteLabel_->setFocus(Qt::OtherFocusReason);
+    // A screen reader speaks the reading as its label takes the focus; a
+    // new name of the label it is on already it does not speak.
+    if (noteLabel_->hasFocus())
+        notice_->announce(spokenReading());
+    else
+        noteLabel_->setFocus(Qt::OtherFocusReason);
+}
+
+QString TunerWindow::lastNotice() const {
+    return notice_->lastNotice();
 }
 
 void TunerWindow::announceIfSettled() {
@@ -351,9 +362,12 @@ void TunerWindow::announceIfSettled() {
             std::abs(r.target.cents - last.target.cents) > kSettledCents)
             return;
     announced_ = true;
+    // A screen reader speaks a new name only of the focused control, which
+    // is seldom the reading: the settled reading is told as a notice.
     noteLabel_->setAccessibleName(spokenReading());
     QAccessibleEvent event(noteLabel_, QAccessible::NameChanged);
     QAccessible::updateAccessibility(&event);
+    notice_->announce(spokenReading());
 }
 
 void TunerWindow::setBeatTargetQuery(BeatTargetQuery query) {

@@ -30,8 +30,9 @@ class QPushButton;
 class QTimer;
 class TunerNeedle;
 namespace harmovik {
+class ScreenReaderNotice;
 class TuningChooser;
-}
+} // namespace harmovik
 
 class TunerWindow : public QWidget {
     Q_OBJECT
@@ -78,8 +79,12 @@ public:
     QString spokenReading() const;
 
     // Reads the reading out: the reading's label takes the focus with the
-    // sentence as its name (Ctrl+R and "Læs op").
+    // sentence as its name (Ctrl+R and "Læs op"). A reading that settles
+    // (the same note within a cent for half a second) is told once by
+    // itself, as a notice.
     void speakReading();
+    // The last reading told as a notice, for tests.
+    QString lastNotice() const;
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -129,6 +134,7 @@ private:
     QLabel *beatsLabel_ = nullptr;
     QPushButton *speakButton_ = nullptr;
     TunerNeedle *needle_ = nullptr;
+    harmovik::ScreenReaderNotice *notice_ = nullptr;
     QTimer *timer_ = nullptr;
 };
 

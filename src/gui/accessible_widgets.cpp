@@ -2,6 +2,7 @@
 
 #include "core/listening.h"
 #include "gui/KeyboardStrip.h"
+#include "gui/accessible_tables.h"
 #include "gui/screen_reader_notice.h"
 #include "gui/temperament_wheel_widget.h"
 #include "gui/window_controls.h"
@@ -253,6 +254,7 @@ QAccessibleInterface *Factory(const QString &className, QObject *object) {
 
 void InstallAccessibleWidgets() {
     static const bool installed = [] {
+        InstallAccessibleTables();
         QAccessible::installFactory(&Factory);
         return true;
     }();

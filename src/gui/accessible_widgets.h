@@ -16,6 +16,8 @@ namespace harmovik {
 // wheel is a list of its twelve fifths, each with its deviation, which a
 // screen reader can walk item by item.
 //
+// The program's table views are guarded as accessible_tables.h says.
+//
 // Call once, after the application object exists; calling again does
 // nothing.
 void InstallAccessibleWidgets();

@@ -214,15 +214,32 @@ private slots:
         hold->setFocus(Qt::TabFocusReason);
         type(Qt::Key_T, Qt::ControlModifier);
         QVERIFY(listening_->blindTest().has_value());
+        // Each trial's question, and from the second on the verdict on the
+        // answer before it.
+        QVERIFY2(lastNotice().startsWith(QStringLiteral("Forsøg 1 af 5: er X stemning A (")),
+                 qPrintable(lastNotice()));
         for (int trial = 0; trial < 5; ++trial) {
             type(Qt::Key_X);
             type(Qt::Key_1);
+            if (trial < 4) {
+                const QString told = lastNotice();
+                const QString verdict = QStringLiteral("Forsøg %1: X var ").arg(trial + 1);
+                const QString next =
+                    QStringLiteral(". Forsøg %1 af 5: er X stemning A (").arg(trial + 2);
+                QVERIFY2(told.startsWith(verdict) && told.contains(next) &&
+                             (told.contains(QStringLiteral(" – rigtigt. ")) ||
+                              told.contains(QStringLiteral(" – forkert. "))),
+                         qPrintable(told));
+            }
         }
         auto *result = listening_->findChild<QLabel *>(QStringLiteral("Blindtestens resultat"));
         QVERIFY2(result->text().contains(QStringLiteral(" af 5 rigtige")),
                  qPrintable(result->text()));
         QCOMPARE(NameOf(result), result->text());
-        QCOMPARE(lastNotice(), result->text());
+        // The last answer's verdict and then the score.
+        QVERIFY2(lastNotice().startsWith(QStringLiteral("Forsøg 5: X var ")) &&
+                     lastNotice().endsWith(QStringLiteral(". ") + result->text()),
+                 qPrintable(lastNotice()));
     }
 
     // Each cell is read with its column's name and unit; Left and Right

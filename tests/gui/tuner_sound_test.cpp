@@ -10,9 +10,11 @@
 #include "sound/private_sound_server.h"
 #include "support/window_fixture.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QComboBox>
 #include <QLabel>
+#include <QPushButton>
 #include <QtTest>
 
 #include <algorithm>
@@ -46,6 +48,7 @@ private slots:
     void measuresTheBeatsOfTheGuidesInterval();
     void listensToNothingWhileHarmovikSounds();
     void showsNoToneInSilence();
+    void namesItsControlsForAScreenReader();
     void listsTheServersSources();
 
 private:
@@ -157,6 +160,10 @@ void TunerSoundTest::readsAgainstTheTuningChosenAndReadsOut() {
     QVERIFY(std::abs(window_->reading()->target.hz - 439.677) < 0.001);
     QVERIFY2(std::abs(window_->reading()->target.cents - 9.12) <= 0.2,
              qPrintable(QString::number(window_->reading()->target.cents)));
+    // The steady tone's reading is told once it settles, the note the
+    // Danish way.
+    QTRY_VERIFY2_WITH_TIMEOUT(window_->lastNotice().startsWith(QStringLiteral("Ais eller B4, +")),
+                              qPrintable(window_->lastNotice()), 5000);
 
     QTest::keyClick(tuning, Qt::Key_R, Qt::ControlModifier);
     QLabel *note = window_->findChild<QLabel *>("NoteLabel");
@@ -240,6 +247,40 @@ void TunerSoundTest::showsNoToneInSilence() {
     QVERIFY(!window_->reading());
     QCOMPARE(window_->statusText(), QStringLiteral("Ingen tone"));
     QCOMPARE(window_->spokenReading(), QStringLiteral("Ingen tone"));
+}
+
+// The controls as a screen reader names them, each chooser with its
+// choice; in silence the reading read out on request says so, once as the
+// reading takes the focus and again, as a notice, while it has it.
+void TunerSoundTest::namesItsControlsForAScreenReader() {
+    open();
+    const auto name = [](QObject *object) {
+        QAccessibleInterface *readable = QAccessible::queryAccessibleInterface(object);
+        return readable ? readable->text(QAccessible::Name) : QString();
+    };
+    QCOMPARE(name(window_.get()), QStringLiteral("Stem instrumentet"));
+    QVERIFY2(name(window_->findChild<QComboBox *>("SourceBox"))
+                 .startsWith(QStringLiteral("Indgang, Standardindgangen")),
+             qPrintable(name(window_->findChild<QComboBox *>("SourceBox"))));
+    QCOMPARE(name(window_->findChild<QComboBox *>("TuningBox")),
+             QStringLiteral("Stemning, Arbejdsstemning"));
+    QCOMPARE(name(window_->findChild<QComboBox *>("PartialBox")),
+             QStringLiteral("Deltone, 1. (grundtonen)"));
+    auto *speak = window_->findChild<QPushButton *>("SpeakButton");
+    QCOMPARE(name(speak), QStringLiteral("Læs aflæsningen op"));
+    QCOMPARE(QAccessible::queryAccessibleInterface(speak)->text(QAccessible::Description),
+             QStringLiteral("Ctrl+R"));
+    QTRY_COMPARE(name(window_->findChild<QLabel *>("StatusLabel")), QStringLiteral("Ingen tone"));
+
+    window_->activateWindow();
+    speak->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(speak, Qt::Key_R, Qt::ControlModifier);
+    auto *note = window_->findChild<QLabel *>("NoteLabel");
+    QTRY_VERIFY(note->hasFocus());
+    QCOMPARE(name(note), QStringLiteral("Ingen tone"));
+    QCOMPARE(window_->lastNotice(), QString());
+    QTest::keyClick(note, Qt::Key_R, Qt::ControlModifier);
+    QCOMPARE(window_->lastNotice(), QStringLiteral("Ingen tone"));
 }
 
 // The default source first, named for what it is, then every source.

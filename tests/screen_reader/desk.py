@@ -4,7 +4,9 @@ server, speech-dispatcher with its silent output module logging every
 message, Orca, and the program. Everything runs under one scratch folder
 and is stopped at the end by the PIDs started here (and those that joined
 the private buses from here)."""
+import array
 import html
+import math
 import os
 import re
 import shutil
@@ -12,10 +14,11 @@ import signal
 import subprocess
 import tempfile
 import time
+import wave
 
 SPOKEN = re.compile(r"Queueing message \|(.*?)\| with priority", re.S)
-TOOLS = ("Xvfb", "dbus-daemon", "dbus-send", "openbox", "orca", "speech-dispatcher", "pulseaudio", "xdotool",
-         "unshare")
+TOOLS = ("Xvfb", "dbus-daemon", "dbus-send", "openbox", "orca", "speech-dispatcher", "pulseaudio", "pactl",
+         "paplay", "xdotool", "unshare")
 
 
 class NotReady(Exception):
@@ -96,11 +99,19 @@ class Desk:
         self.spawn("openbox", ["openbox", "--sm-disable"])
         pulse = os.path.join(self.run, "pulse")
         os.makedirs(pulse, exist_ok=True)
+        # Two null sinks: what the desktop plays (speech, the program) goes
+        # to "silence"; the default source, the microphone a tuner hears, is
+        # the monitor of "microphone", which only the test's tones reach.
         self.spawn("sound", ["pulseaudio", "--daemonize=no", "--exit-idle-time=-1", "--disallow-exit", "-n",
                              "--use-pid-file=no", "--load=module-null-sink sink_name=silence",
+                             "--load=module-null-sink sink_name=microphone",
                              "--load=module-native-protocol-unix auth-anonymous=1 socket=%s/native" % pulse])
         self.env["PULSE_SERVER"] = "unix:%s/native" % pulse
         self.until("the sound server", lambda: os.path.exists(os.path.join(pulse, "native")))
+        for setting in (["set-default-sink", "silence"], ["set-default-source", "microphone.monitor"]):
+            done = subprocess.run(["pactl"] + setting, env=self.env, capture_output=True, text=True, timeout=10)
+            if done.returncode != 0:
+                raise NotReady("pactl %s: %s" % (" ".join(setting), done.stderr.strip()))
         # Qt joins the accessibility bus only when it is already there.
         self.spawn("a11y", ["/usr/libexec/at-spi-bus-launcher", "--launch-immediately"])
         self.until("the accessibility bus", lambda: self.a11y_bus() is not None)
@@ -228,6 +239,24 @@ class Desk:
                 return self.quiet(since, still=0.5)
             time.sleep(0.05)
         return self.spoken(since)
+
+    def play_tone(self, hz, seconds):
+        """Plays a steady sine into the "microphone" sink, whose monitor is
+        the default source: what a tuner hears. Returns the player."""
+        rate = 48000
+        path = os.path.join(self.root, "tone-%g.wav" % hz)
+        with wave.open(path, "wb") as f:
+            f.setnchannels(1)
+            f.setsampwidth(2)
+            f.setframerate(rate)
+            f.writeframes(array.array("h", (int(12000 * math.sin(2 * math.pi * hz * i / rate))
+                                            for i in range(int(seconds * rate)))).tobytes())
+        return self.spawn("tone", ["paplay", "--device=microphone", path])
+
+    def stop_tone(self, player):
+        if player.poll() is None:
+            player.send_signal(signal.SIGTERM)
+            player.wait(timeout=5)
 
     def xdotool(self, *args):
         return subprocess.run(["xdotool"] + list(args), env=self.env, capture_output=True, text=True).stdout.strip()

@@ -5,8 +5,10 @@ must and must not be heard), a word move in a text box that must not stop
 the program, the bars, the notices after an action, the menu from the
 keyboard, and the keyboard-only tasks of the listening and intervals
 windows: tunings chosen, chord notes picked, the chord held and stopped, a
-five-trial blind test and its score, three rows of the interval table read
-with their columns.
+five-trial blind test with each question, verdict and the score, three rows
+of the interval table read with their columns; the tuner's stops and its
+reading of a steady tone, as it settles and on request; the guide's stops,
+its steps read with their columns, and its rows heard.
 
     screen_reader_test.py PROGRAM [--keep-logs]
 
@@ -52,12 +54,33 @@ for note, value in BOXES:
 LISTEN_STOPS = {
     "Stemning A, ": (["Stemning A, Arbejdsstemning"], []),
     "Stemning B, ": (["Stemning B, Ren stemning"], []),
-    "Klaviatur med to oktaver": (["Klaviatur med to oktaver"], ["C#/Db", "nummer"]),
+    "Klaviatur med to oktaver": (["Klaviatur med to oktaver", "Valgt: C, E, G", "Markeret: C",
+                                  "Enter slår tonen til og fra"], ["C#/Db", "nummer"]),
     "Hold eller stop akkorden": (["Hold eller stop akkorden", "Mellemrum"], []),
     "Spil stemning A": (["Spil stemning A"], []),
     "Begynd en blindtest": (["Begynd en blindtest", "Ctrl+T"], []),
     "Klang, ": (["Klang, Fuld"], []),
 }
+
+# The tuner's stops, by the start of their names.
+TUNER_STOPS = {
+    "Indgang, ": (["Indgang, Standardindgangen"], []),
+    "Stemning, ": (["Stemning, Arbejdsstemning"], []),
+    "Deltone, ": (["Deltone, 1. (grundtonen)"], []),
+    "Læs aflæsningen op": (["Læs aflæsningen op", "Ctrl+R"], []),
+}
+# The guide's stops, by the start of their names.
+GUIDE_STOPS = {
+    "Stemning, ": (["Stemning, Arbejdsstemning"], []),
+    "Tempereringsoktav, ": (["Tempereringsoktav, F3"], []),
+    "Hør målet": (["Hør målet"], []),
+    "Hør rent": (["Hør rent"], []),
+    "Stop": (["Stop", "Escape"], []),
+    "Gem som CSV": (["Gem som CSV"], []),
+    "Gem som PDF": (["Gem som PDF"], []),
+}
+# Words of a note, never spoken by its signs.
+NOT_A_SIGN = ["#", "nummer", "skråstreg"]
 
 # Words of the intervals table's first rows: each cell with its column.
 TABLE_WORDS = (["Nedre tone: ", "Øvre tone: ", "hertz", "Afvigelse: ", "cent"],
@@ -245,11 +268,12 @@ class Run:
         self.desk.press("Home")
         heard = self.desk.press("Right")
         print("# the strip, Right :: %s" % " / ".join(heard))
-        self.heard("the strip, Right", heard, ["Cis eller Des"], ["C#/Db"])
+        # Each key a check box with its state.
+        self.heard("the strip, Right", heard, ["Cis eller Des afkrydsningsboks fravalgt"], ["C#/Db"])
         heard = self.desk.press("Return")
         print("# the strip, Enter :: %s" % " / ".join(heard))
-        self.check(bool(heard), "Enter on a key: silence")
-        self.desk.press("Return")
+        self.heard("the strip, Enter", heard, ["tilvalgt"])
+        self.heard("the strip, Enter again", self.desk.press("Return"), ["fravalgt"])
         # Hold and stop.
         self.tab_to_start("Hold eller stop akkorden")
         since = self.desk.log_size()
@@ -263,13 +287,22 @@ class Run:
         self.desk.press("ctrl+a")
         self.desk.xdotool("type", "5")
         self.tab_to_start("Begynd en blindtest")
-        self.desk.press("ctrl+t")
         since = self.desk.log_size()
-        for _ in range(5):
+        self.desk.xdotool("key", "ctrl+t")
+        spoken = self.desk.until_spoken(since, "Forsøg 1 af 5")
+        print("# the blind test, Ctrl+T :: %s" % " / ".join(spoken))
+        self.heard("the blind test's first question", spoken, ["Forsøg 1 af 5: er X stemning A ("])
+        # Each answer's verdict and the next question, then the score.
+        since = self.desk.log_size()
+        for trial in range(1, 6):
             self.desk.press("x")
-            self.desk.press("1")
-        spoken = self.desk.until_spoken(since, "rigtige")
-        print("# five trials answered :: %s" % " / ".join(spoken[-3:]))
+            begun = self.desk.log_size()
+            self.desk.xdotool("key", "1")
+            words = "Forsøg %d af 5" % (trial + 1) if trial < 5 else "rigtige"
+            spoken = self.desk.until_spoken(begun, words)
+            print("# the blind test, trial %d answered :: %s" % (trial, " / ".join(spoken)))
+            self.heard("the blind test, trial %d answered" % trial, spoken, ["Forsøg %d: X var " % trial, words])
+        spoken = self.desk.spoken(since)
         self.heard("the blind test's score", spoken, ["af 5 rigtige"])
         self.desk.press("Escape")
         self.desk.press("alt+F4")
@@ -295,6 +328,94 @@ class Run:
         heard = self.desk.press("Right")
         print("# the intervals table, Right :: %s" % " / ".join(heard))
         self.heard("the intervals table, Right", heard, ["Øvre tone: "])
+        self.desk.press("alt+F4")
+        self.desk.quiet(self.desk.log_size())
+
+    def window_stops(self, what, keys, title, table):
+        """Opens a window from the keyboard, tabs once round it and checks
+        each stop against `table` (the start of a stop's name -> words that
+        must and must not be heard)."""
+        print("# %s, one line per Tab stop" % what)
+        since = self.desk.log_size()
+        self.desk.press(keys)
+        self.heard(keys, self.desk.quiet(since, longest=10.0), [title])
+        stops = []
+        for _ in range(40):
+            spoken = [u for u in self.desk.press("Tab") if u.lower() not in ("tab", "tabulator")]
+            stop = focused(self.pyatspi)
+            if stops and stop == stops[0][0]:
+                break
+            stops.append((stop, spoken))
+        seen = set()
+        for number, ((role, name), spoken) in enumerate(stops):
+            print("%02d  %s %r  ::  %s" % (number, role, name, " / ".join(spoken) or "(silence)"))
+            self.check(bool(spoken), "%s, stop %02d %r: silence" % (what, number, name))
+            self.heard("%s, stop %r" % (what, name), spoken, (), NOT_A_SIGN)
+            for start, (must, must_not) in table.items():
+                if (name or "").startswith(start):
+                    seen.add(start)
+                    self.heard("%s, stop %r" % (what, name), spoken, must, must_not)
+        for start in table:
+            self.check(start in seen, "%s: no stop whose name begins %r" % (what, start))
+
+    def tuner_window(self):
+        self.window_stops("The tuner", "ctrl+m", "Stem instrumentet", TUNER_STOPS)
+        # A steady A4 into the null sink, whose monitor the tuner hears: its
+        # reading is told once it settles, and again on Ctrl+R.
+        since = self.desk.log_size()
+        tone = self.desk.play_tone(440.0, seconds=20.0)
+        try:
+            spoken = self.desk.until_spoken(since, "målt", longest=20.0)
+            print("# the tuner, a steady A4 :: %s" % " / ".join(spoken))
+            self.heard("the tuner, the settled reading", spoken, ["A4, ", " cent, målt 440", " Hz, mål 440"],
+                       NOT_A_SIGN)
+            self.check(sum("målt" in u for u in spoken) == 1,
+                       "the tuner: the settled reading was told %d times" % sum("målt" in u for u in spoken))
+            heard = self.desk.press("ctrl+r")
+            print("# the tuner, Ctrl+R :: %s" % " / ".join(heard))
+            self.heard("the tuner, Ctrl+R", heard, ["A4, ", "målt 440"], NOT_A_SIGN)
+        finally:
+            self.desk.stop_tone(tone)
+        # Without a tone the reading says so.
+        self.desk.until_spoken(self.desk.log_size(), "never", longest=1.5)
+        self.heard("the tuner, Ctrl+R in silence", self.desk.press("ctrl+r"), ["Ingen tone"])
+        self.desk.press("Escape")
+        self.desk.quiet(self.desk.log_size())
+
+    def guide_window(self):
+        self.window_stops("The guide", "ctrl+g", "Stemmevejledning", GUIDE_STOPS)
+        # The steps table: each cell read with its column, the notes the
+        # Danish way, row by row.
+        spoken = []
+        for _ in range(12):
+            role, name = focused(self.pyatspi)
+            if role in ("table", "table cell"):
+                break
+            spoken = self.desk.press("Tab")
+        print("# the steps, entered :: %s" % " / ".join(spoken))
+        self.heard("the steps, entered", spoken, ["Trin: 1"], NOT_A_SIGN)
+        heard = self.desk.press("Down")
+        print("# the steps, Down :: %s" % " / ".join(heard))
+        self.heard("the steps, Down", heard, ["Trin: 2", "Stem: ", "Efter: ", "Frekvens: ", " hertz", "Svævninger: ",
+                                               " i sekundet"], NOT_A_SIGN)
+        heard = self.desk.press("Right")
+        print("# the steps, Right :: %s" % " / ".join(heard))
+        self.check(bool(heard), "the steps, Right: silence")
+        self.tab_to_start("Hør målet")
+        since = self.desk.log_size()
+        self.desk.xdotool("key", "space")
+        spoken = self.desk.until_spoken(since, "Lyder nu")
+        print("# 'Hør målet' :: %s" % " / ".join(spoken))
+        self.heard("'Hør målet'", spoken, ["Lyder nu: målet, "], NOT_A_SIGN)
+        self.tab_to_start("Hør rent")
+        since = self.desk.log_size()
+        self.desk.xdotool("key", "space")
+        spoken = self.desk.until_spoken(since, "Lyder nu")
+        print("# 'Hør rent' :: %s" % " / ".join(spoken))
+        self.heard("'Hør rent'", spoken, ["Lyder nu: rent, "], NOT_A_SIGN)
+        since = self.desk.log_size()
+        self.desk.xdotool("key", "Escape")
+        self.heard("Escape in the guide", self.desk.until_spoken(since, "intet"), ["Lyder nu: intet"])
         self.desk.press("alt+F4")
         self.desk.quiet(self.desk.log_size())
 
@@ -328,7 +449,7 @@ def main():
         run = Run(desk, pyatspi)
         for check in (run.main_window_stops, run.word_moves_do_not_freeze, run.bars_speak_their_readout,
                       run.notices_after_actions, run.menu_from_the_keyboard, run.listening_window,
-                      run.intervals_window):
+                      run.intervals_window, run.tuner_window, run.guide_window):
             check()
     except NotReady as problem:
         desk.stop(keep_logs=True)
