@@ -9,7 +9,9 @@
 # core. The cases take turns, RUNS times each, and the median is reported:
 # the main window alone (the tuner closed), the tuner hearing a 440 Hz sine,
 # a 110 Hz sawtooth (a low tone rich in partials), and silence ("Ingen
-# tone"). Reports figures; asserts nothing.
+# tone"); and the sawtooth with "Stemmevejledning" (Ctrl+G) open too, its
+# first step chosen, so that the tuner also measures that step's beats.
+# Reports figures; asserts nothing.
 #
 #   bench/tuner_window_cpu.sh [RUNS [SECONDS]]   (default 3 runs of 20 s;
 #                                                 build tree: build/bench)
@@ -76,18 +78,19 @@ wait_for_window() {
   return 1
 }
 
-# Ctrl+M in the main window $1 until the tuner's window is there: a key
-# pressed while the window is still being mapped may go astray.
-open_tuner() {
+# The key $2 in the main window $1 until the window titled $3 is there: a
+# key pressed while the main window is still being mapped may go astray.
+open_window() {
   for _ in $(seq 10); do
     xdotool windowactivate --sync "$1" 2>/dev/null || true
-    xdotool key --window "$1" ctrl+m
+    xdotool windowfocus --sync "$1" 2>/dev/null || true
+    xdotool key "$2"
     for _ in $(seq 20); do
-      xdotool search --onlyvisible --name '^Stem instrumentet$' >/dev/null 2>&1 && return 0
+      xdotool search --onlyvisible --name "^$3\$" >/dev/null 2>&1 && return 0
       sleep 0.1
     done
   done
-  echo "the tuner's window did not open" >&2
+  echo "the window \"$3\" did not open" >&2
   return 1
 }
 
@@ -101,19 +104,24 @@ ticks() {
   awk '{ print $12 + $13 }' <<<"$stat"
 }
 
-# One run of case $1 (main, sine, sawtooth, silence): prints the share of a
-# core in per cent.
+# One run of case $1 (main, sine, sawtooth, silence, guide): prints the
+# share of a core in per cent.
 measure() {
   local what=$1 app tone='' main before after
-  if [ "$what" = sine ] || [ "$what" = sawtooth ]; then
-    paplay -d cap "$runtime/$what.wav" </dev/null >>"$runtime/paplay.log" 2>&1 &
+  local wav=$what
+  [ "$what" = guide ] && wav=sawtooth
+  if [ "$wav" = sine ] || [ "$wav" = sawtooth ]; then
+    paplay -d cap "$runtime/$wav.wav" </dev/null >>"$runtime/paplay.log" 2>&1 &
     tone=$!
   fi
   QT_QPA_PLATFORM=xcb "$program" </dev/null >>"$runtime/program.log" 2>&1 &
   app=$!
   main=$(wait_for_window Harmovik)
   if [ "$what" != main ]; then
-    open_tuner "$main"
+    open_window "$main" ctrl+m "Stem instrumentet"
+  fi
+  if [ "$what" = guide ]; then
+    open_window "$main" ctrl+g Stemmevejledning
   fi
   sleep "$settle"
   # What the windows showed as the measurement began, to check by eye.
@@ -137,7 +145,7 @@ median() {
   sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
 }
 
-cases=(main sine sawtooth silence)
+cases=(main sine sawtooth silence guide)
 declare -A results
 for run in $(seq "$runs"); do
   for what in "${cases[@]}"; do
@@ -146,17 +154,18 @@ for run in $(seq "$runs"); do
 done
 
 echo "Processor time of the harmovik process over $seconds s, share of one core ($runs runs, median):"
-printf '  %-44s %8s   %s\n' case median runs
+printf '  %-46s %8s   %s\n' case median runs
 describe() {
   case $1 in
     main) echo "main window alone, tuner closed" ;;
     sine) echo "tuner open, 440 Hz sine" ;;
     sawtooth) echo "tuner open, 110 Hz sawtooth" ;;
     silence) echo "tuner open, no tone (\"Ingen tone\")" ;;
+    guide) echo "tuner and guide open, 110 Hz sawtooth" ;;
   esac
 }
 for what in "${cases[@]}"; do
   # shellcheck disable=SC2086 # the runs' figures, one word each
-  printf '  %-44s %7s%%   %s\n' "$(describe "$what")" \
+  printf '  %-46s %7s%%   %s\n' "$(describe "$what")" \
     "$(printf '%s\n' ${results[$what]} | median)" "${results[$what]% }"
 done
