@@ -5,8 +5,9 @@
 # retune, processor time and underruns against a bare client, the listening
 # window's key press to new pitch against the same client, the intervals
 # window's time from a box commit to its table and wheel, the tuner's
-# measurement (cost, response, accuracy), and start-up time and memory
-# against a minimal Qt program.
+# measurement (cost, response, accuracy) and the whole tuner's processor
+# time while it listens, and start-up time and memory against a minimal Qt
+# program.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
@@ -29,5 +30,7 @@ echo "== Intervals window: box commit to table and wheel =="
 build/bench/bench/intervals_window_measure --runs 500
 echo "== Tuner: measurement cost, response and accuracy =="
 build/bench/bench/tuner_measure
+echo "== Tuner window: the program's processor time while it listens =="
+HARMOVIK_BENCH_BUILT=1 HARMOVIK_BENCH_BUILD=build/bench bench/tuner_window_cpu.sh
 echo "== Start-up =="
 HARMOVIK_BENCH_BUILD=build/bench bench/startup.sh

@@ -278,6 +278,13 @@ int main(int argc, char *argv[]) {
                 return std::nullopt;
             return tuner->reading()->hz;
         });
+        window->setTunerBeats([&form]() -> std::optional<double> {
+            const auto *tuner =
+                form.findChild<TunerWindow *>(QString(), Qt::FindDirectChildrenOnly);
+            if (tuner == nullptr || !tuner->isVisible())
+                return std::nullopt;
+            return tuner->measuredBeats();
+        });
         return window;
     });
 #endif

@@ -297,12 +297,18 @@ void GuideWindow::setTunerReading(TunerReading reading) {
     showTunerReading();
 }
 
+void GuideWindow::setTunerBeats(TunerBeats beats) {
+    tunerBeats_ = std::move(beats);
+    showTunerReading();
+}
+
 QString GuideWindow::tunerText() const {
     return tunerLabel_->text();
 }
 
 // The sounding note against the chosen row's note to tune: within a
-// semitone of it the distance in cents, else that the tuner does not hear it.
+// semitone of it the distance in cents, else that the tuner does not hear it;
+// then the beats it measures of the step's interval against their target.
 void GuideWindow::showTunerReading() {
     const GuideRow *row = selectedRow();
     if (!tunerReading_ || !row) {
@@ -311,19 +317,23 @@ void GuideWindow::showTunerReading() {
     }
     const std::optional<double> hz = tunerReading_();
     const QString note = QString::fromStdString(GuideNoteText(row->note));
+    QString text;
     if (!hz || !(*hz > 0.0) || std::abs(1200.0 * std::log2(*hz / row->noteHz)) >= 100.0) {
-        tunerLabel_->setText(QStringLiteral("Stemmeapparatet hører ikke %1").arg(note));
-        return;
+        text = QStringLiteral("Stemmeapparatet hører ikke %1").arg(note);
+    } else {
+        const double cents = 1200.0 * std::log2(*hz / row->noteHz);
+        const QString shown = number(cents, 1);
+        text = QStringLiteral("Stemmeapparatet: %1 %2%3 cent fra målet (%4 Hz)")
+                   .arg(note,
+                        shown.startsWith(locale().negativeSign()) || shown == number(0.0, 1)
+                            ? QString()
+                            : QStringLiteral("+"),
+                        shown, number(*hz, 2));
     }
-    const double cents = 1200.0 * std::log2(*hz / row->noteHz);
-    const QString shown = number(cents, 1);
-    tunerLabel_->setText(
-        QStringLiteral("Stemmeapparatet: %1 %2%3 cent fra målet (%4 Hz)")
-            .arg(note,
-                 shown.startsWith(locale().negativeSign()) || shown == number(0.0, 1)
-                     ? QString()
-                     : QStringLiteral("+"),
-                 shown, number(*hz, 2)));
+    if (const std::optional<double> beats = tunerBeats_ ? tunerBeats_() : std::nullopt)
+        text += QStringLiteral("; svævninger %1 i sekundet (mål %2)")
+                    .arg(number(*beats, 2), number(row->beatsHz, 2));
+    tunerLabel_->setText(text);
 }
 
 void GuideWindow::stopSound() {

@@ -3,8 +3,9 @@
 // the octave F3-F4 or C4-C5, as a table of steps and checks with their beat
 // rates. A row can be heard: "Hør målet" holds its two notes at their exact
 // target pitches in the "Fuld" timbre, so that they beat at the target rate;
-// "Hør rent" holds the pure interval for comparison. The plan is saved as
-// an A4 sheet in PDF or as CSV.
+// "Hør rent" holds the pure interval for comparison. With the tuner open,
+// the chosen step's note and beats as it measures them show beside the
+// step. The plan is saved as an A4 sheet in PDF or as CSV.
 #pragma once
 
 #include "core/held_chord_output.h"
@@ -49,6 +50,10 @@ public:
     // far the sounding note lies from the step's note.
     using TunerReading = std::function<std::optional<double>()>;
     void setTunerReading(TunerReading reading);
+    // The beats the tuner measures of the chosen step's interval, a second;
+    // nothing while it measures none. Shown beside the step with its target.
+    using TunerBeats = std::function<std::optional<double>()>;
+    void setTunerBeats(TunerBeats beats);
     // The line that shows it: empty without a tuner.
     QString tunerText() const;
 
@@ -90,6 +95,7 @@ private:
     std::vector<GuideRow> rows_;
     SaveChooser chooser_;
     TunerReading tunerReading_;
+    TunerBeats tunerBeats_;
 
     TuningChooser *tuningBox_ = nullptr;
     QComboBox *octaveBox_ = nullptr;

@@ -18,6 +18,19 @@ constexpr int kStepMs = 20;
 constexpr double kStepShare = 1.0 / 3.0;
 // Within this many cents the needle shows the target as in tune.
 constexpr double kInTuneCents = 2.0;
+// Closer than this to its target the needle stands still: a sixth of a
+// pixel at the tip of a needle 150 pixels long. A steady tone's readings
+// differ by less from one to the next, so the needle is not drawn again
+// ten times a second for nothing.
+constexpr double kStillCents = 0.05;
+
+double Goal(std::optional<double> cents) {
+    return std::clamp(cents.value_or(0.0), -kScaleCents, kScaleCents);
+}
+
+bool InTune(std::optional<double> cents) {
+    return cents && std::abs(*cents) <= kInTuneCents;
+}
 
 } // namespace
 
@@ -34,16 +47,20 @@ QSize TunerNeedle::sizeHint() const {
 }
 
 void TunerNeedle::setTarget(std::optional<double> cents) {
+    // The colour tells whether there is a reading and whether it is in tune.
+    const bool colourChanges =
+        cents.has_value() != target_.has_value() || InTune(cents) != InTune(target_);
     target_ = cents;
-    if (!timer_->isActive())
+    if (colourChanges)
+        update();
+    if (std::abs(Goal(target_) - shown_) >= kStillCents && !timer_->isActive())
         timer_->start();
-    update();
 }
 
 void TunerNeedle::step() {
-    const double goal = std::clamp(target_.value_or(0.0), -kScaleCents, kScaleCents);
+    const double goal = Goal(target_);
     shown_ += (goal - shown_) * kStepShare;
-    if (std::abs(goal - shown_) < 0.01) {
+    if (std::abs(goal - shown_) < kStillCents) {
         shown_ = goal;
         timer_->stop();
     }
@@ -79,7 +96,7 @@ void TunerNeedle::paintEvent(QPaintEvent *) {
         painter.drawText(QRectF(where.x() - 20, where.y() - 10, 40, 20), Qt::AlignCenter, label);
     }
     const bool reading = target_.has_value();
-    const bool inTune = reading && std::abs(*target_) <= kInTuneCents;
+    const bool inTune = InTune(target_);
     QColor needle = !reading ? palette().color(QPalette::Disabled, QPalette::WindowText)
                     : inTune ? QColor(0x1b, 0x8a, 0x3a)
                              : QColor(0xc0, 0x39, 0x2b);

@@ -101,7 +101,8 @@ private slots:
     }
 
     // With the tuner open, the chosen step's note against what it hears:
-    // 220 * 2^(3/1200) Hz is 3.0 cents over A3, the first step's note.
+    // 220 * 2^(3/1200) Hz is 3.0 cents over A3, the first step's note; and
+    // the beats it measures.
     void showsTheTunersReadingBesideTheStep() {
         QCOMPARE(window_->tunerText(), QString());
         std::optional<double> heard = 220.0 * std::exp2(3.0 / 1200.0);
@@ -110,8 +111,28 @@ private slots:
                  QStringLiteral("Stemmeapparatet: A3 +") + window_->locale().toString(3.0, 'f', 1) +
                      QStringLiteral(" cent fra målet (") +
                      window_->locale().toString(220.38, 'f', 2) + QStringLiteral(" Hz)"));
+        // The beats it measures, beside the step's own: A3-A4, a pure octave.
+        std::optional<double> beats = 0.04;
+        window_->setTunerBeats([&] { return beats; });
+        QVERIFY2(window_->tunerText().endsWith(QStringLiteral(" Hz); svævninger ") +
+                                               window_->locale().toString(0.04, 'f', 2) +
+                                               QStringLiteral(" i sekundet (mål ") +
+                                               window_->locale().toString(0.0, 'f', 2) +
+                                               QStringLiteral(")")),
+                 qPrintable(window_->tunerText()));
         heard.reset();
+        beats.reset();
         QTRY_COMPARE(window_->tunerText(), QStringLiteral("Stemmeapparatet hører ikke A3"));
+        // The two notes heard beating while neither reads as A3: the beats
+        // all the same.
+        beats = 1.5;
+        QTRY_COMPARE(window_->tunerText(), QStringLiteral("Stemmeapparatet hører ikke A3; "
+                                                          "svævninger ") +
+                                               window_->locale().toString(1.5, 'f', 2) +
+                                               QStringLiteral(" i sekundet (mål ") +
+                                               window_->locale().toString(0.0, 'f', 2) +
+                                               QStringLiteral(")"));
+        window_->setTunerBeats({});
         window_->setTunerReading({});
     }
 

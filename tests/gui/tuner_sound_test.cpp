@@ -14,7 +14,9 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QLabel>
+#include <QProcess>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QtTest>
 
 #include <algorithm>
@@ -30,6 +32,21 @@ using harmovik::soundtest::PrivateSoundServer;
 
 double Cents(double hz, double reference) {
     return 1200.0 * std::log2(hz / reference);
+}
+
+// Whether `text` shows a deviation as the window should, "+7.9 cent": one
+// decimal, a plus before a rise, no sign on nothing; and within `within`
+// of `cents`.
+bool ShowsCents(const QString &text, double cents, double within) {
+    static const QRegularExpression form(QStringLiteral("^([+-]?)([0-9]+[.][0-9]) cent$"));
+    const QRegularExpressionMatch match = form.match(text);
+    if (!match.hasMatch())
+        return false;
+    const double size = match.captured(2).toDouble();
+    const QString sign = match.captured(1);
+    if ((size == 0.0) != sign.isEmpty())
+        return false;
+    return std::abs((sign == QLatin1String("-") ? -size : size) - cents) <= within;
 }
 
 } // namespace
@@ -137,6 +154,22 @@ void TunerSoundTest::readsTheToneAgainstEqualTemperament() {
                            QStringLiteral(" Hz"),
              qPrintable(target));
     QCOMPARE(window_->statusText(), QString());
+    // The measured frequency with two decimals, the deviation with one.
+    const QString shownHz = window_->findChild<QLabel *>("MeasuredLabel")->text();
+    const QRegularExpressionMatch hzText =
+        QRegularExpression(QStringLiteral("^Målt: ([0-9]+[.][0-9]{2}) Hz$")).match(shownHz);
+    QVERIFY2(hzText.hasMatch() && std::abs(hzText.captured(1).toDouble() - hz) <= 0.06,
+             qPrintable(shownHz));
+    const QString shownCents = window_->findChild<QLabel *>("CentsLabel")->text();
+    QVERIFY2(ShowsCents(shownCents, cents, 0.25), qPrintable(shownCents));
+    // The settled reading is said without being asked for, the focus left
+    // where it is.
+    QLabel *note = window_->findChild<QLabel *>("NoteLabel");
+    QTRY_VERIFY2(note->accessibleName().startsWith(QStringLiteral("A4, ")),
+                 qPrintable(note->accessibleName()));
+    QVERIFY2(note->accessibleName().contains(QStringLiteral(" cent, målt ")),
+             qPrintable(note->accessibleName()));
+    QVERIFY(!note->hasFocus());
 }
 
 // 442 Hz against equal temperament at 415, chosen from the keyboard: the
@@ -283,15 +316,53 @@ void TunerSoundTest::namesItsControlsForAScreenReader() {
     QCOMPARE(window_->lastNotice(), QStringLiteral("Ingen tone"));
 }
 
-// The default source first, named for what it is, then every source.
+// The default source first, named for what it is, then every source; the
+// one chosen is the one listened to. A second null sink, "Stille", is
+// added: its monitor hears nothing of the tone played into the first.
 void TunerSoundTest::listsTheServersSources() {
+    QProcess pactl;
+    pactl.setProcessChannelMode(QProcess::ForwardedChannels);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("PULSE_SERVER"),
+                       QString::fromStdString(server_->serverName()));
+    pactl.setProcessEnvironment(environment);
+    pactl.start(QStringLiteral("pactl"),
+                {QStringLiteral("load-module"), QStringLiteral("module-null-sink"),
+                 QStringLiteral("sink_name=quiet"), QStringLiteral("rate=48000"),
+                 QStringLiteral("sink_properties=device.description=Stille")});
+    QVERIFY(pactl.waitForFinished(10000));
+    QCOMPARE(pactl.exitCode(), 0);
+
     open();
     QComboBox *sources = window_->findChild<QComboBox *>("SourceBox");
     QVERIFY(sources);
-    QTRY_VERIFY_WITH_TIMEOUT(sources->count() >= 2, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(sources->count() >= 3, 5000);
     QCOMPARE(sources->currentIndex(), 0);
     QVERIFY2(sources->itemText(0).startsWith(QStringLiteral("Standardindgangen (")),
              qPrintable(sources->itemText(0)));
+    const int quiet = sources->findText(QStringLiteral("Monitor of Stille"));
+    const int monitor = sources->findText(QStringLiteral("Monitor of Null Output"));
+    QVERIFY(quiet > 0 && monitor > 0);
+
+    // Chosen from the keyboard, each in turn.
+    const auto choose = [sources](int index) {
+        sources->setFocus(Qt::TabFocusReason);
+        while (sources->currentIndex() < index)
+            QTest::keyClick(sources, Qt::Key_Down);
+        while (sources->currentIndex() > index)
+            QTest::keyClick(sources, Qt::Key_Up);
+    };
+    play(440.0, harmovik::Timbre::Soft);
+    QTRY_VERIFY_WITH_TIMEOUT(window_->reading().has_value(), 5000);
+    choose(quiet);
+    QTRY_COMPARE_WITH_TIMEOUT(window_->statusText(), QStringLiteral("Ingen tone"), 5000);
+    for (int i = 0; i < 10; ++i) {
+        QTest::qWait(100);
+        QVERIFY(!window_->reading());
+    }
+    choose(monitor);
+    QTRY_VERIFY_WITH_TIMEOUT(window_->reading().has_value(), 5000);
+    QCOMPARE(window_->reading()->target.pitchClass, 9);
 }
 
 QTEST_MAIN(TunerSoundTest)

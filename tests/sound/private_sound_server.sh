@@ -3,7 +3,8 @@
 # "cap" at the clips' format (11025 Hz, unsigned 8-bit, mono) in a runtime
 # folder of its own, so that nothing on the machine is touched.
 #
-#   start_private_sound_server DIR   starts it in DIR (mode 700); sets
+#   start_private_sound_server DIR [RATE FORMAT]
+#                                    starts it in DIR (mode 700); sets
 #                                    PULSE_SERVER and SOUND_SERVER_PID
 #   stop_private_sound_server        stops it by its PID
 #
@@ -29,9 +30,9 @@ exec_private_sound_server() {
 }
 
 start_private_sound_server() {
-  local dir=$1
+  local dir=$1 rate=${2:-} format=${3:-}
   chmod 700 "$dir"
-  (exec_private_sound_server "$dir") </dev/null >"$dir/pulse.log" 2>&1 &
+  (exec_private_sound_server "$dir" "$rate" "$format") </dev/null >"$dir/pulse.log" 2>&1 &
   SOUND_SERVER_PID=$!
   export PULSE_SERVER=unix:$dir/pulse/native
   for _ in $(seq 100); do
