@@ -81,6 +81,9 @@ std::optional<double> MeasureBeats(std::span<const float> samples, double sample
     // under 1.5 dB, and the sum is thinned to 100 samples a second.
     const auto block =
         std::max<std::size_t>(1, static_cast<std::size_t>(sampleRate / kThinnedRate));
+    // One buffer, filtered in place: the measurement runs twice a second
+    // beside the tuner, and fresh megabytes for every pass cost more than
+    // the sums.
     std::vector<std::complex<double>> shifted(latest.size());
     const std::complex<double> turn =
         std::polar(1.0, -2.0 * std::numbers::pi * coincidingHz / sampleRate);
@@ -91,19 +94,30 @@ std::optional<double> MeasureBeats(std::span<const float> samples, double sample
         if (n % 4096 == 4095)
             phasor /= std::abs(phasor); // kept on the unit circle
     }
+    std::size_t length = shifted.size();
     for (int pass = 0; pass < 3; ++pass) {
-        std::vector<std::complex<double>> mean(shifted.size() >= block ? shifted.size() - block + 1
-                                                                       : 0);
+        if (length < block) {
+            length = 0;
+            break;
+        }
+        // mean[j] = shifted[j .. j + block - 1] / block, written over
+        // shifted[j] once that sample has been read for the last time: the
+        // sum leaves it behind one step later, so it is kept until then.
         std::complex<double> sum = 0.0;
-        for (std::size_t n = 0; n < shifted.size(); ++n) {
+        std::complex<double> leaving = 0.0;
+        for (std::size_t n = 0; n < length; ++n) {
             sum += shifted[n];
             if (n >= block)
-                sum -= shifted[n - block];
-            if (n + 1 >= block)
-                mean[n + 1 - block] = sum / static_cast<double>(block);
+                sum -= leaving;
+            if (n + 1 >= block) {
+                const std::size_t j = n + 1 - block;
+                leaving = shifted[j];
+                shifted[j] = sum / static_cast<double>(block);
+            }
         }
-        shifted = std::move(mean);
+        length = length - block + 1;
     }
+    shifted.resize(length);
     std::vector<double> power;
     for (std::size_t n = 0; n < shifted.size(); n += block)
         power.push_back(std::norm(shifted[n]));
