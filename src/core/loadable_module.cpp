@@ -9,7 +9,7 @@
 
 // Where the modules are installed, from the installed program's directory.
 #ifndef HARMOVIK_MODULE_DIR_FROM_PROGRAM
-#define HARMOVIK_MODULE_DIR_FROM_PROGRAM "../lib/harmovik"
+#define HARMOVIK_MODULE_DIR_FROM_PROGRAM "../lib/harmovik" // set by the build
 #endif
 
 namespace harmovik {

@@ -5,7 +5,7 @@
 // A module is looked for, in this order, in the directory named by the
 // environment variable HARMOVIK_MODULE_DIR, next to the running program (the
 // build tree) and in the directory the modules are installed in, found from
-// the installed program's own directory (e.g. /usr/bin/../lib/harmovik).
+// the installed program's own directory (e.g. /usr/bin/../lib/x86_64-linux-gnu/harmovik).
 #pragma once
 
 #include <string>

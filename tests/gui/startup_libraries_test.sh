@@ -91,7 +91,7 @@ alone=$runtime/alone
 mkdir "$alone"
 cp "$program" "$alone/harmovik"
 : >"$runtime/program.log"
-HARMOVIK_MODULE_DIR= start_program "$alone/harmovik"
+HARMOVIK_MODULE_DIR='' start_program "$alone/harmovik"
 xdotool mousemove --window "$window" 597 100 click 1
 for _ in $(seq 100); do
   grep -q 'no sound' "$runtime/program.log" && break
