@@ -11,13 +11,21 @@
 //
 // Both ways the program plays are measured, run by run in turn: on the
 // caller's own thread (PlayPhrase), and as the main window plays now, the
-// clips built and handed to the clip phrase player's thread. Then the stop:
+// clips built and handed to the clip phrase player's thread. Then the first
+// click of a run of the window, from a new output that has not yet
+// connected: through an output linked in and a player made at the start,
+// and as the window plays, through the sound server's module loaded after
+// the start and the player made at that click (app/sound_module.h). Then
+// the stop:
 // the cadence stopped a second in, from another thread, as Esc or the close
 // box does, timed until the phrase has ended (the caller's PlayPhrase has
 // returned, or the player has said "finished").
 //
 //   latency_measure [--runs N]      (default 20; prints the median)
 
+#ifdef HARMOVIK_BUILT_MODULES
+#include "app/sound_module.h"
+#endif
 #include "audio/clip_phrase_player.h"
 #include "audio/pulse_output.h"
 #include "core/builtin_tunings.h"
@@ -99,18 +107,51 @@ int main(int argc, char **argv) {
         return std::chrono::duration<double, std::milli>(watcher.arrival() - clicked).count();
     };
 
-    std::vector<double> callersMs, playerMs;
+    // The module's outputs play on the user's default server: this one.
+    setenv("PULSE_SERVER", server.serverName().c_str(), 1);
+#ifdef HARMOVIK_BUILT_MODULES
+    setenv("HARMOVIK_MODULE_DIR", HARMOVIK_BUILT_MODULES, 1);
+#endif
+    const auto firstClick = [&](PhrasePlayer &first) {
+        return arrival(
+            [&] {
+                playerFinished = {};
+                first.start(PhraseClipImages(triad, table, 0, Timbre::Soft),
+                            [&playerFinished](std::exception_ptr) { playerFinished.set_value(); });
+            },
+            waitForPlayer);
+    };
+
+    std::vector<double> callersMs, playerMs, linkedFirstMs, moduleFirstMs;
     for (int run = 1; run <= runs; ++run) {
         const double callers = arrival(playOnCallersThread, [] {});
         const double through = arrival(playThroughPlayer, waitForPlayer);
-        if (callers < 0 || through < 0) {
+        double linkedFirst = -1;
+        {
+            PulseOutput fresh("Harmovik latency", server.serverName());
+            ClipPhrasePlayer freshPlayer(fresh);
+            linkedFirst = firstClick(freshPlayer);
+        }
+        double moduleFirst = 0;
+#ifdef HARMOVIK_BUILT_MODULES
+        {
+            SoundModule sound;
+            ModulePhrasePlayer modulePlayer(sound);
+            sound.startLoading(); // as once the window is up
+            moduleFirst = firstClick(modulePlayer);
+        }
+#endif
+        if (callers < 0 || through < 0 || linkedFirst < 0 || moduleFirst < 0) {
             std::fprintf(stderr, "latency_measure: run %d: no sound in the recording\n", run);
             return 1;
         }
         callersMs.push_back(callers);
         playerMs.push_back(through);
-        std::printf("  run %2d: caller's thread %6.1f ms, clip phrase player %6.1f ms\n", run,
-                    callers, through);
+        linkedFirstMs.push_back(linkedFirst);
+        moduleFirstMs.push_back(moduleFirst);
+        std::printf("  run %2d: caller's thread %6.1f ms, clip phrase player %6.1f ms, first "
+                    "click linked %6.1f ms, through the module %6.1f ms\n",
+                    run, callers, through, linkedFirst, moduleFirst);
     }
     const auto print = [](const char *who, const std::vector<double> &ms) {
         std::printf("  %-22s median %.1f ms (min %.1f, max %.1f)\n", who, bench::Median(ms),
@@ -120,6 +161,8 @@ int main(int argc, char **argv) {
     std::printf("Treklang to its first sample at the server, %d runs:\n", runs);
     print("caller's thread:", callersMs);
     print("clip phrase player:", playerMs);
+    print("first click, linked:", linkedFirstMs);
+    print("first click, module:", moduleFirstMs);
 
     // The stop a second into the cadence, to the phrase's end.
     const Phrase cadence = CadencePhrase(PhraseSettings{});

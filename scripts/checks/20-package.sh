@@ -22,6 +22,8 @@ fail() { echo "package check: $*" >&2; exit 1; }
 
 expected=(
   usr/bin/harmovik
+  "usr/lib/$(dpkg-architecture -qDEB_HOST_MULTIARCH)/harmovik/harmovik_pulse.so"
+  "usr/lib/$(dpkg-architecture -qDEB_HOST_MULTIARCH)/harmovik/harmovik_svg.so"
   usr/share/applications/harmovik.desktop
   usr/share/metainfo/io.github.harmovik.Harmovik.metainfo.xml
   usr/share/icons/hicolor/scalable/apps/harmovik.svg
@@ -84,7 +86,7 @@ for f in "${expected[@]}"; do
   grep -qx "./$f" <<<"$contents" || fail "$deb does not hold $f"
 done
 depends=$(dpkg-deb -f "$deb" Depends)
-for lib in libqt6widgets6 libpulse0 libstdc++6; do
+for lib in libqt6widgets6 libpulse0 libstdc++6 libfftw3-double3; do
   grep -q "$lib" <<<"$depends" || fail "Depends lacks $lib (dpkg-shlibdeps): $depends"
 done
 changelog_version=$(zcat "$stage/usr/share/doc/harmovik/changelog.gz" |

@@ -5,7 +5,6 @@
 //   harmovik --help | --version
 //   harmovik --render ...                 the display-free modes (app/command_line.h)
 #include "app/command_line.h"
-#include "audio/clip_phrase_player.h"
 #include "core/file_io.h"
 #include "core/scala_error.h"
 #include "core/scala_paths.h"
@@ -19,11 +18,10 @@
 #include "gui/screen_reader_events.h"
 #include "gui/toolkit_translation.h"
 #ifdef _WIN32
+#include "audio/clip_phrase_player.h"
 #include "audio/windows_output.h"
 #else
-#include "audio/pulse_held_chord.h"
-#include "audio/pulse_output.h"
-#include "audio/pulse_recorder.h"
+#include "app/sound_module.h"
 #include "gui/GuideWindow.h"
 #include "gui/TunerWindow.h"
 #endif
@@ -203,13 +201,15 @@ int main(int argc, char *argv[]) {
     std::setlocale(LC_NUMERIC, "C");
     QGuiApplication::setDesktopFileName(QStringLiteral("harmovik"));
 
+    // The main window's phrases play on a thread of their own.
 #ifdef _WIN32
     harmovik::WindowsOutput output;
-#else
-    harmovik::PulseOutput output;
-#endif
-    // The main window's phrases play on a thread of their own.
     harmovik::ClipPhrasePlayer phrasePlayer(output);
+#else
+    // The sound server's outputs, from a module opened once the window is up.
+    harmovik::SoundModule sound;
+    harmovik::ModulePhrasePlayer phrasePlayer(sound);
+#endif
     // The working state every window of the run shows and changes.
     harmovik::TuningSession session;
 #ifndef _WIN32
@@ -225,21 +225,22 @@ int main(int argc, char *argv[]) {
     // beside the main window, each once, with a held-chord stream of its own.
     // The listening window's choices, kept from one opening to the next.
     harmovik::ListeningSettings listening;
-    form.setListeningWindowFactory([&session, &listening, &form]() -> QWidget * {
+    form.setListeningWindowFactory([&session, &listening, &form, &sound]() -> QWidget * {
         QWidget *window = OpenListeningWindow(session, listening, &form,
-                                              [] { return harmovik::MakeHeldChordOutput(); });
+                                              [&sound] { return sound.makeHeldChordOutput(); });
         harmovik::ShareEntryShortcut(form, *window, "actStem");
         return window;
     });
-    form.setIntervalsWindowFactory([&session, &form, &intervalsPlayer]() -> QWidget * {
+    form.setIntervalsWindowFactory([&session, &form, &intervalsPlayer, &sound]() -> QWidget * {
         if (!intervalsPlayer)
-            intervalsPlayer = harmovik::MakeHeldChordOutput();
+            intervalsPlayer = sound.makeHeldChordOutput();
         auto *window = new harmovik::IntervalsWindow(session, *intervalsPlayer, &form);
         harmovik::ShareEntryShortcut(form, *window, "actStem");
         return window;
     });
     // "Stem instrumentet" (Ctrl+M): deaf while any window of Harmovik sounds.
-    form.setTunerWindowFactory([&session, &form, &intervalsPlayer, &guidePlayer]() -> QWidget * {
+    form.setTunerWindowFactory([&session, &form, &intervalsPlayer, &guidePlayer,
+                                &sound]() -> QWidget * {
         TunerWindow *tuner = OpenTunerWindow(
             session, &form,
             [&form, &intervalsPlayer, &guidePlayer] {
@@ -250,7 +251,7 @@ int main(int argc, char *argv[]) {
                        (listeningWindow &&
                         (listeningWindow->holdingChord() || listeningWindow->playingPhrase()));
             },
-            [] { return std::make_unique<harmovik::PulseRecorder>(); });
+            [&sound] { return sound.makeSoundInput(); });
         // The interval the open guide's chosen row tunes: its beats measured.
         tuner->setBeatTargetQuery([&form]() -> std::optional<TunerWindow::BeatTarget> {
             const auto *guide =
@@ -265,9 +266,9 @@ int main(int argc, char *argv[]) {
         return tuner;
     });
     // "Stemmevejledning" (Ctrl+G).
-    form.setGuideWindowFactory([&session, &form, &guidePlayer]() -> QWidget * {
+    form.setGuideWindowFactory([&session, &form, &guidePlayer, &sound]() -> QWidget * {
         if (!guidePlayer)
-            guidePlayer = harmovik::MakeHeldChordOutput();
+            guidePlayer = sound.makeHeldChordOutput();
         auto *window = new harmovik::GuideWindow(session, *guidePlayer, &form);
         harmovik::ShareEntryShortcut(form, *window, "actStem");
         // The step being tuned against what the tuner hears, while it is open.
@@ -299,5 +300,10 @@ int main(int argc, char *argv[]) {
     // decoded once the main window is up, not before it.
     QTimer::singleShot(0, &application,
                        [] { QApplication::setWindowIcon(TForm1::applicationIcon()); });
+#ifndef _WIN32
+    // The sound server's module, loaded while the window waits for its first
+    // click, so that neither the start nor that click waits for it.
+    QTimer::singleShot(0, &application, [&sound] { sound.startLoading(); });
+#endif
     return QApplication::exec();
 }

@@ -1,6 +1,6 @@
 #include "core/pitch_detector.h"
 
-#include <fftw3.h>
+#include "core/fftw_functions.h"
 
 #include <algorithm>
 #include <array>
@@ -122,6 +122,8 @@ struct Partial {
 } // namespace
 
 struct PitchDetector::Work {
+    // Loaded before anything is planned; throws when FFTW is missing.
+    const FftwFunctions &fftw = Fftw();
     double rate = 0.0;
     std::size_t periodLength = 0; // samples the period is looked for in
     std::size_t transformLength = 0;
@@ -152,13 +154,13 @@ struct PitchDetector::Work {
         measured.resize(historyLength);
 
         const std::lock_guard lock(PlannerMutex());
-        transformIn = fftw_alloc_real(transformLength);
-        transformOut = fftw_alloc_complex(transformLength / 2 + 1);
-        selfProduct = fftw_alloc_real(transformLength);
+        transformIn = fftw.allocReal(transformLength);
+        transformOut = fftw.allocComplex(transformLength / 2 + 1);
+        selfProduct = fftw.allocReal(transformLength);
         if (transformIn && transformOut && selfProduct) {
             const int size = static_cast<int>(transformLength);
-            forward = fftw_plan_dft_r2c_1d(size, transformIn, transformOut, FFTW_ESTIMATE);
-            backward = fftw_plan_dft_c2r_1d(size, transformOut, selfProduct, FFTW_ESTIMATE);
+            forward = fftw.planRealToComplex(size, transformIn, transformOut, FFTW_ESTIMATE);
+            backward = fftw.planComplexToReal(size, transformOut, selfProduct, FFTW_ESTIMATE);
         }
         if (!forward || !backward) {
             release();
@@ -176,12 +178,12 @@ struct PitchDetector::Work {
 
     void release() {
         if (forward)
-            fftw_destroy_plan(forward);
+            fftw.destroyPlan(forward);
         if (backward)
-            fftw_destroy_plan(backward);
-        fftw_free(transformIn);
-        fftw_free(transformOut);
-        fftw_free(selfProduct);
+            fftw.destroyPlan(backward);
+        fftw.free(transformIn);
+        fftw.free(transformOut);
+        fftw.free(selfProduct);
         forward = backward = nullptr;
         transformIn = selfProduct = nullptr;
         transformOut = nullptr;
@@ -195,13 +197,13 @@ struct PitchDetector::Work {
     std::optional<std::pair<double, double>> findPeriod(std::size_t length) {
         std::fill(transformIn, transformIn + transformLength, 0.0);
         std::copy_n(period.begin(), length, transformIn);
-        fftw_execute(forward);
+        fftw.execute(forward);
         for (std::size_t k = 0; k < transformLength / 2 + 1; ++k) {
             const double re = transformOut[k][0], im = transformOut[k][1];
             transformOut[k][0] = re * re + im * im;
             transformOut[k][1] = 0.0;
         }
-        fftw_execute(backward);
+        fftw.execute(backward);
 
         const auto longestLag =
             std::min(static_cast<std::size_t>(rate / kLowestDetectedHz) + 2, length / 2);
@@ -271,7 +273,7 @@ struct PitchDetector::Work {
         std::fill(transformIn, transformIn + transformLength, 0.0);
         std::copy_n(period.begin(), length, transformIn);
         ApplyHann(std::span(transformIn, length));
-        fftw_execute(forward);
+        fftw.execute(forward);
         for (std::size_t k = 0; k < magnitude.size(); ++k)
             magnitude[k] = std::hypot(transformOut[k][0], transformOut[k][1]);
         std::copy(magnitude.begin() + 1, magnitude.end(), sorted.begin());

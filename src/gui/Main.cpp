@@ -23,6 +23,7 @@
 #include <QGroupBox>
 #include <QHelpEvent>
 #include <QIcon>
+#include <QImageReader>
 #include <QKeyEvent>
 #include <QKeySequence>
 #include <QLabel>
@@ -338,11 +339,16 @@ namespace {
 // An icon of the PNG sizes under `stem`. Made of pixmaps, not file names:
 // a file name has QIcon look through the toolkit's icon engines for one
 // that reads its suffix, which loads the SVG module's plugin list at
-// start-up for nothing.
+// start-up for nothing. Read as PNG without guessing the format, so that
+// the image reader takes its own PNG decoder at once instead of loading
+// every image format plugin (and Qt SVG with them) to ask it first.
 QIcon iconOfSizes(const QString &stem) {
     QIcon icon;
-    for (int size : {16, 24, 32, 48, 64})
-        icon.addPixmap(QPixmap(stem.arg(size)));
+    for (int size : {16, 24, 32, 48, 64}) {
+        QImageReader reader(stem.arg(size), "png");
+        reader.setAutoDetectImageFormat(false);
+        icon.addPixmap(QPixmap::fromImage(reader.read()));
+    }
     return icon;
 }
 

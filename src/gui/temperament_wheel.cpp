@@ -1,11 +1,12 @@
 #include "gui/temperament_wheel.h"
 
+#include "gui/svg_module.h"
+
 #include <QBuffer>
 #include <QFont>
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
-#include <QSvgGenerator>
 
 #include <algorithm>
 #include <array>
@@ -437,14 +438,10 @@ QByteArray TemperamentWheelSvg(const WheelTuning &tuning, const WheelTuning *com
                                const WheelStyle &style, QSize size) {
     QBuffer buffer;
     buffer.open(QIODevice::WriteOnly);
-    QSvgGenerator generator;
-    generator.setOutputDevice(&buffer);
-    generator.setSize(size);
-    generator.setViewBox(QRect(QPoint(0, 0), size));
-    generator.setTitle(tuning.name);
-    generator.setDescription(QStringLiteral("Temperamenthjul"));
+    const std::unique_ptr<QPaintDevice> generator =
+        OpenSvgWriter(buffer, size, tuning.name, QStringLiteral("Temperamenthjul"));
     QPainter painter;
-    if (!painter.begin(&generator))
+    if (!painter.begin(generator.get()))
         throw std::runtime_error("cannot draw the wheel as SVG");
     PaintTemperamentWheel(painter, QRectF(QPointF(0, 0), QSizeF(size)), tuning, compared, style);
     painter.end();
