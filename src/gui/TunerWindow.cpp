@@ -23,6 +23,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <exception>
 
 using harmovik::NoteTarget;
 
@@ -202,11 +203,22 @@ void TunerWindow::poll() {
         return;
     }
     const int rate = input_->sampleRate();
-    if (rate > 0 && (!detector_ || detector_->sampleRate() != rate)) {
-        detector_ = std::make_unique<harmovik::PitchDetector>(std::clamp<double>(
-            rate, harmovik::kLowestDetectorRate, harmovik::kHighestDetectorRate));
-        history_.clear();
-        history_.reserve(detector_->historyLength() + chunk_.size());
+    if (detectorError_.isEmpty() && rate > 0 && (!detector_ || detector_->sampleRate() != rate)) {
+        try {
+            detector_ = std::make_unique<harmovik::PitchDetector>(std::clamp<double>(
+                rate, harmovik::kLowestDetectorRate, harmovik::kHighestDetectorRate));
+            history_.clear();
+            history_.reserve(detector_->historyLength() + chunk_.size());
+        } catch (const std::exception &error) {
+            detector_.reset();
+            detectorError_ = QString::fromLocal8Bit(error.what());
+        }
+    }
+    if (!detectorError_.isEmpty()) {
+        showReading(std::nullopt);
+        showStatus(QStringLiteral("Kan ikke lytte: tonemålingen kunne ikke starte"),
+                   detectorError_);
+        return;
     }
     const bool harmovikSounds = sounding_ && sounding_();
     if (harmovikSounds) {

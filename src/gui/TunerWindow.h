@@ -105,6 +105,9 @@ private:
     harmovik::TuningSession &session_;
     std::unique_ptr<harmovik::SoundInput> input_;
     std::unique_ptr<harmovik::PitchDetector> detector_;
+    // Why no detector could be made (FFTW missing), in English; once set,
+    // the window says it cannot listen and tries no more.
+    QString detectorError_;
     SoundingQuery sounding_;
     BeatTargetQuery beatTarget_;
     std::vector<float> beatHistory_; // the last 3 s or more, for the beats
