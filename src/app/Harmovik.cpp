@@ -29,6 +29,7 @@
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QMetaObject>
 #include <QStringList>
 #include <QTimer>
 
@@ -302,8 +303,14 @@ int main(int argc, char *argv[]) {
                        [] { QApplication::setWindowIcon(TForm1::applicationIcon()); });
 #ifndef _WIN32
     // The sound server's module, loaded while the window waits for its first
-    // click, so that neither the start nor that click waits for it.
-    QTimer::singleShot(0, &application, [&sound] { sound.startLoading(); });
+    // click, so that neither the start nor that click waits for it; the
+    // phrases' output and thread are then made on the window's thread.
+    QTimer::singleShot(0, &application, [&sound, &application, &phrasePlayer] {
+        sound.startLoading([&application, &phrasePlayer] {
+            QMetaObject::invokeMethod(
+                &application, [&phrasePlayer] { phrasePlayer.prepare(); }, Qt::QueuedConnection);
+        });
+    });
 #endif
     return QApplication::exec();
 }

@@ -100,9 +100,14 @@ SoundModule::~SoundModule() {
         loading_.wait();
 }
 
-void SoundModule::startLoading() {
+void SoundModule::startLoading(std::function<void()> loaded) {
     if (!loading_.valid() && !loaded_)
-        loading_ = std::async(std::launch::async, LoadFactories);
+        loading_ = std::async(std::launch::async, [loaded = std::move(loaded)] {
+            Factories factories = LoadFactories();
+            if (loaded)
+                loaded();
+            return factories;
+        });
 }
 
 const SoundModule::Factories &SoundModule::factories() {
@@ -132,11 +137,15 @@ std::unique_ptr<SoundInput> SoundModule::makeSoundInput() {
     return std::unique_ptr<SoundInput>(made.soundInput(kApplicationName));
 }
 
-bool ModulePhrasePlayer::start(PhraseClips clips, Finished finished) {
+void ModulePhrasePlayer::prepare() {
     if (!player_) {
         output_ = module_.makeAudioOutput();
         player_ = std::make_unique<ClipPhrasePlayer>(*output_);
     }
+}
+
+bool ModulePhrasePlayer::start(PhraseClips clips, Finished finished) {
+    prepare();
     return player_->start(std::move(clips), std::move(finished));
 }
 

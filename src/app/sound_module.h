@@ -17,6 +17,7 @@
 #include "core/phrase_player.h"
 #include "core/sound_input.h"
 
+#include <functional>
 #include <future>
 #include <memory>
 #include <optional>
@@ -33,7 +34,9 @@ public:
     SoundModule &operator=(const SoundModule &) = delete;
 
     // Starts opening the module on a thread of its own; again, nothing.
-    void startLoading();
+    // `loaded`, when given, is called on that thread once it is open (or
+    // has failed to open).
+    void startLoading(std::function<void()> loaded = {});
 
     // Each waits for the module, opening it here if nothing has yet, and
     // makes a new output; without the module, one that reports that.
@@ -61,6 +64,10 @@ private:
 class ModulePhrasePlayer final : public PhrasePlayer {
 public:
     explicit ModulePhrasePlayer(SoundModule &module) : module_(module) {}
+
+    // Makes the output and the player's thread ahead of the first phrase,
+    // so that the first click does no more than every later one.
+    void prepare();
 
     bool start(PhraseClips clips, Finished finished) override;
     void stop() override;
