@@ -30,13 +30,7 @@ start_program() {
   QT_QPA_PLATFORM=xcb "$program" </dev/null >>"$runtime/program.log" 2>&1 &
   app=$!
   pids+=("$app")
-  window=
-  for _ in $(seq 100); do
-    window=$(xdotool search --onlyvisible --name '^Harmovik$' 2>/dev/null | head -n1 || true)
-    [ -n "$window" ] && break
-    sleep 0.1
-  done
-  [ -n "$window" ] || fail "the window did not appear"
+  window=$(wait_for_window Harmovik) || fail "the window did not appear"
   sleep 0.5
 }
 

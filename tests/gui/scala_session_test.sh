@@ -42,21 +42,6 @@ fi
 
 start_session
 
-# Waits for a visible window titled exactly $1 (xdotool itself matches
-# titles without regard to case), other than window $2 if given, and prints
-# its id.
-wait_for_window() {
-  local id
-  for _ in $(seq 100); do
-    for id in $(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null || true); do
-      [ "$id" = "${2:-}" ] && continue
-      [ "$(xdotool getwindowname "$id" 2>/dev/null)" = "$1" ] && { echo "$id"; return 0; }
-    done
-    sleep 0.1
-  done
-  return 1
-}
-
 # Starts the program with the given arguments; sets app and window.
 start_program() {
   QT_QPA_PLATFORM=xcb "$program" "$@" </dev/null >>"$runtime/program.log" 2>&1 &

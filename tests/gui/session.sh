@@ -5,6 +5,8 @@
 #
 #   start_session   sets runtime, pids and recording; starts server and recorder
 #   fail MESSAGE    prints it with the tail of every log, and exits 1
+#   wait_for_window TITLE [OTHER]   prints the id of the visible window so
+#                   named (not OTHER) once there is one; returns 1 after 10 s
 
 fail() {
   echo "FAILED: $*" >&2
@@ -35,4 +37,19 @@ start_session() {
     </dev/null >"$recording" 2>"$runtime/parec.log" &
   pids+=($!)
   sleep 0.5
+}
+
+# Waits for a visible window titled exactly $1 (xdotool itself matches
+# titles without regard to case), other than window $2 if given, and prints
+# its id.
+wait_for_window() {
+  local id
+  for _ in $(seq 100); do
+    for id in $(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null || true); do
+      [ "$id" = "${2:-}" ] && continue
+      [ "$(xdotool getwindowname "$id" 2>/dev/null)" = "$1" ] && { echo "$id"; return 0; }
+    done
+    sleep 0.1
+  done
+  return 1
 }

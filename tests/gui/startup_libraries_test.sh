@@ -31,13 +31,7 @@ start_program() {
     >>"$runtime/program.log" 2>&1 &
   app=$!
   pids+=("$app")
-  window=
-  for _ in $(seq 200); do
-    window=$(xdotool search --onlyvisible --name '^Harmovik$' 2>/dev/null | head -n1 || true)
-    [ -n "$window" ] && break
-    sleep 0.05
-  done
-  [ -n "$window" ] || fail "the window did not appear"
+  window=$(wait_for_window Harmovik) || fail "the window did not appear"
 }
 
 # Fails when the process has the library matching $1 mapped.
